@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs what the build needs on Debian 12 when it is missing.  Runs apt-get
+# only as root; otherwise says what to install.
+set -e
+packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" = 0 ]; then
+    echo "installing:$missing"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+else
+    echo "missing packages:$missing (run as root, or: sudo apt-get install$missing)" >&2
+    exit 1
+fi

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdio>
+
+#include "cli/command_args.h"
+#include "core/byte_buffer.h"
+
+class CommandInterpreter;
+
+// Delivers command lines to the interpreter, one per call, split into the
+// command word and a cursor over the rest of the line.
+class CommandSource {
+public:
+    virtual ~CommandSource() = default;
+    virtual void prompt() {}
+    // Fills word (emptied first) and returns the arguments of the next line,
+    // or null when the source is exhausted.
+    virtual CommandArgs* readLine(ByteBuffer& word, CommandInterpreter& interpreter) = 0;
+    // Gives back what the source holds; true if there was something.
+    virtual bool close() = 0;
+
+    CommandSource* next = nullptr;
+    CommandSource* previous = nullptr;
+};
+
+// Standard input with the "% " prompt.
+class ConsoleSource : public CommandSource {
+public:
+    void prompt() override;
+    CommandArgs* readLine(ByteBuffer& word, CommandInterpreter& interpreter) override;
+    bool close() override { return true; }
+};
+
+// A script file pushed by the settings command "file".
+class ScriptSource : public CommandSource {
+public:
+    static ScriptSource* open(const char* path);
+    ~ScriptSource() override;
+    CommandArgs* readLine(ByteBuffer& word, CommandInterpreter& interpreter) override;
+    bool close() override;
+
+    FILE* file = nullptr;
+
+private:
+    explicit ScriptSource(FILE* f) : file(f) {}
+};
+
+// The program arguments after the options: exactly one command line.
+class ArgumentSource : public CommandSource {
+public:
+    ArgumentSource(int count, char** arguments) : args(count, arguments) {}
+    CommandArgs* readLine(ByteBuffer& word, CommandInterpreter& interpreter) override;
+    bool close() override { return false; }
+
+    ArgvArgs args;
+    bool done = false;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/byte_buffer.h"
+#include "link/protocol_layer.h"
+
+// Cuts the received byte stream into radio API frames (7E, length, data,
+// checksum), verifies each and hands its frame data up.
+class ApiFrameAssembler : public ByteBuffer, public LayerBase {
+public:
+    void receive(const ByteView& data) override;
+    bool reset() override;
+    void control(int signal) override;
+    bool isDisposable() override { return false; }
+};
+
+ApiFrameAssembler& apiFrameAssembler();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/byte_view.h"
+#include "link/stream.h"
+
+// The one current connection through which every frame is written and every
+// answer awaited.  It owns its port (through the port's StreamLayer).
+class Link {
+public:
+    Link(StreamLayer* portLayer, SerialPort* serialPort) : layer(portLayer), port(serialPort) {}
+    virtual ~Link();
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    // Waits for the reply signal; only polls that brought nothing are counted,
+    // so a wait never ends while data keeps arriving.
+    virtual bool wait(int ms);
+    // Takes in what is still arriving, then clears the reply signal.
+    virtual void drain(int ms);
+
+    StreamLayer* layer;
+    SerialPort* port;
+};
+
+extern Link* currentLink;
+
+// The link operations every sender uses: flush, send, wait for the reply.
+bool linkFlush();
+bool linkFlushNow();
+bool linkSend(const ByteView& bytes);
+// A time of 0 means the timeout setting.
+bool linkWait(int ms);
+bool linkSendAndWait(const ByteView& bytes, int ms);

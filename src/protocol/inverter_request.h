@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+#include "core/byte_buffer.h"
+
+// Terminates an argument list; never written.
+constexpr uint32_t kArgsEnd = 0xFFFFFFFF;
+// Service byte of every application request.
+constexpr uint8_t kServiceApplication = 10;
+
+// Inverter request packet, little-endian:
+//   0 address (3) | 3 service | 4 seq (bits 0-5) + kind (bits 6-7) | 5 code (2) |
+//   7 security code (2) | 9 16-bit argument words ... | CRC-16/ARC (2, low first)
+// The wire form frames it with 10 01 ... 10 03 and doubles every 0x10.
+class InverterRequest {
+public:
+    void clear() { packet.clear(); }
+    void setHeader(uint16_t code, uint8_t service, uint32_t sequence, uint32_t address);
+    void appendByte(uint8_t value) { packet.appendByte(value); }
+    void appendWord(uint16_t value);
+    void appendBytes(const ByteView& bytes) { packet.appendBytes(bytes); }
+    // Stamps the security code, computes the CRC and frames the packet.
+    ByteView wireForm();
+    // Next sequence number in the packet and in the sequenceNumber setting.
+    void advanceSequence();
+
+    ByteBuffer packet;
+    ByteBuffer wire;
+};
+
+extern InverterRequest inverterRequest;
+extern InverterRequest setpointRequest;
+extern InverterRequest bootRequest;
+
+// Security state set by the security-level request; level 0 means none.
+struct SecurityState {
+    int32_t level = 0;
+    uint16_t challengeA = 0;
+    uint16_t challengeB = 0;
+};
+extern SecurityState securityState;
+
+uint16_t securityCode(uint8_t sequenceByte);
+
+// setHeader, then each word as a 16-bit argument up to kArgsEnd.
+void buildRequest(InverterRequest& request, uint16_t code, uint8_t service, uint32_t sequence,
+                  uint32_t address, std::initializer_list<uint32_t> words);
+// The same framed bytes written directly into out.
+void buildFramedRequest(ByteBuffer& out, uint16_t code, uint8_t service, uint32_t sequence,
+                        uint32_t address, std::initializer_list<uint32_t> words);
+
+// Takes the next sequence number and advances the setting.
+uint32_t takeSequenceNumber();
