@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "sim/sim_options.h"
+#include "sim/sim_request.h"
+
+// The inverter's ten setpoint tables (16-bit words) with plausible defaults;
+// answers table read (0x5824), element write (0x5812), restore defaults
+// (0x5822, guard word checked), CRC calculation (0x5823), record (0x5820,
+// guard word checked) and serial number change (0x0221).
+class SimSetpointTables {
+public:
+    explicit SimSetpointTables(const SimOptions& options);
+
+    // True when the code is one of the setpoint requests (the reply is then
+    // filled; reply.send false means the request is not answered).
+    bool handle(const SimRequest& request, SimReply& reply);
+
+    uint32_t serial() const { return serialNumber; }
+    // CRC-16/ARC of table n's words (low byte first), as last calculated by 0x5823.
+    uint16_t tableCrc(int n) const;
+    int tableCount() const { return 10; }
+    const std::vector<uint16_t>& table(int n) const { return tables[n]; }
+    bool recorded() const { return recordCount > 0; }
+
+    std::vector<uint16_t> tables[10];
+    std::vector<uint16_t> defaults[10];
+    uint16_t crcs[10] = {0};
+    uint32_t serialNumber = 101;
+    int recordCount = 0;
+};

@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+// Runs the built programs for end-to-end tests.
+struct RunResult {
+    std::string out;  // everything written to standard output
+    std::string err;  // everything written to standard error
+    int status = -1;  // exit code, or -1 when the program did not exit normally
+};
+
+// Runs turbinectl with the given arguments (not including the program name),
+// feeding `input` on standard input (then closing it).  Extra environment
+// variables are added to the inherited environment.  Kills the program after
+// timeoutMs and reports status -1.
+RunResult runTurbinectl(const std::vector<std::string>& args, const std::string& input = "",
+                        const std::vector<std::pair<std::string, std::string>>& env = {},
+                        int timeoutMs = 60000);
+
+// turbinectl-sim serving the simulated site on a pseudo-terminal for the
+// lifetime of the object.  `options` are turbinectl-sim's own arguments.
+class SimServer {
+public:
+    explicit SimServer(const std::vector<std::string>& options = {});
+    ~SimServer();  // stops the simulator
+    SimServer(const SimServer&) = delete;
+    SimServer& operator=(const SimServer&) = delete;
+
+    bool ok() const { return !path.empty(); }
+    // The pseudo-terminal path to give turbinectl with -D.
+    const std::string& devicePath() const { return path; }
+
+    std::string path;
+    int pid = -1;
+};
+
+// Writes text to a fresh file in a per-test temporary folder; returns its path.
+std::string writeTempFile(const std::string& name, const std::string& contents);
