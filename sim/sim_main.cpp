@@ -1,1 +1,92 @@
-int main() { return 0; }
+// turbinectl-sim: serves the simulated site on a pseudo-terminal.  The first
+// line on standard output is the device path for "turbinectl -D <path>".
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/firmware_constants.h"
+#include "sim/sim_options.h"
+#include "sim/sim_pty_server.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t announceRequested = 0;
+
+void onStop(int) { stopRequested = 1; }
+void onAnnounce(int) { announceRequested = 1; }
+
+const char kUsage[] =
+    "usage: turbinectl-sim [key=value,key=value ...]\n"
+    "Serves a simulated wind-turbine site on a pseudo-terminal; prints the device\n"
+    "path on the first line, then runs until SIGTERM or SIGINT.  SIGUSR1 makes\n"
+    "every node announce itself (node-identification frames).\n"
+    "Options (also after \"turbinectl -D sim:\"):\n"
+    "  seed=N          random seed of faults and readings (default 1)\n"
+    "  loss=P          probability that a radio frame is lost, either direction\n"
+    "  loss-up=P       ... towards the nodes only;  loss-down=P  ... from the nodes only\n"
+    "  corrupt=P       probability that a frame on the serial line gets a wrong byte\n"
+    "  duplicate=P     probability that a reply is delivered twice\n"
+    "  txfail=P        probability that a transmit request fails with status 0x21\n"
+    "  hop=MS          radio delay per hop in milliseconds (default 2)\n"
+    "  baud=N          pace the serial line at N baud (default 0: unpaced)\n"
+    "  turbines=N      number of turbines, 0 to 20 (default 1)\n"
+    "  anemometer=0|1  whether the anemometer is on the network (default 1)\n"
+    "  silent=1        the inverters answer nothing\n"
+    "  clock-offset=S  inverter clock = host time + S seconds (default 0)\n"
+    "  keylocked=1     turbine 1 waits for its site key to be reset\n"
+    "  bufcrc-fail=N   the next N flash-buffer CRC answers are wrong\n"
+    "  spwrite-fail=K  the K-th setpoint element write is not answered\n"
+    "Firmware constants come from the same TURBINECTL_* variables as turbinectl's.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!text.empty()) text += ',';
+        text += argv[i];
+    }
+    SimOptions options;
+    std::string error;
+    if (!options.parse(text, error)) {
+        std::fprintf(stderr, "turbinectl-sim: %s\n", error.c_str());
+        return 2;
+    }
+    char message[160];
+    if (!loadFirmwareConstants(message, sizeof message)) {
+        std::fprintf(stderr, "turbinectl-sim: %s\n", message);
+        return 2;
+    }
+
+    SimPtyServer server(options);
+    if (!server.open(error)) {
+        std::fprintf(stderr, "turbinectl-sim: %s\n", error.c_str());
+        return 1;
+    }
+    struct sigaction stop {};
+    stop.sa_handler = onStop;
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
+    struct sigaction announce {};
+    announce.sa_handler = onAnnounce;
+    sigaction(SIGUSR1, &announce, nullptr);
+
+    std::printf("%s\n", server.slavePath().c_str());
+    std::fflush(stdout);
+
+    server.serve([] { return stopRequested == 0; },
+                 [] {
+                     if (!announceRequested) return false;
+                     announceRequested = 0;
+                     return true;
+                 });
+    return 0;
+}

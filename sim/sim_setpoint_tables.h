@@ -29,4 +29,10 @@ public:
     uint16_t crcs[10] = {0};
     uint32_t serialNumber = 101;
     int recordCount = 0;
+
+private:
+    bool writeElement(const SimRequest& request);
+
+    int64_t failingWrite = 0;  // spwrite-fail=K: the K-th element write goes unanswered
+    int64_t writesSeen = 0;
 };

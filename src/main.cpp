@@ -1,1 +1,98 @@
-int main() { return 0; }
+// Program entry: the composition root, the one place that knows every
+// subsystem.  Reads the options, connects the link, runs the command
+// interpreter until no command source is left, and writes the traffic report.
+#include <cstdio>
+
+#include "cli/command_interpreter.h"
+#include "cli/command_source.h"
+#include "cli/program_help.h"
+#include "cli/program_options.h"
+#include "cli/traffic_log.h"
+#include "core/firmware_constants.h"
+#include "core/settings.h"
+#include "link/api_frame_dispatcher.h"
+#include "link/connection.h"
+#include "link/radio_address.h"
+#include "link/tx_frame.h"
+#include "protocol/packet_interfaces.h"
+#include "protocol/request_catalogue.h"
+
+namespace {
+
+// -z: an address that does not parse is ignored; the radio target keeps its
+// earlier value.
+void takeRadioTarget(const char* text) {
+    RadioAddress address;
+    if (!parseRadioAddress(text, address)) return;
+    targetFrame().destination = address;
+    if (verbosity) std::printf(" - targetting %04x\n", address.networkValue);
+}
+
+// The exit report: seven figures of the radio traffic, on standard output or
+// (-lf) appended to the traffic log.  An unusable log loses the report silently.
+void writeTrafficReport(int mode) {
+    const ApiFrameDispatcher& d = apiFrameDispatcher();
+    char line[160];
+    std::snprintf(
+        line, sizeof line, "+zb=%d,%d;%d,%d,%d;%d,%d\n", static_cast<int>(d.txStatusCount),
+        static_cast<int>(packetDecoder().packetsReceived()), static_cast<int>(d.retryTotal),
+        static_cast<int>(d.deliveryFailures), static_cast<int>(d.lastDeliveryStatus),
+        static_cast<int>(d.discoveryCount), static_cast<int>(d.lastDiscoveryStatus));
+    if (mode & ProgramOptions::kReportToLog) {
+        appendToLog(kTrafficLogPath, line);
+    } else {
+        std::fputs(line, stdout);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The firmware constants come first: a malformed one must stop the program
+    // before any request could carry a wrong value.
+    char message[256];
+    if (!loadFirmwareConstants(message, sizeof message)) {
+        std::fprintf(stderr, "turbinectl: %s\n", message);
+        return 1;
+    }
+
+    CommandInterpreter& interpreter = CommandInterpreter::instance();
+
+    ProgramOptions options = readProgramOptions(argc, argv, takeRadioTarget);
+    if (options.outcome == ProgramOptions::Outcome::Usage) {
+        printUsage();
+        return 1;
+    }
+    if (options.outcome == ProgramOptions::Outcome::Help) {
+        printProgramHelp();
+        return 0;
+    }
+
+    traceBits = verbosity;
+    if (options.timeoutMs) timeout = static_cast<uint32_t>(options.timeoutMs);
+
+    int baud = options.baudHundreds * 100;
+    bool connected =
+        options.device ? connectDevice(options.device, baud) : connect(options.adapter, baud);
+    if (!connected) {
+        std::fflush(stdout);
+        std::fputs("unable to establish comm.\n", stderr);
+        return 1;
+    }
+
+    if (options.interfaceLetter && selectInterface(options.interfaceLetter) && verbosity) {
+        std::printf(" +interface changed to %c\n", options.interfaceLetter);
+    }
+    if (options.securityLevel) setSecurityLevel(static_cast<uint32_t>(options.securityLevel));
+
+    if (options.commandCount > 0) {
+        interpreter.addSource(new ArgumentSource(options.commandCount, options.commandLine));
+    } else {
+        interpreter.addSource(new ConsoleSource());
+    }
+    while (interpreter.step()) {
+    }
+
+    if (options.reportMode) writeTrafficReport(options.reportMode);
+    return 0;
+}

@@ -5,7 +5,7 @@
 // The cursor through which a handler reads the words after its command word.
 // A false result means nothing suitable was there; the cursor has not moved.
 class CommandArgs {
-public:
+  public:
     virtual ~CommandArgs() = default;
     virtual bool hasMore() = 0;
     virtual int count() = 0;
@@ -20,6 +20,12 @@ public:
 
     // A double-quoted string with backslash escapes, or else one word.
     bool getString(char* buffer, size_t size);
+
+  protected:
+    // getInt and getFloat of both kinds: check the next character, take one
+    // comma-separated word into a small buffer and convert its leading part.
+    bool takeInt(int32_t& out);
+    bool takeFloat(float& out);
 };
 
 // Copies one word at position into out (at most size-1 characters kept, the
@@ -29,7 +35,7 @@ void extractWord(char* out, const char*& position, size_t size, char separator);
 
 // Arguments over the rest of one text line (console and script lines).
 class LineArgs : public CommandArgs {
-public:
+  public:
     void set(const char* text) { start = position = text; }
     bool hasMore() override;
     int count() override;
@@ -49,7 +55,7 @@ public:
 // Arguments over an array of strings followed by a null entry (program
 // arguments after the options).
 class ArgvArgs : public CommandArgs {
-public:
+  public:
     ArgvArgs(int count, char** strings);
     bool hasMore() override;
     int count() override;
@@ -67,4 +73,7 @@ public:
     char** current = nullptr;
     int total = 0;
     int left = 0;
+
+  private:
+    void moveOn();
 };

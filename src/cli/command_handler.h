@@ -6,7 +6,7 @@ class CommandArgs;
 // constructor links it in front of the process-wide registry, so the most
 // recently constructed handler is searched first.  There is no unregistering.
 class CommandHandler {
-public:
+  public:
     // True if this handler takes the word.
     virtual bool match(const char* word) = 0;
     // Runs the command for its own word and returns true whatever the command's
@@ -18,6 +18,6 @@ public:
     // Head of the registry (null before any handler is constructed).
     static CommandHandler* registryHead();
 
-protected:
+  protected:
     CommandHandler();
 };

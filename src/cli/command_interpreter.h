@@ -8,7 +8,7 @@
 // handler that takes its first word, trying the handler of the previous line
 // first.
 class CommandInterpreter {
-public:
+  public:
     static CommandInterpreter& instance();
 
     // Puts the source on top of the stack; the interpreter owns it from now on.
@@ -31,7 +31,7 @@ public:
     CommandHandler* firstHandler = nullptr;
     CommandHandler* currentHandler = nullptr;
 
-private:
+  private:
     CommandInterpreter();
     ~CommandInterpreter();
     void removeTop();

@@ -9,7 +9,7 @@ class CommandInterpreter;
 // Delivers command lines to the interpreter, one per call, split into the
 // command word and a cursor over the rest of the line.
 class CommandSource {
-public:
+  public:
     virtual ~CommandSource() = default;
     virtual void prompt() {}
     // Fills word (emptied first) and returns the arguments of the next line,
@@ -24,7 +24,7 @@ public:
 
 // Standard input with the "% " prompt.
 class ConsoleSource : public CommandSource {
-public:
+  public:
     void prompt() override;
     CommandArgs* readLine(ByteBuffer& word, CommandInterpreter& interpreter) override;
     bool close() override { return true; }
@@ -32,7 +32,7 @@ public:
 
 // A script file pushed by the settings command "file".
 class ScriptSource : public CommandSource {
-public:
+  public:
     static ScriptSource* open(const char* path);
     ~ScriptSource() override;
     CommandArgs* readLine(ByteBuffer& word, CommandInterpreter& interpreter) override;
@@ -40,13 +40,13 @@ public:
 
     FILE* file = nullptr;
 
-private:
+  private:
     explicit ScriptSource(FILE* f) : file(f) {}
 };
 
 // The program arguments after the options: exactly one command line.
 class ArgumentSource : public CommandSource {
-public:
+  public:
     ArgumentSource(int count, char** arguments) : args(count, arguments) {}
     CommandArgs* readLine(ByteBuffer& word, CommandInterpreter& interpreter) override;
     bool close() override { return false; }

@@ -11,7 +11,8 @@ constexpr uint32_t commandWord(const char* word) {
     uint32_t value = 0;
     if (!word) return 0;
     for (int i = 0; i < 4 && word[i]; ++i) {
-        value = (value << 8) | static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(word[i])));
+        value = (value << 8) |
+                static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(word[i])));
     }
     return value;
 }

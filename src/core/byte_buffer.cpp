@@ -1,6 +1,7 @@
 #include "core/byte_buffer.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,16 @@ void ByteBuffer::appendByte(uint8_t value) {
 
 uint32_t ByteBuffer::appendBytes(const uint8_t* bytes, uint32_t n) {
     if (n == 0) return length;
-    if (n > capacity - length) grow(n - (capacity - length));
+    if (n > capacity - length) {
+        // The bytes may lie in this buffer's own storage (appending a view of
+        // itself); the growth moves that storage, so find them again after it.
+        uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
+        uintptr_t start = reinterpret_cast<uintptr_t>(data);
+        bool own = at >= start && at < start + capacity;
+        uint32_t offset = own ? static_cast<uint32_t>(at - start) : 0;
+        grow(n - (capacity - length));
+        if (own) bytes = data + offset;
+    }
     std::memmove(writePosition, bytes, n);
     writePosition += n;
     length += n;

@@ -33,7 +33,10 @@ void Crc16::update(const ByteView& bytes) {
 uint32_t reflectBits(uint32_t value, unsigned width) {
     uint32_t result = 0;
     for (unsigned i = 0; i < width && i < 32; ++i) {
-        if (value & (1u << i)) result |= 1u << (width - 1 - i);
+        // For a width above 32 the bit's place may lie beyond the result; a
+        // shift by 32 or more would be undefined, so such bits drop out.
+        unsigned place = width - 1 - i;
+        if ((value & (1u << i)) && place < 32) result |= 1u << place;
     }
     return result;
 }

@@ -6,7 +6,7 @@
 // Cuts the received byte stream into radio API frames (7E, length, data,
 // checksum), verifies each and hands its frame data up.
 class ApiFrameAssembler : public ByteBuffer, public LayerBase {
-public:
+  public:
     void receive(const ByteView& data) override;
     bool reset() override;
     void control(int signal) override;

@@ -9,7 +9,7 @@
 // selected inverter interface, local answers end the wait, transmit statuses
 // are counted, node records go to the listener.
 class ApiFrameDispatcher : public ByteBuffer, public LayerBase {
-public:
+  public:
     void receive(const ByteView& frameData) override;
     bool reset() override;
     void control(int signal) override;

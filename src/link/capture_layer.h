@@ -6,7 +6,7 @@
 // Sits directly above the port and keeps a copy of every byte received since
 // the last flush (frame delimiters and checksums included) for the traces.
 class CaptureLayer : public ByteBuffer, public LayerBase {
-public:
+  public:
     void receive(const ByteView& data) override;
     bool reset() override;
     void control(int signal) override;

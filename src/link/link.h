@@ -6,7 +6,7 @@
 // The one current connection through which every frame is written and every
 // answer awaited.  It owns its port (through the port's StreamLayer).
 class Link {
-public:
+  public:
     Link(StreamLayer* portLayer, SerialPort* serialPort) : layer(portLayer), port(serialPort) {}
     virtual ~Link();
     Link(const Link&) = delete;

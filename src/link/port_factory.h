@@ -6,7 +6,7 @@
 // kind that another factory claims (the simulated site claims "sim").  Each
 // factory registers itself during static initialisation.
 class PortFactory {
-public:
+  public:
     virtual ~PortFactory() = default;
     // True if this factory opens the given device text.
     virtual bool accepts(const char* device) = 0;
@@ -19,7 +19,7 @@ public:
 
     PortFactory* next = nullptr;
 
-protected:
+  protected:
     PortFactory();
 };
 

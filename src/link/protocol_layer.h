@@ -11,7 +11,7 @@ constexpr int ReplyComplete = 1;
 // Interface of every layer of the receive stack.  Data climbs the stack through
 // receive(); only the reply signal travels down through control().
 class ProtocolLayer {
-public:
+  public:
     virtual ~ProtocolLayer() = default;
     // Data handed up by the layer below; the view is valid only during the call.
     virtual void receive(const ByteView& data) = 0;
@@ -27,7 +27,7 @@ public:
 // upper layer chosen by setUpper is installed by switchUpper only between two
 // hand-overs, and always starts from a clean state.
 class LayerBase : public virtual ProtocolLayer {
-public:
+  public:
     bool reset() override;
     void setLower(LayerBase* layer) override { lower = layer; }
     void setUpper(ProtocolLayer* layer) { pendingUpper = layer; }
@@ -42,7 +42,7 @@ public:
 
 // Bottom end of every signal: remembers that the reply arrived.
 class ReplyLatch : public virtual ProtocolLayer {
-public:
+  public:
     bool reset() override {
         replied = false;
         return true;

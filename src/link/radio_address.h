@@ -9,7 +9,7 @@ struct RadioAddress {
     uint16_t networkValue = 0;
 };
 
-// Parses radio address text (Algorithms in docs/radio.md): hex digit pairs,
+// Parses radio address text (see docs/link.md): hex digit pairs,
 // separators anywhere, a leading '^' or '+' for the 0013A200 upper half, a
 // missing network address becomes FFFE.  False when no address results.
 bool parseRadioAddress(const char* text, RadioAddress& out);

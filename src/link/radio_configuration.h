@@ -9,7 +9,7 @@
 
 // Sender of AT commands; true when the answer arrived within the time-out.
 class AtChannel {
-public:
+  public:
     virtual bool sendText(const char* text) = 0;
     virtual ~AtChannel() = default;
     virtual bool send(const ByteView& command) = 0;
@@ -17,21 +17,21 @@ public:
 
 // The local radio module (API 0x09 for text, 0x08 with parameter bytes).
 class LocalAtChannel : public AtChannel {
-public:
+  public:
     bool sendText(const char* text) override;
     bool send(const ByteView& command) override;
 };
 
 // The module of the radio target (remote AT command request, API 0x17).
 class RemoteAtChannel : public AtChannel {
-public:
+  public:
     bool sendText(const char* text) override;
     bool send(const ByteView& command) override;
 };
 
 // Prints node records as "# ..." lines and counts them.
 class NodePrinter : public NodeListener {
-public:
+  public:
     bool onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t networkAddress, const char* name,
                 uint32_t deviceType) override;
     uint32_t nodeCount = 0;

@@ -6,20 +6,22 @@
 
 // An abstract byte stream; the serial port and the simulated site implement it.
 class Stream {
-public:
+  public:
     virtual ~Stream() = default;
     // Reads what arrives within the read time-out and hands it up the stack:
     // 1 when nothing arrived, 0 after data went up, negative on a device error.
     virtual int poll() = 0;
     // Bytes read (0 when nothing arrived within the read time-out), negative on error.
     virtual int read(uint8_t* buffer, int max) = 0;
-    virtual int write(const ByteView& bytes) { return write(bytes.data, static_cast<int>(bytes.length)); }
+    virtual int write(const ByteView& bytes) {
+        return write(bytes.data, static_cast<int>(bytes.length));
+    }
     virtual int write(const uint8_t* data, int count) = 0;
 };
 
 // The bottom layer of the receive stack and the layer half of a port.
 class StreamLayer : public LayerBase, public ReplyLatch, public virtual Stream {
-public:
+  public:
     void receive(const ByteView& data) override;
     // Only the reply latch: the bottom layer's reset does not reach the layers above.
     bool reset() override { return ReplyLatch::reset(); }
@@ -31,6 +33,6 @@ public:
 
 // A stream with a settable read time-out.
 class SerialPort : public virtual Stream {
-public:
+  public:
     virtual void setReadTimeout(int ms) = 0;
 };

@@ -7,7 +7,7 @@
 // A buffer of outgoing radio API frames addressed to `destination`.  Every
 // build replaces the previous contents.
 class TxFrame : public ByteBuffer {
-public:
+  public:
     void startFrame();
     void appendChecksum(const ByteView& frame);
     void buildApiFrame(uint8_t api, uint8_t frameId, const ByteView& payload);

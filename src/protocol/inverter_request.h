@@ -14,17 +14,19 @@ constexpr uint8_t kServiceApplication = 10;
 //   7 security code (2) | 9 16-bit argument words ... | CRC-16/ARC (2, low first)
 // The wire form frames it with 10 01 ... 10 03 and doubles every 0x10.
 class InverterRequest {
-public:
+  public:
     void clear() { packet.clear(); }
     void setHeader(uint16_t code, uint8_t service, uint32_t sequence, uint32_t address);
     void appendByte(uint8_t value) { packet.appendByte(value); }
     void appendWord(uint16_t value);
     void appendBytes(const ByteView& bytes) { packet.appendBytes(bytes); }
-    // Stamps the security code, computes the CRC and frames the packet.
+    // Stamps the security code, computes the CRC and frames the packet.  Empty
+    // when the packet does not hold a whole header.
     ByteView wireForm();
     // Next sequence number in the packet and in the sequenceNumber setting.
     void advanceSequence();
 
+    // The unframed packet without CRC, and its framed form last built.
     ByteBuffer packet;
     ByteBuffer wire;
 };
@@ -41,6 +43,7 @@ struct SecurityState {
 };
 extern SecurityState securityState;
 
+// The security code for a packet's sequence byte; 0 while no level is in force.
 uint16_t securityCode(uint8_t sequenceByte);
 
 // setHeader, then each word as a 16-bit argument up to kArgsEnd.
@@ -50,5 +53,5 @@ void buildRequest(InverterRequest& request, uint16_t code, uint8_t service, uint
 void buildFramedRequest(ByteBuffer& out, uint16_t code, uint8_t service, uint32_t sequence,
                         uint32_t address, std::initializer_list<uint32_t> words);
 
-// Takes the next sequence number and advances the setting.
+// Takes the next sequence number (low six bits) and advances the setting.
 uint32_t takeSequenceNumber();

@@ -4,10 +4,24 @@
 #include "core/byte_buffer.h"
 #include "link/protocol_layer.h"
 
+// Inverter packet, little-endian, 11 bytes at least:
+//   0 address (3) | 3 service | 4 seq (bits 0-5) + kind (bits 6-7) | 5 code (2) |
+//   7 security code (2) | 9 payload (n) | 9+n CRC-16/ARC of bytes 0..8+n (2, low first)
+// Framing, both directions: 10 01 (or 10 02 on receive) ... 10 03, every 0x10
+// inside doubled; 0x10 followed by any other byte is dropped with that byte.
+constexpr uint32_t kPacketHeaderSize = 9;
+constexpr uint32_t kMinimumPacketSize = 11;
+constexpr uint8_t kFrameEscape = 0x10;
+constexpr uint8_t kFrameStart = 0x01;
+constexpr uint8_t kFrameStartAlternate = 0x02;
+constexpr uint8_t kFrameEnd = 0x03;
+constexpr uint32_t kKindMask = 0xC0;
+constexpr uint32_t kKindReply = 0x80;
+
 // Interface s: inverter packets framed 10 01 ... 10 03 with every 0x10 doubled.
 // Collects radio data until an end pair and hands the whole buffer up.
 class FramedPacketInterface : public LayerBase {
-public:
+  public:
     void receive(const ByteView& data) override;
     bool reset() override;
     void control(int signal) override;
@@ -24,12 +38,13 @@ struct InverterReply {
 
 // De-frames one packet, checks length and CRC, records it and signals the reply.
 class PacketDecoder : public LayerBase {
-public:
+  public:
     void receive(const ByteView& data) override;
     bool reset() override;
     void control(int signal) override;
     bool isDisposable() override { return false; }
 
+    // Bytes 9 .. length-3 of the packet; empty when it holds no whole packet.
     ByteView payload() const;
     InverterReply reply() const;
     uint32_t code() const { return code_; }
@@ -38,18 +53,24 @@ public:
     uint32_t address() const { return address_; }
     uint32_t packetsReceived() const { return packetsReceived_; }
 
+    // The de-framed bytes; after a valid frame the packet with its CRC.
     ByteBuffer packet;
     uint32_t packetsReceived_ = 0;
     uint32_t code_ = 0;
     uint32_t sequence_ = 0;
     uint32_t kind_ = 0;
     uint32_t address_ = 0;
+
+  private:
+    void decodePacket(const ByteView& raw);
+    void reportShort();
+    void reportBadCrc(uint16_t computed, uint16_t received);
 };
 
-// Interface a: text lines, a line beginning with a capital letter followed by
-// a length-prefixed binary block and an XOR check byte.
+// Interface a: text lines; a line beginning with a capital letter is followed
+// by a binary block: a length byte, that many bytes, and their XOR as check byte.
 class TextLineInterface : public LayerBase {
-public:
+  public:
     void receive(const ByteView& data) override;
     bool reset() override;
     void control(int signal) override;
@@ -57,14 +78,22 @@ public:
 
     ByteBuffer buffer;
     bool binaryMode = false;
+    // A block length of 0 is a valid block, so whether the length byte has
+    // been read is kept apart from its value.
+    bool lengthRead = false;
     uint32_t blockLength = 0;
     uint32_t remaining = 0;
     uint32_t check = 0;
+
+  private:
+    void receiveBlock(const ByteView& data);
+    void backToText();
 };
 
 // The last text message: its line (zero-terminated) and its block.
 class TextReplyDecoder : public LayerBase {
-public:
+  public:
+    TextReplyDecoder();
     void receive(const ByteView& data) override;
     bool reset() override;
     void control(int signal) override;

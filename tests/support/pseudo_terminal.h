@@ -6,7 +6,7 @@
 // A real pseudo-terminal pair for tests of the serial code: the test plays the
 // device on the master side, the code under test opens slavePath().
 class PseudoTerminal {
-public:
+  public:
     PseudoTerminal();   // opens the pair in raw mode; ok() tells whether it worked
     ~PseudoTerminal();  // closes the master
     PseudoTerminal(const PseudoTerminal&) = delete;
@@ -24,4 +24,7 @@ public:
 
     int master = -1;
     std::string path;
+    // A slave descriptor held for the pair's lifetime, so the master never sees
+    // a hang-up (EIO) between the code under test closing and reopening the slave.
+    int slaveHold = -1;
 };

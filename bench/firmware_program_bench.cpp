@@ -1,0 +1,136 @@
+// "boot coff" of a 64 KiB image end to end: turbinectl over a pseudo-terminal
+// against the simulated site paced at 115200 baud.  Reports the time of the
+// whole run next to the least it could take: the wire time of the bytes
+// exchanged plus the waits the protocol mandates.  Every transmit frame is
+// preceded by a link flush that drains for three read time-outs of 10 ms, and
+// a 128-byte chunk needs three frames, so the drains dominate the floor; the
+// frame count is the transmit-status count of the traffic report (-l).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/sim_options.h"
+#include "sim/sim_pty_server.h"
+#include "support/program_runner.h"
+
+namespace {
+
+constexpr int kBaud = 115200;
+constexpr double kDrainPerFrameMs = 3 * 10.0;
+constexpr uint32_t kImageWords = 32 * 1024;  // 64 KiB, 128 pages
+
+// A COFF file with one 64 KiB program section at 0x1000.
+std::string writeImageFile() {
+    std::vector<uint8_t> file(22 + 28 + 40, 0);
+    auto put16 = [&](size_t at, uint32_t v) {
+        file[at] = static_cast<uint8_t>(v & 0xFF);
+        file[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    put16(2, 1);     // one section
+    put16(20, 146);  // target ID
+    put32(50 + 12, 0x1000);
+    put32(50 + 16, kImageWords);
+    put32(50 + 20, static_cast<uint32_t>(file.size()));
+    for (uint32_t i = 0; i < kImageWords * 2; ++i) file.push_back(static_cast<uint8_t>(i * 31 + 7));
+    return writeTempFile("image64k.out", std::string(file.begin(), file.end()));
+}
+
+// The first figure of the "+zb=" report line: transmit frames answered by a status.
+int transmitFrames(const std::string& out) {
+    const size_t at = out.rfind("+zb=");
+    int frames = -1;
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "+zb=%d", &frames);
+    return frames;
+}
+
+void BM_ProgramImageOverPacedPseudoTerminal(benchmark::State& state) {
+    SimOptions options;
+    std::string error;
+    if (!options.parse("baud=" + std::to_string(kBaud), error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    SimPtyServer server(options);
+    if (!server.open(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> bytesIn{0}, bytesOut{0};
+    std::thread serving([&] {
+        server.serve(
+            [&] {
+                bytesIn.store(server.site.bytesFromWorkstation);
+                bytesOut.store(server.site.bytesToWorkstation);
+                return !stop.load();
+            },
+            nullptr);
+    });
+
+    const std::string image = writeImageFile();
+    const RunResult entered = runTurbinectl({"-D", server.slavePath(), "boot", "enter"});
+    bool failed = entered.out != "+ entered\n";
+
+    double wireMs = 0;
+    double drainMs = 0;
+    for (auto _ : state) {
+        const uint64_t in = bytesIn.load(), out = bytesOut.load();
+        const RunResult r =
+            runTurbinectl({"-D", server.slavePath(), "-l", "boot", "coff", image}, "", {}, 600000);
+        state.PauseTiming();
+        if (r.status != 0 || r.out.find("+ sent 128 pages") == std::string::npos) failed = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        const uint64_t exchanged = (bytesIn.load() - in) + (bytesOut.load() - out);
+        wireMs += static_cast<double>(exchanged) * 10.0 * 1000.0 / kBaud;
+        drainMs += transmitFrames(r.out) * kDrainPerFrameMs;
+        state.ResumeTiming();
+    }
+    stop = true;
+    serving.join();
+    if (failed) state.SkipWithError("the image was not programmed");
+
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["wire_ms"] = wireMs / runs;
+    state.counters["drain_ms"] = drainMs / runs;
+    state.counters["floor_ms"] = (wireMs + drainMs) / runs;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProgramImageOverPacedPseudoTerminal)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+// The ratio needs the measured time, which Google Benchmark only knows after
+// the run; a reporter adds it to the console line.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            auto floor = run.counters.find("floor_ms");
+            if (floor == run.counters.end() || floor->second.value <= 0) continue;
+            const double measuredMs = run.GetAdjustedRealTime();
+            std::printf("%s: end to end %.1f ms, wire + drains %.1f ms, ratio %.2f\n",
+                        run.benchmark_name().c_str(), measuredMs, floor->second.value,
+                        measuredMs / floor->second.value);
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

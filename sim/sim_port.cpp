@@ -1,0 +1,67 @@
+#include "sim/sim_port.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "link/link.h"
+#include "link/port_factory.h"
+
+int64_t simNowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+SimPort::SimPort(const SimOptions& options) : site(options, simNowUs(), static_cast<int64_t>(std::time(nullptr))) {}
+
+int SimPort::read(uint8_t* buffer, int max) {
+    if (max <= 0) return 0;
+    int64_t now = simNowUs();
+    const int64_t deadline = now + static_cast<int64_t>(readTimeoutMs) * 1000;
+    for (;;) {
+        size_t n = site.read(buffer, static_cast<size_t>(max), now);
+        if (n > 0) return static_cast<int>(n);
+        if (now >= deadline) return 0;
+        int64_t until = std::min(site.nextDue(), deadline);
+        if (until > now) std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+        now = simNowUs();
+    }
+}
+
+int SimPort::write(const uint8_t* data, int count) {
+    if (count <= 0) return 0;
+    site.write(data, static_cast<size_t>(count), simNowUs());
+    return count;
+}
+
+namespace {
+
+// Claims "sim" and "sim:<options>".
+class SimPortFactory : public PortFactory {
+public:
+    bool accepts(const char* device) override {
+        return device && (std::strcmp(device, "sim") == 0 || std::strncmp(device, "sim:", 4) == 0);
+    }
+
+    Link* create(StreamLayer*& layer, const char* device, int baud) override {
+        (void)baud;  // the site's own pace is its baud option
+        layer = nullptr;
+        SimOptions options;
+        std::string error;
+        const char* text = device[3] == ':' ? device + 4 : "";
+        if (!options.parse(text, error)) {
+            std::fprintf(stderr, "sim: %s\n", error.c_str());
+            return nullptr;
+        }
+        SimPort* port = new SimPort(options);
+        layer = port;
+        return new Link(port, port);
+    }
+};
+
+SimPortFactory simPortFactory;
+
+}  // namespace

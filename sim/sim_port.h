@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+#include "link/stream.h"
+#include "sim/sim_options.h"
+#include "sim/sim_site.h"
+
+// The simulated site as a port of the tool ("-D sim[:options]"): a serial
+// port whose other end is the site, run in real time on the caller's thread.
+// read() returns the bytes the site has written by then, sleeping until the
+// next byte is due or the read time-out has passed.
+class SimPort : public SerialPort, public StreamLayer {
+public:
+    explicit SimPort(const SimOptions& options);
+
+    int read(uint8_t* buffer, int max) override;
+    int write(const uint8_t* data, int count) override;
+    using Stream::write;
+    void setReadTimeout(int ms) override { readTimeoutMs = ms < 0 ? 0 : ms; }
+
+    SimSite site;
+    int readTimeoutMs = 200;
+};
+
+// Microseconds on the steady clock that drives the simulated sites.
+int64_t simNowUs();

@@ -1,0 +1,107 @@
+#include "sim/sim_pty_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "sim/sim_port.h"
+
+namespace {
+constexpr int kLongestPollMs = 50;
+// While no one has the device open the master reports a hang-up at once;
+// look again after this pause instead of spinning.
+constexpr useconds_t kIdleUs = 5000;
+}  // namespace
+
+SimPtyServer::SimPtyServer(const SimOptions& options)
+    : site(options, simNowUs(), static_cast<int64_t>(std::time(nullptr))) {}
+
+SimPtyServer::~SimPtyServer() {
+    if (master >= 0) close(master);
+}
+
+bool SimPtyServer::open(std::string& error) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    const char* name = ptsname(master);
+    if (!name) {
+        error = std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    path = name;
+    // Raw mode on the slave side: no echo (the master would read back its own
+    // output), no line editing, no translation of CR or LF.
+    int slave = ::open(name, O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    termios tio{};
+    if (tcgetattr(slave, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(slave, TCSANOW, &tio);
+    }
+    close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+void SimPtyServer::flushOutput(int64_t nowUs) {
+    uint8_t chunk[512];
+    size_t n;
+    while (pending.size() < 4096 && (n = site.read(chunk, sizeof chunk, nowUs)) > 0)
+        pending.append(reinterpret_cast<const char*>(chunk), n);
+    while (!pending.empty()) {
+        ssize_t put = ::write(master, pending.data(), pending.size());
+        if (put <= 0) break;
+        pending.erase(0, static_cast<size_t>(put));
+    }
+}
+
+void SimPtyServer::serve(const std::function<bool()>& keepGoing, const std::function<bool()>& announce) {
+    uint8_t buffer[1024];
+    while (keepGoing()) {
+        int64_t now = simNowUs();
+        if (announce && announce() && connected) site.announceNodes(now);
+        if (connected) flushOutput(now);
+        else site.advance(now);
+
+        int64_t next = site.nextDue();
+        int waitMs = kLongestPollMs;
+        if (!pending.empty()) waitMs = 1;
+        else if (next != kSimNever) waitMs = static_cast<int>(std::clamp<int64_t>((next - now + 999) / 1000, 0, kLongestPollMs));
+        pollfd p = {master, POLLIN, 0};
+        int ready = poll(&p, 1, waitMs);
+        if (ready <= 0) continue;
+
+        bool hungUp = false;
+        if (p.revents & POLLIN) {
+            ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got > 0) {
+                connected = true;
+                site.write(buffer, static_cast<size_t>(got), simNowUs());
+                continue;
+            }
+            hungUp = got < 0 && errno == EIO;
+        }
+        if (hungUp || (p.revents & (POLLHUP | POLLERR))) {
+            if (connected) {
+                site.hangup();
+                pending.clear();
+                tcflush(master, TCIOFLUSH);
+                connected = false;
+            }
+            usleep(kIdleUs);
+        }
+    }
+}

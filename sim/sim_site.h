@@ -1,0 +1,96 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sim/sim_anemometer.h"
+#include "sim/sim_api_frame.h"
+#include "sim/sim_instant.h"
+#include "sim/sim_inverter.h"
+#include "sim/sim_options.h"
+#include "sim/sim_radio_module.h"
+#include "sim/sim_random.h"
+#include "sim/sim_scheduler.h"
+#include "sim/sim_serial_line.h"
+
+// One node of the radio network: a radio module and the device behind it.
+struct SimNode {
+    SimRadioModule module;
+    std::unique_ptr<SimInverter> inverter;      // a turbine
+    std::unique_ptr<SimAnemometer> anemometer;  // the anemometer
+    int turbine = 0;                            // 1..N for a turbine
+};
+
+// Probabilities of the faults the site can be told to inject.
+struct SimFaultRates {
+    double lossUp = 0;     // a radio frame towards a node is lost
+    double lossDown = 0;   // a radio frame from a node is lost
+    double corrupt = 0;    // a frame the local module writes gets a wrong byte
+    double duplicate = 0;  // a reply reaches the workstation twice
+    double txfail = 0;     // a transmit request fails with delivery status 0x21
+};
+
+// The whole simulated site as the workstation's serial line sees it: the
+// local radio module in API mode, the radio network with its per-hop delay,
+// the turbines' modules and inverters and the anemometer.  Time is given by
+// the caller (microseconds on any steady clock), so the same site runs in
+// real time behind a port or a pseudo-terminal and in virtual time in tests.
+class SimSite {
+public:
+    SimSite(const SimOptions& options, int64_t startUs, int64_t hostSecondsAtStart);
+
+    // Bytes the workstation writes at nowUs.
+    void write(const uint8_t* data, size_t count, int64_t nowUs);
+    // Bytes the local module has written to the workstation by nowUs.
+    size_t read(uint8_t* out, size_t max, int64_t nowUs);
+    // The earliest time at which something happens, kSimNever when idle.
+    int64_t nextDue() const;
+    // Runs everything due by nowUs.
+    void advance(int64_t nowUs);
+    // The workstation closed the line: everything in flight is dropped and
+    // every inverter ends its session.
+    void hangup();
+    // Every node announces itself (as after joining the network): the local
+    // module writes one node-identification frame (0x95) per node.
+    void announceNodes(int64_t nowUs);
+
+    SimInstant instant(int64_t us) const;
+    SimNode* turbine(int k);
+    SimNode* anemometerNode();
+
+    SimRadioModule local;
+    std::vector<SimNode> nodes;
+    SimFaultRates faults;
+    uint64_t bytesFromWorkstation = 0;
+    uint64_t bytesToWorkstation = 0;
+
+    static constexpr size_t kMaxRadioPayload = 72;
+    static constexpr int64_t kInverterTurnaroundUs = 2000;
+
+private:
+    void handleFrame(const std::vector<uint8_t>& frame, int64_t t);
+    void localAt(const std::vector<uint8_t>& frame, int64_t t);
+    void transmit(const std::vector<uint8_t>& frame, int64_t t);
+    void remoteAt(const std::vector<uint8_t>& frame, int64_t t);
+    void nodeDiscovery(uint8_t frameId, const std::vector<uint8_t>& command,
+                       const std::vector<uint8_t>& parameter, int64_t t);
+    void deliver(SimNode& node, const std::vector<uint8_t>& data, int64_t t);
+    void sendReply(SimNode& node, const std::vector<uint8_t>& reply, int64_t t, bool mayDuplicate);
+    void announce(const SimNode& node, int64_t t);
+    // Writes a frame to the workstation at time t (in time order: only from
+    // an event running at t, or for t = now).
+    void emit(const std::vector<uint8_t>& frameData, int64_t t);
+    // Schedules a frame for the workstation at time t.
+    void emitAt(std::vector<uint8_t> frameData, int64_t t);
+    SimNode* resolve(uint64_t dest64, uint16_t dest16);
+
+    int64_t startUs;
+    int64_t hostStart;
+    int64_t hopUs;
+    SimApiFrameParser parser;
+    SimSerialLine toModule;
+    SimSerialLine toWorkstation;
+    SimScheduler events;
+    SimRandom lossUpRandom, lossDownRandom, corruptRandom, duplicateRandom, txfailRandom;
+};

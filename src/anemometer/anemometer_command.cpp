@@ -1,0 +1,55 @@
+#include "anemometer/anemometer_command.h"
+
+#include <cstdio>
+
+#include "anemometer/anemometer_reading.h"
+#include "cli/command_args.h"
+#include "cli/command_word.h"
+#include "protocol/packet_interfaces.h"
+#include "protocol/transaction.h"
+
+namespace {
+
+// The anemometer is not an inverter: its messages are plain bytes, one cycle,
+// and any completed answer ends the wait.
+constexpr uint32_t kAnemometerWaitMs = 1200;
+constexpr uint32_t kAnemometerCycles = 1;
+constexpr uint8_t kCountsQuery = 'C';
+constexpr uint8_t kValuesQuery = 'r';
+
+bool ask(const ByteView& message) {
+    return exchangeFrame(message, kAnemometerWaitMs, kAnemometerCycles);
+}
+
+bool isCountsWord(uint32_t w) { return w == commandWord("coun") || w == commandWord("cnt"); }
+
+bool isValuesWord(uint32_t w) {
+    return w == commandWord("v") || w == commandWord("val") || w == commandWord("vals");
+}
+
+AnemometerCommand anemometerCommand;
+
+}  // namespace
+
+bool AnemometerCommand::match(const char* word) {
+    uint32_t w = commandWord(word);
+    return w == commandWord("anem") || w == commandWord("aero") || w == commandWord("anmo");
+}
+
+bool AnemometerCommand::execute(const char* word, CommandArgs& args) {
+    if (!match(word)) return false;
+    char sub[256];
+    if (!args.getWord(sub, sizeof sub, false) || sub[0] == 0) return true;
+    uint32_t w = commandWord(sub);
+    if (isCountsWord(w) || isValuesWord(w)) {
+        char format = args.peek();
+        uint8_t query = isCountsWord(w) ? kCountsQuery : kValuesQuery;
+        if (!ask(ByteView(&query, 1))) return true;
+        ByteView block = textReplyDecoder().block();
+        if (query == kCountsQuery) printCounts(decodeCounts(block), format);
+        else printValues(decodeValues(block), format);
+        return true;
+    }
+    if (ask(ByteView(sub))) std::printf("+ %s\n", textReplyDecoder().line());
+    return true;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "cli/command_handler.h"
+
+// "anem" (also "aero", "anmo"): counts and values queries and text messages to
+// the anemometer, answered through the text-and-block interface.
+class AnemometerCommand : public CommandHandler {
+public:
+    bool match(const char* word) override;
+    bool execute(const char* word, CommandArgs& args) override;
+};

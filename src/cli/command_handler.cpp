@@ -1,0 +1,18 @@
+#include "cli/command_handler.h"
+
+namespace {
+
+// A plain pointer with a constant initialiser is zero before any dynamic
+// initialisation runs, so handlers in any translation unit may register in any
+// order.
+CommandHandler* registry = nullptr;
+
+}  // namespace
+
+CommandHandler::CommandHandler() : next(registry) {
+    registry = this;
+}
+
+CommandHandler* CommandHandler::registryHead() {
+    return registry;
+}

@@ -1,0 +1,47 @@
+#include "cli/program_help.h"
+
+#include <cstdio>
+
+void printUsage() {
+    std::printf("usage: [-v] [-n] [-bN] [-pN] [-kN] [-t<turb>] [-z <zbaddr>]\n");
+}
+
+void printProgramHelp() {
+    std::fputs(
+        "usage: turbinectl [options] [command line]\n"
+        "\n"
+        "With a command line after the options, runs that one command and ends;\n"
+        "otherwise reads commands from the console (prompt \"% \") until \"end\" or\n"
+        "the end of input.\n"
+        "\n"
+        "options (read from left to right; a later one overrides an earlier one):\n"
+        "  -v, -vv        progress messages; -vv also traces the traffic\n"
+        "  -bN            adapter speed in hundreds of baud (default 1152 = 115200)\n"
+        "  -pN            USB serial adapter number N (default 0)\n"
+        "  -D <device>    open this serial device instead of adapter N;\n"
+        "                 -D sim[:options] is the simulated site\n"
+        "  -dN            answer time-out in milliseconds (default 1800)\n"
+        "  -rN            attempts per transaction (default 4)\n"
+        "  -kN            set security level N on the target inverter after connecting\n"
+        "  -t<turb>       target turbine number\n"
+        "  -z <zbaddr>    radio target (destination radio module)\n"
+        "  -i<c>          inverter packet interface: s (framed packets) or a (text)\n"
+        "  -l, -lf        traffic report at the end, on standard output (-l) or\n"
+        "                 appended to /var/tmp/zb.log (-lf)\n"
+        "  -h             usage line, exit code 1\n"
+        "  --help         this text, exit code 0\n"
+        "\n"
+        "commands (each family prints its own help with the word \"help\"):\n"
+        "  stat, msta, dsta                    turbine and inverter status\n"
+        "  inv, turb, secu, key, ena           inverter records and control\n"
+        "  sp                                  setpoint tables and configuration files\n"
+        "  boot, buffer                        firmware update through the bootloader\n"
+        "  anem                                anemometer counts and values\n"
+        "  zb, zbat, zat, zls, ztar, zinf, intf  radio modules and radio target\n"
+        "  set, sleep, wait, file, read, clr   settings, pauses, scripts, link state\n"
+        "  end                                 ends the console or the current script\n"
+        "\n"
+        "exit codes: 0 after a normal run; 1 after -h, a refused firmware constant\n"
+        "or a failed connect\n",
+        stdout);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// The options at the front of the command line.  Options are read strictly
+// from left to right; -v, -r, -t and -z take effect as they are read, the
+// others are collected here for the program entry to apply after all of them.
+struct ProgramOptions {
+    enum class Outcome { Run, Usage, Help };
+
+    Outcome outcome = Outcome::Run;
+    int baudHundreds = 1152;       // -bN: adapter speed in hundreds of baud
+    int adapter = 0;               // -pN: USB serial adapter number
+    const char* device = nullptr;  // -D <device>: device text used instead of -p
+    int timeoutMs = 0;             // -dN: 0 when not given
+    int securityLevel = 0;         // -kN: 0 when not given
+    char interfaceLetter = 0;      // -i<c>: 0 when not given
+    int reportMode = 0;            // -l: 1, -lf: 5 (bit 2 selects the log file)
+
+    // The command line after the options: its word count and first word.
+    int commandCount = 0;
+    char** commandLine = nullptr;
+
+    static constexpr int kReportToLog = 4;
+};
+
+// Called for each -z value as it is read, with the verbosity of that moment
+// already in the run-time settings.
+using RadioTargetHandler = void (*)(const char* text);
+
+// Reads the options of argv[1..argc-1].  Stops at the first argument that does
+// not begin with "-" (the command line) or at -h / --help (the outcome says
+// which).  Unknown options and malformed numbers are ignored.
+ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRadioTarget);

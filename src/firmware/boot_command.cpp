@@ -1,0 +1,48 @@
+#include "firmware/boot_command.h"
+
+#include <cstdio>
+
+#include "cli/command_args.h"
+#include "cli/command_word.h"
+#include "firmware/boot_subcommands.h"
+
+BootCommand bootCommand;
+
+namespace {
+
+enum class Family { None, Boot, Buffer };
+
+Family familyOf(const char* word) {
+    switch (commandWord(word)) {
+        case commandWord("boot"):
+            return Family::Boot;
+        case commandWord("buff"):
+        case commandWord("bufr"):
+        case commandWord("bffr"):
+            return Family::Buffer;
+        default:
+            return Family::None;
+    }
+}
+
+}  // namespace
+
+bool BootCommand::match(const char* word) {
+    return familyOf(word) != Family::None;
+}
+
+bool BootCommand::execute(const char* word, CommandArgs& args) {
+    const Family family = familyOf(word);
+    if (family == Family::None) return false;
+    char next[kSubcommandSize];
+    if (args.getWord(next, sizeof next, false) && next[0] != 0) {
+        std::snprintf(subcommand, sizeof subcommand, "%s", next);
+    }
+    if (subcommand[0] == 0) return true;
+    if (family == Family::Boot) {
+        runBootSubcommand(subcommand, args);
+    } else {
+        runBufferSubcommand(subcommand, args);
+    }
+    return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "cli/command_handler.h"
+
+// The "boot" and "buffer" command families (also "bufr" and "bffr").  One
+// sub-command word buffer serves both and is kept from line to line, so a
+// bare "boot" repeats the previous sub-command with fresh arguments.
+class BootCommand : public CommandHandler {
+  public:
+    bool match(const char* word) override;
+    bool execute(const char* word, CommandArgs& args) override;
+
+    static constexpr unsigned kSubcommandSize = 64;
+    char subcommand[kSubcommandSize] = "";
+};
+
+extern BootCommand bootCommand;

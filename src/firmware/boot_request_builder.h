@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+#include "protocol/boot_query.h"
+
+// Fills bootRequest for `code` in the given addressing form with the next
+// sequence number and the 16-bit data words.
+void buildBootRequest(uint16_t code, BootForm form, std::initializer_list<uint32_t> words);
+
+// Word `index` (16 bits, low byte first) of the last reply's payload, -1 when
+// the payload is too short to hold it.
+int32_t replyWord(uint32_t index);

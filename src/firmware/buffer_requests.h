@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+
+#include "core/byte_view.h"
+
+// The flash-buffer requests (codes 0x8201-0x8206), bootloader form, on
+// bootRequest.  The buffer holds one 512-byte flash page; offsets are in
+// 16-bit words.  False or -1 means the transaction failed or the answer did
+// not confirm the request; the answer stays in packetDecoder().
+
+constexpr uint16_t kBufferWriteCode = 0x8201;
+constexpr uint16_t kBufferFillCode = 0x8202;
+constexpr uint16_t kBufferReadCode = 0x8203;
+constexpr uint16_t kBufferCrcCode = 0x8204;
+constexpr uint16_t kBufferStoreCode = 0x8205;
+constexpr uint16_t kBufferLoadCode = 0x8206;
+
+constexpr uint32_t kFlashPageBytes = 512;
+constexpr uint32_t kInformationPage = 0xFFFF;
+
+// Writes the bytes at the word offset.  The bootloader takes whole words, so
+// an odd byte count is refused without sending anything (it would silently
+// lose the last byte while the echo still confirmed the write).
+bool bufferWrite(uint32_t offset, const ByteView& bytes);
+bool bufferFill(uint32_t offset, uint32_t length, uint32_t pattern);
+// On success the answer holds two words and then the data bytes.
+bool bufferRead(uint32_t offset, uint32_t length);
+int32_t bufferCrc();
+bool bufferStore(uint32_t page, uint32_t crc);
+bool bufferLoad(uint32_t page);

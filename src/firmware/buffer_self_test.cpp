@@ -1,0 +1,58 @@
+#include "firmware/buffer_self_test.h"
+
+#include <cstdio>
+
+#include "firmware/buffer_requests.h"
+#include "protocol/packet_interfaces.h"
+
+namespace {
+
+const char* outcome(bool ok) {
+    return ok ? "ok" : "fail";
+}
+
+// The read answer begins with two words; the data follows.
+constexpr uint32_t kReadHeaderBytes = 4;
+
+}  // namespace
+
+bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page) {
+    const unsigned shownPattern = static_cast<unsigned>(pattern);
+    std::printf("+ Pattern = (%X), Page = (%d), Len =(%d) \n", shownPattern, page, length);
+
+    const bool filled =
+        bufferFill(0, static_cast<uint32_t>(length), static_cast<uint32_t>(pattern));
+    std::printf("+ Load Page %d with test pattern %X (%s) \n", page, shownPattern, outcome(filled));
+
+    const int32_t crc = bufferCrc();
+    const bool stored = bufferStore(static_cast<uint32_t>(page), static_cast<uint32_t>(crc));
+    std::printf("+ Write Page (%d)  (%s) \n", page, outcome(stored));
+
+    const bool loaded = bufferLoad(static_cast<uint32_t>(page));
+    std::printf("+ Read Page (%d)  (%s) \n", page, outcome(loaded));
+
+    bool verified = false;
+    if (bufferRead(0, static_cast<uint32_t>(length))) {
+        const ByteView payload = packetDecoder().payload();
+        const uint32_t available =
+            payload.length > kReadHeaderBytes ? payload.length - kReadHeaderBytes : 0;
+        const uint32_t wanted = static_cast<uint32_t>(length);
+        uint32_t matched = 0;
+        while (matched < wanted && matched < available &&
+               static_cast<int32_t>(payload[kReadHeaderBytes + matched]) == pattern) {
+            ++matched;
+        }
+        verified = matched == wanted;
+        if (verified) {
+            std::printf("+ Verfiy Test Pattern (ok) \n");
+        } else {
+            // When the answer ends early there is no differing byte to show: 0 stands in.
+            const unsigned differing =
+                matched < available ? payload[kReadHeaderBytes + matched] : 0;
+            std::printf("+ Test Pattern Failed at buffer[%d]= (%X) \n", static_cast<int>(matched),
+                        differing);
+        }
+    }
+    std::printf("+ Flash buffer test  (%s) \n", outcome(verified));
+    return verified;
+}

@@ -1,0 +1,7 @@
+#pragma once
+#include <cstdint>
+
+// Fills the buffer with the pattern, stores it into the page, loads the page
+// back and reads it, reporting each step.  Every step runs whatever the one
+// before it gave.  True when all `length` bytes read back as the pattern.
+bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page);

@@ -1,0 +1,15 @@
+#include "firmware/console_programming_listener.h"
+
+#include <cstdio>
+
+#include "core/settings.h"
+
+void ConsoleProgrammingListener::onFailure(int) {
+    std::printf("- fail\n");
+}
+
+void ConsoleProgrammingListener::onPageStored(int) {
+    if (traceBits != 0) return;
+    std::printf(".");
+    std::fflush(stdout);  // the dots are the operator's only sign of progress
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+
+#include "core/byte_reader.h"
+#include "core/crc16.h"
+#include "firmware/image_source.h"
+#include "firmware/programming_listener.h"
+
+// Sends an image page by page through the bootloader's flash buffer: each
+// page in chunks, then the buffer CRC is compared with ours, then the page is
+// stored.  Lives for one programming run; owns neither source nor listener.
+class ImageProgrammer {
+  public:
+    ImageProgrammer(ImageSource& image, ProgrammingListener& listener);
+
+    // Programs the whole image; false when a page could not be verified or
+    // stored (pages stored before stay stored) or the chunk size is unusable.
+    bool send(uint32_t chunkBytes);
+    uint32_t pagesSent() const { return pagesSent_; }
+    uint16_t imageCrc() const { return imageCrc_.value(); }
+
+    // Chunks go to word offsets, so they must be a whole number of words,
+    // and no larger than the page buffer.
+    static bool chunkSizeUsable(uint32_t chunkBytes) {
+        return chunkBytes >= 2 && chunkBytes <= kMaxChunkBytes && chunkBytes % 2 == 0;
+    }
+    static constexpr uint32_t kMaxChunkBytes = 512;
+    static constexpr uint32_t kAttemptsPerPage = 3;
+    static constexpr uint32_t kProgrammingTimeoutMs = 2000;
+
+  private:
+    bool sendPage(const ByteView& page, uint32_t chunkBytes, int32_t& bufferCrcValue);
+
+    ImageSource& source;
+    ProgrammingListener& listener;
+    ByteReader reader;
+    uint32_t pagesSent_ = 0;
+    Crc16 imageCrc_;
+    Crc16 pageCrc_;
+};

@@ -1,0 +1,120 @@
+#include "link/link.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "core/settings.h"
+#include "link/capture_layer.h"
+
+Link* currentLink = nullptr;
+
+Link::~Link() {
+    // The capture layer outlives every link; it must not keep pointing at the
+    // port that is about to go away.
+    CaptureLayer& capture = captureLayer();
+    if (capture.lower == layer) capture.lower = nullptr;
+    delete layer;
+}
+
+// Only polls that brought nothing are counted, so a wait never ends while data
+// keeps arriving; it returns as soon as a poll that delivered data left the
+// reply signal set.
+bool Link::wait(int ms) {
+    int readTimeout;
+    int polls;
+    if (ms > 200) {
+        readTimeout = 20;
+        polls = ms / 20 - 2;
+    } else if (ms > 5) {
+        readTimeout = ms / 5;
+        polls = 4;
+    } else {
+        readTimeout = ms < 0 ? 0 : ms;
+        polls = 1;
+    }
+    port->setReadTimeout(readTimeout);
+    while (polls > 0) {
+        int r = layer->poll();
+        if (r != 0) {
+            --polls;
+        } else if (layer->replied) {
+            return true;
+        }
+    }
+    return layer->replied;
+}
+
+// Takes in what is still on its way (a late answer to the previous request) so
+// that it cannot be mistaken for the answer to the next one, then clears the
+// reply signal.
+void Link::drain(int ms) {
+    if (ms > 50) {
+        port->setReadTimeout(50);
+        for (int i = 0; i < 10; ++i) {
+            if (layer->poll() == 0) break;
+        }
+        port->setReadTimeout(ms);
+        layer->poll();
+    } else if (ms == 0) {
+        port->setReadTimeout(1);
+        layer->poll();
+    } else if (ms > 0) {
+        port->setReadTimeout(ms);
+        for (int i = 0; i < 3; ++i) {
+            if (layer->poll() == 0) break;
+        }
+    }
+    layer->reset();
+}
+
+static void printHex(const ByteView& bytes) {
+    // One fwrite per line: a trace line of a long frame stays cheap.
+    char line[2 * 512 + 2];
+    uint32_t used = 0;
+    static const char digits[] = "0123456789abcdef";
+    for (uint32_t i = 0; i < bytes.length; ++i) {
+        if (used + 2 > sizeof line - 2) {
+            std::fwrite(line, 1, used, stdout);
+            used = 0;
+        }
+        line[used++] = digits[bytes.data[i] >> 4];
+        line[used++] = digits[bytes.data[i] & 0x0F];
+    }
+    line[used++] = '\n';
+    std::fwrite(line, 1, used, stdout);
+}
+
+static bool flushWith(int drainMs) {
+    if (currentLink) currentLink->drain(drainMs);
+    return captureLayer().reset();
+}
+
+bool linkFlush() {
+    return flushWith(10);
+}
+
+bool linkFlushNow() {
+    return flushWith(0);
+}
+
+bool linkSend(const ByteView& bytes) {
+    if (!currentLink) return false;
+    if ((traceBits & kTraceSent) && !bytes.empty()) printHex(bytes);
+    currentLink->layer->write(bytes);
+    return true;
+}
+
+bool linkWait(int ms) {
+    if (!currentLink) return false;
+    if (ms == 0)
+        ms = timeout > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeout);
+    bool replied = currentLink->wait(ms);
+    const CaptureLayer& capture = captureLayer();
+    if ((traceBits & kTraceReceived) && capture.length != 0) printHex(capture.view());
+    return replied;
+}
+
+bool linkSendAndWait(const ByteView& bytes, int ms) {
+    if (!linkSend(bytes)) return false;
+    return linkWait(ms);
+}

@@ -1,0 +1,30 @@
+#include <cstdio>
+
+#include "link/link.h"
+#include "link/radio_configuration.h"
+#include "link/tx_frame.h"
+
+bool NodePrinter::onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t networkAddress,
+                         const char* name, uint32_t deviceType) {
+    ++nodeCount;
+    std::printf("# %08x-%08x (%04x) '%s' 0x%04x\n", serialHigh, serialLow, networkAddress, name,
+                deviceType);
+    return true;
+}
+
+// Every answer ends one wait; the first may take long (the modules answer
+// after a random delay within the network's discovery time), the later ones
+// come close together.
+int discoverNodes(int firstWaitUnits) {
+    TxFrame& frame = targetFrame();
+    frame.buildApiFrame(0x09, 1, ByteView("ND"));
+    linkFlush();
+    if (!linkSend(frame.view())) return -1;
+    if (!linkWait(firstWaitUnits * 8)) return 0;
+    int answers = 0;
+    do {
+        linkFlushNow();
+        ++answers;
+    } while (linkWait(600));
+    return answers;
+}

@@ -1,0 +1,172 @@
+#include "link/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/settings.h"
+
+namespace {
+
+struct BaudEntry {
+    int rate;
+    speed_t constant;
+};
+
+constexpr BaudEntry kBaudRates[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+// A second turbinectl on the same adapter would steal half of every answer, so
+// the device is taken exclusively: flock for every process (also root), and
+// TIOCEXCL so that other programs' plain opens fail too.
+bool takeExclusively(int fd, const char* path) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (verbosity) {
+            if (errno == EWOULDBLOCK) {
+                std::printf("- %s is in use by another program\n", path);
+            } else {
+                std::printf("- cannot lock %s: %s\n", path, std::strerror(errno));
+            }
+        }
+        return false;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    return true;
+}
+
+// Raw 8N1, receiver on, modem lines ignored, no hardware or software flow
+// control; reads never block in the driver (poll does the waiting).
+termios lineSettings(const termios& previous, speed_t speed) {
+    termios t = previous;
+    ::cfmakeraw(&t);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    return t;
+}
+
+}  // namespace
+
+bool baudConstant(int baud, speed_t& out) {
+    for (const BaudEntry& entry : kBaudRates) {
+        if (entry.rate == baud) {
+            out = entry.constant;
+            return true;
+        }
+    }
+    return false;
+}
+
+PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
+    int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (verbosity) std::printf("- cannot open %s: %s\n", path, std::strerror(errno));
+        std::printf("unable to open communication device");
+        return nullptr;
+    }
+    if (!takeExclusively(fd, path)) {
+        ::close(fd);
+        std::printf("unable to open communication device");
+        return nullptr;
+    }
+    if (verbosity) std::printf("ftopen\n");
+
+    termios previous{};
+    if (::tcgetattr(fd, &previous) != 0) {
+        if (verbosity) std::printf("- %s: %s\n", path, std::strerror(errno));
+        std::printf("port setup err");
+        ::close(fd);
+        return nullptr;
+    }
+    speed_t speed;
+    if (!baudConstant(baud, speed)) {
+        std::printf("baud rate err");
+        ::close(fd);
+        return nullptr;
+    }
+    termios wanted = lineSettings(previous, speed);
+    if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
+        if (verbosity) std::printf("- %s: %s\n", path, std::strerror(errno));
+        std::printf("port setup err");
+        ::close(fd);
+        return nullptr;
+    }
+    // tcsetattr succeeds when any part of the request was applied, so read the
+    // line back and make sure the parts the radio module relies on took.
+    termios applied{};
+    const char* failure = nullptr;
+    if (::tcgetattr(fd, &applied) != 0) {
+        failure = "port setup err";
+    } else if (::cfgetospeed(&applied) != speed || ::cfgetispeed(&applied) != speed) {
+        failure = "baud rate err";
+    } else if ((applied.c_cflag & CSIZE) != CS8 || (applied.c_cflag & (PARENB | CSTOPB))) {
+        failure = "port setup err";
+    } else if ((applied.c_cflag & CRTSCTS) || (applied.c_iflag & (IXON | IXOFF))) {
+        failure = "port flow err";
+    }
+    if (failure) {
+        ::tcsetattr(fd, TCSANOW, &previous);
+        std::printf("%s", failure);
+        ::close(fd);
+        return nullptr;
+    }
+    ::tcflush(fd, TCIOFLUSH);
+    if (verbosity) std::printf("+ opened %s at %d baud\n", path, baud);
+    return new PosixSerialPort(fd, previous);
+}
+
+PosixSerialPort::~PosixSerialPort() {
+    if (fd < 0) return;
+    ::tcsetattr(fd, TCSANOW, &saved);
+    ::close(fd);  // also releases the flock
+}
+
+// Waits up to the read time-out for the first byte, then takes whatever is
+// there and returns at once: a wait ends as soon as the reply's last byte is in.
+int PosixSerialPort::read(uint8_t* buffer, int max) {
+    if (max <= 0) return 0;
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, readTimeoutMs);
+    if (r < 0) return errno == EINTR ? 0 : -1;
+    if (r == 0) return 0;
+    ssize_t n = ::read(fd, buffer, static_cast<size_t>(max));
+    if (n > 0) return static_cast<int>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+    return -1;  // end of file or an error: the device is gone
+}
+
+// Writes every byte, waiting for room when the driver's buffer is full; a line
+// that takes nothing for a whole second ends the write with what went out.
+int PosixSerialPort::write(const uint8_t* data, int count) {
+    int written = 0;
+    while (written < count) {
+        ssize_t n = ::write(fd, data + written, static_cast<size_t>(count - written));
+        if (n > 0) {
+            written += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return written > 0 ? written : -1;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 1000) <= 0) break;
+    }
+    return written;
+}

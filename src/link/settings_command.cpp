@@ -1,0 +1,180 @@
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <thread>
+
+#include "cli/command_handler.h"
+#include "cli/command_interpreter.h"
+#include "cli/command_source.h"
+#include "cli/command_word.h"
+#include "core/settings.h"
+#include "link/connection.h"
+#include "link/link.h"
+#include "link/pause_length.h"
+
+namespace {
+
+// Scripts may run scripts, but a script that runs itself must not exhaust
+// memory and file handles: at most this many sources are stacked.
+constexpr int kDeepestNesting = 16;
+constexpr int kDefaultConnectBaud = 19200;
+
+struct Word {
+    uint32_t word;
+    void (*run)(CommandArgs& args);
+};
+
+void runWord(const Word* table, size_t count, uint32_t word, CommandArgs& args) {
+    for (size_t i = 0; i < count; ++i) {
+        if (table[i].word == word) {
+            table[i].run(args);
+            return;
+        }
+    }
+}
+
+void setRetries(CommandArgs& args) {
+    int32_t n;
+    if (!args.getInt(n)) return;  // a missing or non-numeric value does nothing
+    retries = static_cast<uint32_t>(n);
+    std::printf("+ retry to %d\n", n);
+}
+
+void setTimeout(CommandArgs& args) {
+    int32_t n;
+    if (!args.getInt(n)) return;
+    timeout = static_cast<uint32_t>(n);
+    std::printf("+ timeout to %d\n", n);
+}
+
+void setTurbine(CommandArgs& args) {
+    int32_t n;
+    if (!args.getInt(n)) return;
+    targetTurbine = static_cast<uint32_t>(n);
+    std::printf("+ targetting turbine %d\n", n);
+}
+
+void setVerbose(CommandArgs& args) {
+    char level[64];
+    if (!args.getWord(level, sizeof level, false)) {
+        verbosity |= 1;
+        traceBits = verbosity;
+        std::printf("+ verbose %08x\n", verbosity);
+        return;
+    }
+    char first = level[0];
+    if (first == 'a' || first == 'A') {
+        verbosity = 0x7FF;
+        traceBits = 0x7FF;
+    } else if (first == 'o' || first == 'O') {
+        verbosity = 0;
+        traceBits = 0;
+    } else if (first >= '0' && first <= '9') {
+        // Levels count from 1 (bit 0x01); level 0 wraps round to bit 31.
+        long n = std::strtol(level, nullptr, 10);
+        verbosity |= 1u << ((n - 1) & 31);
+        traceBits = verbosity;
+        std::printf("+ verbose to %08x\n", verbosity);
+    }
+}
+
+void setConnection(CommandArgs& args) {
+    int32_t port;
+    if (!args.getInt(port)) {
+        std::printf("- no port specified.\n");
+        return;
+    }
+    int32_t baud = kDefaultConnectBaud;
+    args.getInt(baud);
+    if (connect(port, baud)) {
+        std::printf("+ connected to comm %d\n", port);
+    } else {
+        std::printf("- failed connect.\n");
+    }
+}
+
+void printSetHelp(CommandArgs&) {
+    std::printf(
+        "& set <val>\n  seq <n>, retry <n>, verbose [lvl|all], turb <n>, conn <port> <bd>\n"
+        "  read, clr\n");
+}
+
+// "seq" is named by the help text but changes nothing: it is not here.
+constexpr Word kSetWords[] = {
+    {commandWord("retr"), setRetries},    {commandWord("time"), setTimeout},
+    {commandWord("tmo"), setTimeout},     {commandWord("turb"), setTurbine},
+    {commandWord("verb"), setVerbose},    {commandWord("conn"), setConnection},
+    {commandWord("port"), setConnection}, {commandWord("help"), printSetHelp},
+};
+
+void runSet(CommandArgs& args) {
+    char sub[64];
+    if (!args.getWord(sub, sizeof sub, false)) return;
+    runWord(kSetWords, std::size(kSetWords), commandWord(sub), args);
+}
+
+// The link is not polled meanwhile.
+void pause(CommandArgs& args) {
+    int32_t seconds = 1;
+    args.getInt(seconds);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds(seconds)));
+}
+
+void runScript(CommandArgs& args) {
+    char path[256];
+    if (!args.getWord(path, sizeof path, false)) {
+        std::printf("- no file specified.\n");
+        return;
+    }
+    CommandInterpreter& interpreter = CommandInterpreter::instance();
+    if (interpreter.depth() >= kDeepestNesting) {
+        std::printf("- script nesting too deep for %s\n", path);
+        return;
+    }
+    ScriptSource* script = ScriptSource::open(path);
+    if (!script) {
+        std::printf("- stream not created for %s\n", path);
+        return;
+    }
+    interpreter.addSource(script);
+}
+
+// The outcome is not reported: the trace (bit 0x01) shows what came in.
+void readAnswer(CommandArgs&) {
+    linkWait(0);
+}
+
+void clearLink(CommandArgs&) {
+    linkFlush();
+}
+
+constexpr Word kCommandWords[] = {
+    {commandWord("set"), runSet},      {commandWord("slee"), pause},
+    {commandWord("wait"), pause},      {commandWord("file"), runScript},
+    {commandWord("read"), readAnswer}, {commandWord("clr"), clearLink},
+};
+
+// set, sleep, wait, file, read, clr: the run-time settings and the steering
+// of a run.
+class SettingsCommand : public CommandHandler {
+  public:
+    bool match(const char* word) override {
+        uint32_t value = commandWord(word);
+        for (const Word& own : kCommandWords) {
+            if (own.word == value) return true;
+        }
+        return false;
+    }
+
+    bool execute(const char* word, CommandArgs& args) override {
+        if (!match(word)) return false;
+        runWord(kCommandWords, std::size(kCommandWords), commandWord(word), args);
+        return true;
+    }
+};
+
+SettingsCommand settingsCommand;
+
+}  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "cli/command_handler.h"
+
+// The inverter control command: "turb", "secu", "key", "ena"/"enab" and the
+// "inv" family of sub-commands that read and set the target inverter's clock,
+// events, data logs, ripple figures, versions, lock, stall and set values.
+// Results go to standard output, failures to standard error as "-FAIL: <text>".
+class InverterControlHandler : public CommandHandler {
+  public:
+    bool match(const char* word) override;
+    bool execute(const char* word, CommandArgs& args) override;
+};
+
+extern InverterControlHandler inverterControlHandler;

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+
+#include "monitor/record_fields.h"
+#include "protocol/packet_interfaces.h"
+
+// Print forms of the inverter's records (replies to the record requests).
+// Every field is little-endian and printed as the forms show; a field that a
+// short payload does not hold prints as "-" in its place.
+
+// Ripple record (0x8011): VinMinSave, VinMaxSave, VinRipplePercent, RippleTripCount.
+void printRipple(const InverterReply& reply);      // one "Name: value" line each
+void printRippleLine(const InverterReply& reply);  // "+OK,a,b,c,d"
+
+// Single event (0x3300): index, then one 16-byte event entry.
+void printEvent(const InverterReply& reply);
+// Event list (0x3400): 12-byte header, then entries to the end of the payload;
+// a partial last entry is printed with "-" for the fields it lacks.
+void printEventList(const InverterReply& reply, bool lineForm);
+
+// Data-log descriptor (0x2001).
+void printDataLogInfo(const InverterReply& reply);
+void printDataLogTime(const InverterReply& reply);
+
+// Data record (0x2700 day record, 0x2300 data-log record).
+void printDataRecord(const InverterReply& reply);
+void printDataRecordLine(const InverterReply& reply);
+
+// Count list (0x2800): whole 16-bit words; a lone trailing byte is no word.
+void printCountList(const InverterReply& reply);
+
+// Information record (0x0108).
+constexpr uint32_t kInfoMaxTableCrcs = 9;
+struct InverterInfo {
+    RecordField major, minor, patch, deviceKey, appType, appLoadTime, bootloader, flashType,
+        tableCount;
+    RecordField tableCrcs[kInfoMaxTableCrcs];
+    uint32_t crcsKept = 0;  // min(table count, 9); those the payload lacks are absent
+};
+InverterInfo decodeInverterInfo(const ByteView& payload);
+
+void printInfo(const InverterReply& reply);
+enum class VersionForm { ApplicationAndBootloader, Application, Bootloader };
+void printVersions(const InverterReply& reply, VersionForm which);
+// "+OK,<xor of the first six table CRCs>"; a CRC the record does not hold counts as 0.
+void printSetpointChecksum(const InverterReply& reply);

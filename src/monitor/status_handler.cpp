@@ -1,0 +1,68 @@
+#include "monitor/status_handler.h"
+
+#include "cli/command_args.h"
+#include "cli/command_word.h"
+#include "monitor/deci_line.h"
+#include "monitor/status_views.h"
+#include "protocol/inverter_request.h"
+#include "protocol/packet_interfaces.h"
+#include "protocol/transaction.h"
+
+StatusHandler statusHandler;
+
+namespace {
+
+constexpr uint16_t kStatusRequestCode = 0x0500;
+// Status polling keeps its own attempt count so a data-collection script gets
+// the same persistence whatever the retry setting of the session.
+constexpr uint32_t kStatusAttempts = 4;
+constexpr uint32_t kStatusTimeout = 0;  // the timeout setting
+
+constexpr uint32_t kStat = commandWord("stat");
+constexpr uint32_t kMsta = commandWord("msta");
+constexpr uint32_t kDsta = commandWord("dsta");
+
+// Kept apart from inverterRequest so a status poll between two steps of
+// another command leaves that command's request untouched.
+InverterRequest statusRequest;
+
+}  // namespace
+
+bool requestStatus() {
+    statusRequest.setHeader(kStatusRequestCode, kServiceApplication, takeSequenceNumber(), 0);
+    return runTransaction(statusRequest, kStatusTimeout, kStatusAttempts);
+}
+
+bool StatusHandler::match(const char* word) {
+    const uint32_t w = commandWord(word);
+    return w == kStat || w == kMsta || w == kDsta;
+}
+
+bool StatusHandler::execute(const char* word, CommandArgs& args) {
+    const uint32_t w = commandWord(word);
+    if (w != kStat && w != kMsta && w != kDsta) return false;
+
+    // Arguments are read before the exchange; a missing or malformed level
+    // means level 1, a missing names switch means no names.
+    char view = 0;
+    int32_t level = 1;
+    int32_t names = 0;
+    if (w == kStat) {
+        view = args.peek();
+    } else if (w == kMsta) {
+        view = 'm';
+    } else if (args.getInt(level)) {
+        if (!args.getInt(names)) names = 0;
+    } else {
+        level = 1;
+    }
+
+    if (!requestStatus()) return true;
+    const InverterReply reply = packetDecoder().reply();
+    if (w == kDsta) {
+        printDeciLine(reply, level, names != 0);
+    } else {
+        printStatusView(view, reply);
+    }
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "cli/command_handler.h"
+
+// The status command: "stat" with an optional view letter, "msta" for the
+// "+OK," line and "dsta" [level [names]] for the "DECI" line.
+class StatusHandler : public CommandHandler {
+  public:
+    bool match(const char* word) override;
+    bool execute(const char* word, CommandArgs& args) override;
+};
+
+extern StatusHandler statusHandler;
+
+// Asks inverter address 0 (whichever inverter the radio target reaches) for
+// its status record: code 0x0500 on a request object of its own, the timeout
+// setting, exactly 4 attempts.  On true the record is in packetDecoder().
+bool requestStatus();

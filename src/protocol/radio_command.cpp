@@ -1,0 +1,170 @@
+#include "protocol/radio_command.h"
+
+#include <cstdio>
+
+#include "cli/command_args.h"
+#include "cli/command_word.h"
+#include "core/byte_buffer.h"
+#include "link/api_frame_dispatcher.h"
+#include "link/radio_address.h"
+#include "link/tx_frame.h"
+#include "protocol/packet_interfaces.h"
+#include "protocol/transaction.h"
+
+RadioCommand radioCommand;
+
+namespace {
+
+using Action = void (RadioCommand::*)(CommandArgs&);
+
+struct WordAction {
+    uint32_t word;
+    Action action;
+};
+
+// The command words; zbat, zat and zls are short for zb at, zb rat and zb ls.
+constexpr WordAction kCommandWords[] = {
+    {commandWord("zb"), &RadioCommand::subCommand},
+    {commandWord("zbat"), &RadioCommand::localAt},
+    {commandWord("zat"), &RadioCommand::remoteAt},
+    {commandWord("zls"), &RadioCommand::listNodes},
+    {commandWord("ztar"), &RadioCommand::setTarget},
+    {commandWord("zinf"), &RadioCommand::nothing},
+    {commandWord("intf"), &RadioCommand::chooseInterface},
+};
+
+// The sub-words of zb.
+constexpr WordAction kSubWords[] = {
+    {commandWord("at"), &RadioCommand::localAt},
+    {commandWord("atq"), &RadioCommand::localAtQuery},
+    {commandWord("rat"), &RadioCommand::remoteAt},
+    {commandWord("ls"), &RadioCommand::listNodes},
+    {commandWord("msg"), &RadioCommand::message},
+    {commandWord("help"), &RadioCommand::help},
+    {commandWord("info"), &RadioCommand::nothing},
+    {commandWord("join"), &RadioCommand::nothing},
+};
+
+template <size_t N>
+const WordAction* find(const WordAction (&table)[N], const char* word) {
+    uint32_t value = commandWord(word);
+    for (const WordAction& entry : table) {
+        if (entry.word == value) return &entry;
+    }
+    return nullptr;
+}
+
+constexpr size_t kWordSize = 64;      // words of at most 63 characters
+constexpr size_t kTargetSize = 32;    // an address text of at most 31 characters
+constexpr size_t kMessageSize = 512;  // a message of at most 511 characters
+constexpr uint32_t kMessageTimeoutMs = 1200;
+
+// The command word followed by the parameter bytes, or false when the line
+// holds no parameter.
+bool commandWithParameter(const char* command, CommandArgs& args, ByteBuffer& out) {
+    ByteBuffer parameter;
+    if (!parseAtParameter(parameter, args)) return false;
+    out.appendString(command);
+    out.appendBytes(parameter.view());
+    return true;
+}
+
+}  // namespace
+
+bool RadioCommand::match(const char* word) {
+    return find(kCommandWords, word) != nullptr;
+}
+
+bool RadioCommand::execute(const char* word, CommandArgs& args) {
+    const WordAction* entry = find(kCommandWords, word);
+    if (!entry) return false;
+    (this->*entry->action)(args);
+    return true;
+}
+
+void RadioCommand::subCommand(CommandArgs& args) {
+    char word[kWordSize];
+    if (!args.getWord(word, sizeof word, false)) return;
+    if (const WordAction* entry = find(kSubWords, word)) (this->*entry->action)(args);
+}
+
+void RadioCommand::localAt(CommandArgs& args) {
+    char command[kWordSize];
+    if (!args.getWord(command, sizeof command, false)) {
+        std::printf("- no cmd\n");
+        return;
+    }
+    LocalAtChannel channel;
+    ByteBuffer payload;
+    bool ok = commandWithParameter(command, args, payload) ? channel.send(payload.view())
+                                                           : channel.sendText(command);
+    if (ok) printLastFrame(apiFrameDispatcher());
+}
+
+void RadioCommand::localAtQuery(CommandArgs& args) {
+    char command[kWordSize];
+    if (!args.getWord(command, sizeof command, false)) return;
+    LocalAtChannel channel;
+    if (channel.sendText(command)) printLastFrame(apiFrameDispatcher());
+}
+
+void RadioCommand::remoteAt(CommandArgs& args) {
+    if (!targetIsSet()) {
+        std::printf("- remote target unset\n");
+        return;
+    }
+    char command[kWordSize];
+    if (!args.getWord(command, sizeof command, false)) {
+        std::printf("- no cmd\n");
+        return;
+    }
+    RemoteAtChannel channel;
+    ByteBuffer payload;
+    if (!commandWithParameter(command, args, payload)) payload.appendString(command);
+    if (channel.send(payload.view())) printLastFrame(apiFrameDispatcher());
+}
+
+// Each node is printed by onNode as its record arrives, before the count.
+void RadioCommand::listNodes(CommandArgs&) {
+    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    nodeCount = 0;
+    dispatcher.listener = this;
+    if (discoverNodes(1100) < 0) {
+        std::printf("- list fault\n");
+        return;
+    }
+    std::printf("+ found %d\n", static_cast<int>(nodeCount));
+    printLastFrame(dispatcher);
+}
+
+// The text goes to the target turbine as it is; its answer comes back through
+// the text interface.
+void RadioCommand::message(CommandArgs& args) {
+    char text[kMessageSize];
+    // A quoted text may hold blanks; otherwise the message is one word.
+    if (!args.getString(text, sizeof text) || text[0] == 0) return;
+    if (exchangeFrame(ByteView(text), kMessageTimeoutMs, 1)) {
+        std::printf("+ %s\n", textReplyDecoder().line());
+    }
+}
+
+void RadioCommand::help(CommandArgs&) {
+    std::printf(
+        "& zb <cmd> :\n  at <cmd,param>, atq <cmd>, rat <cmd,param>, info, join, ls\n"
+        "  & ztar <target> & zinfo\n  & zbat= zb at & zat= zb rat & zls= zb ls\n");
+}
+
+void RadioCommand::setTarget(CommandArgs& args) {
+    char text[kTargetSize];
+    RadioAddress address;
+    if (!args.getWord(text, sizeof text, false) || !parseRadioAddress(text, address)) return;
+    targetFrame().destination = address;
+    std::printf("+ target %04x\n", address.networkValue);
+}
+
+void RadioCommand::chooseInterface(CommandArgs& args) {
+    char letter = args.peek();
+    if (letter != 0 && selectInterface(letter)) std::printf("+ interface changed to %c\n", letter);
+}
+
+void RadioCommand::nothing(CommandArgs&) {}

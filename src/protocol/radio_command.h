@@ -1,0 +1,27 @@
+#pragma once
+
+#include "cli/command_handler.h"
+#include "link/radio_configuration.h"
+
+// The radio words: AT commands to the local module and to the radio target's
+// module, node discovery, the radio target, text messages through the radio
+// and the inverter interface letter.  It also prints the node records of node
+// discovery, as the dispatcher's listener.
+class RadioCommand : public CommandHandler, public NodePrinter {
+  public:
+    bool match(const char* word) override;
+    bool execute(const char* word, CommandArgs& args) override;
+
+    void subCommand(CommandArgs& args);
+    void localAt(CommandArgs& args);
+    void localAtQuery(CommandArgs& args);
+    void remoteAt(CommandArgs& args);
+    void listNodes(CommandArgs& args);
+    void message(CommandArgs& args);
+    void help(CommandArgs& args);
+    void setTarget(CommandArgs& args);
+    void chooseInterface(CommandArgs& args);
+    void nothing(CommandArgs& args);
+};
+
+extern RadioCommand radioCommand;

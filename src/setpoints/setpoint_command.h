@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+#include "cli/command_handler.h"
+
+// The "sp" command: read, show, print and change the target inverter's
+// setpoint tables, restore defaults, compute CRCs, record, change the
+// turbine id, load configuration files and configure a new turbine.
+class SetpointCommand : public CommandHandler {
+  public:
+    bool match(const char* word) override;
+    bool execute(const char* word, CommandArgs& args) override;
+
+    // Kept from one "sp" line to the next and overwritten only by a word that
+    // is present, so "sp" alone repeats the last sub-command on the last table.
+    char subCommand[64] = {0};
+    char tableWord[32] = {0};
+};
+
+extern SetpointCommand setpointCommand;

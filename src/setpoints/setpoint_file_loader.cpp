@@ -1,0 +1,118 @@
+#include "setpoints/setpoint_file_loader.h"
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "cli/command_args.h"
+#include "setpoints/setpoint_requests.h"
+#include "setpoints/setpoint_table_names.h"
+
+namespace {
+
+// A line holds at most 1023 characters; the rest of a longer line is read as
+// the next line.
+constexpr int kLineSize = 1024;
+constexpr size_t kFieldSize = 32;
+// The inverter needs time to store each element before the next write.
+constexpr auto kElementPause = std::chrono::milliseconds(100);
+
+struct FieldNumber {
+    int64_t value = 0;   // saturated, far beyond any sensible count
+    uint16_t low16 = 0;  // the value modulo 65536, so -1 gives 65535
+};
+
+// Optional sign, then decimal digits up to the first other character; no
+// digits gives 0.
+FieldNumber readFieldNumber(const char* field) {
+    constexpr int64_t kSaturation = 1000000000;
+    const char* p = field;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int64_t magnitude = 0;
+    uint32_t low = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        const int digit = *p - '0';
+        low = (low * 10 + static_cast<uint32_t>(digit)) & 0xFFFF;
+        if (magnitude < kSaturation) magnitude = magnitude * 10 + digit;
+    }
+    FieldNumber number;
+    number.value = negative ? -magnitude : magnitude;
+    number.low16 = static_cast<uint16_t>(negative ? (0x10000 - low) & 0xFFFF : low);
+    return number;
+}
+
+// The next field, or an empty one at the end of the line.
+void nextField(char* field, const char*& position) {
+    if (*position == '\0') {
+        field[0] = '\0';
+        return;
+    }
+    extractWord(field, position, kFieldSize, ',');
+}
+
+enum class LineResult { Skipped, Empty, Applied, WriteFailed };
+
+LineResult applyLine(const char* line) {
+    const char* position = line;
+    while (*position == ' ' || *position == '\t' || *position == '\r' || *position == '\n') {
+        ++position;
+    }
+    if (*position == '\0' || *position == ';') return LineResult::Skipped;
+
+    char field[kFieldSize];
+    nextField(field, position);
+    // The table is named by the first character alone, so "Grid" is table 3.
+    const char letter[2] = {field[0], '\0'};
+    const int table = setpointTableIndex(letter);
+    if (table < 0 || *position == '\0') return LineResult::Skipped;
+
+    printf("%c: ", field[0]);
+    nextField(field, position);
+    int64_t count = readFieldNumber(field).value;
+    // No table holds more than 100 elements; a larger count would only send
+    // writes the inverter refuses, 100 ms apiece.
+    if (count < 0) count = 0;
+    if (count > kSetpointTableMaxElements) count = kSetpointTableMaxElements;
+
+    LineResult result = count > 0 ? LineResult::Applied : LineResult::Empty;
+    for (int index = 0; index < count; ++index) {
+        nextField(field, position);
+        if (!setSetpointElement(table, index, readFieldNumber(field).low16)) {
+            result = LineResult::WriteFailed;
+            break;
+        }
+        fputs(".", stdout);
+        fflush(stdout);
+        if (index + 1 < count) std::this_thread::sleep_for(kElementPause);
+    }
+    fputs("\n", stdout);
+    fflush(stdout);
+    return result;
+}
+
+}  // namespace
+
+bool loadSetpointFile(FILE* file) {
+    if (!file) return false;
+    char line[kLineSize];
+    int applied = 0;
+    bool writeFailed = false;
+    while (fgets(line, sizeof line, file)) {
+        switch (applyLine(line)) {
+            case LineResult::Applied:
+                ++applied;
+                break;
+            case LineResult::WriteFailed:
+                // The rest of the file is still applied, but a file that did
+                // not fully reach the inverter is not reported as loaded.
+                ++applied;
+                writeFailed = true;
+                break;
+            case LineResult::Skipped:
+            case LineResult::Empty:
+                break;
+        }
+    }
+    return applied > 0 && !writeFailed;
+}

@@ -1,0 +1,74 @@
+#include "setpoints/setpoint_requests.h"
+
+#include "core/byte_reader.h"
+#include "core/firmware_constants.h"
+#include "core/settings.h"
+#include "protocol/inverter_request.h"
+#include "protocol/packet_interfaces.h"
+#include "protocol/transaction.h"
+
+namespace {
+
+constexpr uint16_t kCodeSerial = 0x0221;
+constexpr uint16_t kCodeElementWrite = 0x5812;
+constexpr uint16_t kCodeRecord = 0x5820;
+constexpr uint16_t kCodeRestoreDefaults = 0x5822;
+constexpr uint16_t kCodeCalculateCrcs = 0x5823;
+constexpr uint16_t kCodeTableRead = 0x5824;
+
+// A table read answers up to 204 bytes over several radio frames.
+constexpr uint32_t kTableReadTimeoutMs = 3200;
+
+// Every argument goes out as 16 bits.  Masking here also keeps a -1 from
+// turning into kArgsEnd, which would cut the argument list short.
+uint32_t low16(int64_t value) {
+    return static_cast<uint32_t>(value) & 0xFFFF;
+}
+
+bool send(uint16_t code, std::initializer_list<uint32_t> words, uint32_t timeoutMs) {
+    const uint32_t sequence = takeSequenceNumber();
+    if (words.size() == 0) {
+        setpointRequest.setHeader(code, kServiceApplication, sequence, targetTurbine);
+    } else {
+        buildRequest(setpointRequest, code, kServiceApplication, sequence, targetTurbine, words);
+    }
+    return runTransaction(setpointRequest, timeoutMs, retries);
+}
+
+}  // namespace
+
+// Answer payload: t | len | element 0 | element 1 | ... each 16 bits, low
+// byte first.
+int readSetpointTable(int table, uint32_t* words, int maxWords) {
+    if (!send(kCodeTableRead, {low16(table)}, kTableReadTimeoutMs)) return -1;
+    ByteReader reader(packetDecoder().payload());
+    int stored = 0;
+    while (stored < maxWords && reader.remaining() >= 2) words[stored++] = reader.readWord16();
+    return stored;
+}
+
+bool setSetpointElement(int table, int index, int value) {
+    return send(kCodeElementWrite, {low16(table), low16(index), low16(value)}, timeout);
+}
+
+bool setInverterSerial(int serial) {
+    return send(kCodeSerial, {low16(serial), low16(serial >> 16)}, timeout);
+}
+
+bool restoreSetpointDefaults() {
+    return send(kCodeRestoreDefaults, {firmwareConstants.spDefaultGuard}, timeout);
+}
+
+bool calculateSetpointCrcs() {
+    return send(kCodeCalculateCrcs, {}, timeout);
+}
+
+bool recordSetpoints() {
+    return send(kCodeRecord, {firmwareConstants.spRecordGuard, 1}, timeout);
+}
+
+int readFirstSetpoint(int table) {
+    uint32_t words[3];
+    if (readSetpointTable(table, words, 3) < 3) return -1;
+    return static_cast<int>(words[2]);
+}

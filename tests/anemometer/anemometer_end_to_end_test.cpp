@@ -1,0 +1,72 @@
+// The anem command against the simulated anemometer, through the real serial
+// code on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "support/program_runner.h"
+
+namespace {
+
+const char* const kAnemometer = "0013a20040a0e001-2001";
+
+TEST(AnemometerEndToEnd, CountsAndValuesInBothFormsWithInterfaceOption) {
+    SimServer sim({"seed=5"});
+    ASSERT_TRUE(sim.ok());
+    const std::string dev = sim.devicePath();
+
+    RunResult counts = runTurbinectl({"-D", dev, "-ia", "-z", kAnemometer, "anem", "count"});
+    EXPECT_EQ(counts.status, 0);
+    EXPECT_TRUE(std::regex_match(counts.out,
+                                 std::regex("anemo count: sample \\d+, time \\d+s\n  \\[( *\\d+,)*\\]\n")))
+        << counts.out;
+
+    RunResult machine = runTurbinectl({"-D", dev, "-ia", "-z", kAnemometer, "anem", "cnt", "M"});
+    EXPECT_TRUE(std::regex_match(machine.out, std::regex("\\+OK,data=n\\d+\\+t\\d+\\+v([0-9a-f]{4})*\n")))
+        << machine.out;
+
+    RunResult values = runTurbinectl({"-D", dev, "-ia", "-z", kAnemometer, "anem", "vals", "m"});
+    EXPECT_TRUE(std::regex_match(values.out, std::regex("\\+OK,data==n\\d+\\+t\\d+\\+vw([0-9a-f]{8})*\n")))
+        << values.out;
+
+    RunResult readable = runTurbinectl({"-D", dev, "-ia", "-z", kAnemometer, "anem", "v", "x"});
+    EXPECT_TRUE(std::regex_match(
+        readable.out, std::regex("anemo count: sample \\d+, time \\d+s\n  \\[( *\\d+ \\[[0-9a-f]{2}\\], \\d+;)*\\]\n")))
+        << readable.out;
+}
+
+TEST(AnemometerEndToEnd, TextMessageAndInterfaceSelectedAtTheConsole) {
+    SimServer sim({"seed=6"});
+    ASSERT_TRUE(sim.ok());
+    // "anem values" is a text message (not the values query); the answer line
+    // is printed after "+ ".
+    RunResult r = runTurbinectl({"-D", sim.devicePath(), "-z", kAnemometer},
+                                "intf a\nanem values\nanem cnt m\nend\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\\+ interface changed to a\n")));
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("% \\+ [^\n]+\n")));
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\\+OK,data=n\\d+\\+t\\d+\\+v([0-9a-f]{4})*\n")))
+        << r.out;
+}
+
+TEST(AnemometerEndToEnd, WithInterfaceSStillSelectedTheTextDecoderStaysEmpty) {
+    SimServer sim({"seed=7"});
+    ASSERT_TRUE(sim.ok());
+    // The answer arrives but goes to the packet interface, which waits in vain
+    // for an inverter frame end: the exchange runs out and nothing is printed.
+    RunResult r = runTurbinectl({"-D", sim.devicePath(), "-z", kAnemometer, "anem", "count"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(AnemometerEndToEnd, NoAnswerPrintsNothing) {
+    // With every frame lost the single 1200 ms cycle ends without a line.
+    SimServer sim({"loss=1"});
+    ASSERT_TRUE(sim.ok());
+    RunResult r = runTurbinectl({"-D", sim.devicePath(), "-ia", "-z", kAnemometer, "anem", "count"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "cli/program_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+
+namespace {
+
+// The -z values in the order they were read, each with the verbosity of that
+// moment.
+std::vector<std::string> targets;
+void recordTarget(const char* text) {
+    targets.push_back(std::string(text) + "@" + std::to_string(verbosity));
+}
+
+class ProgramOptionsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        resetSettings();
+        targets.clear();
+    }
+    void TearDown() override { resetSettings(); }
+
+    ProgramOptions read(std::vector<std::string> args) {
+        storage = std::move(args);
+        storage.insert(storage.begin(), "turbinectl");
+        pointers.clear();
+        for (std::string& s : storage) pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+        return readProgramOptions(static_cast<int>(storage.size()), pointers.data(), recordTarget);
+    }
+
+    std::vector<std::string> storage;
+    std::vector<char*> pointers;
+};
+
+TEST_F(ProgramOptionsTest, WithoutArgumentsTheDefaultsHold) {
+    ProgramOptions o = read({});
+    EXPECT_EQ(o.outcome, ProgramOptions::Outcome::Run);
+    EXPECT_EQ(o.baudHundreds, 1152);
+    EXPECT_EQ(o.adapter, 0);
+    EXPECT_EQ(o.device, nullptr);
+    EXPECT_EQ(o.timeoutMs, 0);
+    EXPECT_EQ(o.securityLevel, 0);
+    EXPECT_EQ(o.interfaceLetter, 0);
+    EXPECT_EQ(o.reportMode, 0);
+    EXPECT_EQ(o.commandCount, 0);
+    EXPECT_EQ(verbosity, 0u);
+}
+
+TEST_F(ProgramOptionsTest, NumbersCountOnlyWhenTheyStartWithADigitAndAreNotZero) {
+    struct Case {
+        std::vector<std::string> args;
+        int baudHundreds;
+        int adapter;
+        int timeoutMs;
+        int securityLevel;
+    };
+    const Case cases[] = {
+        {{"-b96"}, 96, 0, 0, 0},
+        {{"-b0"}, 1152, 0, 0, 0},
+        {{"-bx"}, 1152, 0, 0, 0},
+        {{"-b"}, 1152, 0, 0, 0},
+        {{"-b96", "-b0"}, 96, 0, 0, 0},  // a malformed later value keeps the earlier one
+        {{"-b96", "-b192"}, 192, 0, 0, 0},
+        {{"-b99999999999"}, 1152, 0, 0, 0},  // beyond an int: malformed
+        {{"-b21474837"}, 1152, 0, 0, 0},     // x 100 would overflow the baud rate
+        {{"-p2x", "-d500", "-k3"}, 1152, 2, 500, 3},
+        {{"-p-1", "-d-5", "-k0"}, 1152, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ProgramOptions o = read(c.args);
+        std::string label = c.args[0];
+        EXPECT_EQ(o.baudHundreds, c.baudHundreds) << label;
+        EXPECT_EQ(o.adapter, c.adapter) << label;
+        EXPECT_EQ(o.timeoutMs, c.timeoutMs) << label;
+        EXPECT_EQ(o.securityLevel, c.securityLevel) << label;
+    }
+}
+
+TEST_F(ProgramOptionsTest, SettingsOptionsTakeEffectAsTheyAreRead) {
+    read({"-r7", "-t5", "-r0", "-vv"});
+    EXPECT_EQ(retries, 7u);
+    EXPECT_EQ(targetTurbine, 5u);
+    EXPECT_EQ(verbosity, 0x1FFu);
+    EXPECT_EQ(traceBits, 0u);  // follows verbosity only once the entry applies it
+    read({"-vv", "-v"});
+    EXPECT_EQ(verbosity, 1u);
+}
+
+TEST_F(ProgramOptionsTest, RadioTargetsAreHandedOnInOrderWithTheVerbosityOfTheirMoment) {
+    ProgramOptions o = read({"-z", "1234", "-v", "-z", "^40A0E001", "-z"});
+    std::vector<std::string> expected = {"1234@0", "^40A0E001@1"};
+    EXPECT_EQ(targets, expected);  // the trailing -z is ignored
+    EXPECT_EQ(o.commandCount, 0);
+
+    targets.clear();
+    read({"-z", "-h"});  // the value is the next argument whatever it looks like
+    EXPECT_EQ(targets, std::vector<std::string>{"-h@1"});
+}
+
+TEST_F(ProgramOptionsTest, ModesLettersAndDevice) {
+    struct Case {
+        std::vector<std::string> args;
+        int reportMode;
+        char letter;
+        const char* device;
+    };
+    const Case cases[] = {
+        {{"-l"}, 1, 0, nullptr},
+        {{"-lf"}, 5, 0, nullptr},
+        {{"-lf", "-l"}, 1, 0, nullptr},
+        {{"-ia"}, 0, 'a', nullptr},
+        {{"-ia", "-i"}, 0, 'a', nullptr},
+        {{"-D", "sim:seed=3"}, 0, 0, "sim:seed=3"},
+        {{"-D"}, 0, 0, nullptr},
+        {{"-", "-n", "-q", "-D", "/dev/pts/9", "-is"}, 0, 's', "/dev/pts/9"},
+    };
+    for (const Case& c : cases) {
+        ProgramOptions o = read(c.args);
+        EXPECT_EQ(o.outcome, ProgramOptions::Outcome::Run) << c.args[0];
+        EXPECT_EQ(o.reportMode, c.reportMode) << c.args[0];
+        EXPECT_EQ(o.interfaceLetter, c.letter) << c.args[0];
+        EXPECT_EQ(o.device ? std::string(o.device) : "", c.device ? c.device : "") << c.args[0];
+        EXPECT_EQ(o.commandCount, 0) << c.args[0];
+    }
+}
+
+TEST_F(ProgramOptionsTest, TheFirstNonOptionStartsTheCommandLine) {
+    ProgramOptions o = read({"-t5", "stat", "-h", "-l"});
+    EXPECT_EQ(o.outcome, ProgramOptions::Outcome::Run);
+    ASSERT_EQ(o.commandCount, 3);
+    EXPECT_STREQ(o.commandLine[0], "stat");
+    EXPECT_STREQ(o.commandLine[1], "-h");
+    EXPECT_EQ(o.commandLine[3], nullptr);
+    EXPECT_EQ(o.reportMode, 0);
+}
+
+TEST_F(ProgramOptionsTest, HelpOptionsStopReadingAtOnce) {
+    ProgramOptions usage = read({"-v", "-h", "-r9", "stat"});
+    EXPECT_EQ(usage.outcome, ProgramOptions::Outcome::Usage);
+    EXPECT_EQ(retries, 4u);
+    ProgramOptions help = read({"--help", "-r9"});
+    EXPECT_EQ(help.outcome, ProgramOptions::Outcome::Help);
+    EXPECT_EQ(retries, 4u);
+    EXPECT_EQ(read({"--helpx"}).outcome, ProgramOptions::Outcome::Run);
+}
+
+}  // namespace

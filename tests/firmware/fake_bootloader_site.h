@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "support/pseudo_terminal.h"
+
+// One inverter request as the inverter received it.
+struct SeenRequest {
+    uint32_t address = 0;
+    uint8_t service = 0;
+    uint16_t code = 0;
+    std::vector<uint8_t> payload;  // after the 9-byte header, without the CRC
+
+    // Argument word i (low byte first), 0 past the end.
+    uint16_t word(size_t i) const {
+        return 2 * i + 1 < payload.size()
+                   ? static_cast<uint16_t>(payload[2 * i] | (payload[2 * i + 1] << 8))
+                   : 0;
+    }
+    std::vector<uint16_t> words() const {
+        std::vector<uint16_t> out;
+        for (size_t i = 0; 2 * i + 1 < payload.size(); ++i) out.push_back(word(i));
+        return out;
+    }
+};
+
+// What the inverter answers: nothing, or a reply carrying this payload.
+struct FakeReply {
+    bool send = true;
+    std::vector<uint8_t> payload;
+
+    static FakeReply none() { return {false, {}}; }
+    static FakeReply words(std::initializer_list<uint16_t> values) {
+        FakeReply reply;
+        for (uint16_t w : values) reply.addWord(w);
+        return reply;
+    }
+    FakeReply& addWord(uint16_t w) {
+        payload.push_back(static_cast<uint8_t>(w & 0xFF));
+        payload.push_back(static_cast<uint8_t>(w >> 8));
+        return *this;
+    }
+};
+
+// Plays the local radio module and turbine 1's inverter on the master side of
+// a real pseudo-terminal; the code under test has its link on the slave side.
+// Every transmit request gets a transmit status; the radio data is collected
+// until an inverter frame is complete (a long request spans several transmit
+// requests), which is recorded and answered by `answer` on the fake's own
+// thread.  Replies travel back in receive packets of at most 72 data bytes.
+class FakeBootloaderSite {
+  public:
+    using Answer = std::function<FakeReply(const SeenRequest&)>;
+
+    explicit FakeBootloaderSite(Answer answer);
+    ~FakeBootloaderSite();
+    FakeBootloaderSite(const FakeBootloaderSite&) = delete;
+    FakeBootloaderSite& operator=(const FakeBootloaderSite&) = delete;
+
+    bool connected() const { return linked; }
+    std::vector<SeenRequest> requests();
+    void clearRequests();
+
+    static constexpr uint32_t kOwnAddress = 101;
+
+  private:
+    void run();
+    void takeFrame(const std::vector<uint8_t>& frameData);
+    void reply(const SeenRequest& request, uint8_t sequence, const FakeReply& answer);
+
+    PseudoTerminal pty;
+    Answer answer;
+    std::mutex lock;
+    std::vector<SeenRequest> seen;
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> radioData;
+    bool linked = false;
+    bool stopping = false;
+    std::thread worker;
+};

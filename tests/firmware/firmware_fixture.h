@@ -1,0 +1,61 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/firmware_constants.h"
+#include "core/settings.h"
+#include "fake_bootloader_site.h"
+#include "firmware/boot_command.h"
+#include "protocol/inverter_request.h"
+
+// Guard values chosen by the tests (not the placeholders of the build), so a
+// literal in the code would show.
+inline FirmwareConstants testFirmwareConstants() {
+    FirmwareConstants c = defaultFirmwareConstants();
+    c.bootEntryGuard = 0x1E57;
+    c.bootEntryConfirm = 0x0C0F;
+    c.bootExitConfirm = 0x0E0F;
+    c.haltResetGuard[0] = 0x1111;
+    c.haltResetGuard[1] = 0x2222;
+    return c;
+}
+
+// Fresh settings, the test firmware constants, an empty sub-command word, and short
+// time-outs so that unanswered requests fail fast.  start() puts a fake
+// inverter on the other end of a real pseudo-terminal.
+class FirmwareTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetSettings();
+        securityState = SecurityState{};
+        firmwareConstants = testFirmwareConstants();
+        timeout = 300;
+        retries = 2;
+        targetTurbine = 101;
+        bootCommand.subcommand[0] = 0;
+    }
+    void TearDown() override {
+        site.reset();
+        firmwareConstants = defaultFirmwareConstants();
+        resetSettings();
+    }
+    void start(FakeBootloaderSite::Answer answer) {
+        site.reset();  // its destructor drops the current link
+        site = std::make_unique<FakeBootloaderSite>(std::move(answer));
+        ASSERT_TRUE(site->connected());
+    }
+    std::vector<SeenRequest> requests() { return site->requests(); }
+
+    std::unique_ptr<FakeBootloaderSite> site;
+};
+
+// Runs `call` and returns what it printed on standard output.
+template <typename Call>
+std::string printedBy(Call call) {
+    testing::internal::CaptureStdout();
+    call();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}

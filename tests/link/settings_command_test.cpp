@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "cli/command_args.h"
+#include "cli/command_interpreter.h"
+#include "cli/command_source.h"
+#include "core/settings.h"
+#include "link/connection.h"
+#include "link/link.h"
+#include "link/pause_length.h"
+#include "link_test_state.h"
+#include "radio_module_player.h"
+#include "support/program_runner.h"
+#include "support/pseudo_terminal.h"
+
+namespace {
+
+// Runs one command line through the handler that takes its first word and
+// returns what it printed.
+std::string run(const std::string& line) {
+    std::string word = line.substr(0, line.find(' '));
+    std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+    LineArgs args;
+    args.set(rest.c_str());
+    CommandHandler* handler = CommandInterpreter::instance().findHandler(word.c_str());
+    testing::internal::CaptureStdout();
+    bool taken = handler && handler->execute(word.c_str(), args);
+    std::fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    return taken ? out : "(not taken)";
+}
+
+// Runs a script file through the interpreter until no source is left.
+std::string runScript(const std::string& path) {
+    CommandInterpreter& interpreter = CommandInterpreter::instance();
+    interpreter.reset();
+    testing::internal::CaptureStdout();
+    interpreter.addSource(ScriptSource::open(path.c_str()));
+    while (interpreter.step()) {
+    }
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+class SettingsCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override { resetLinkState(); }
+    void TearDown() override {
+        resetLinkState();
+        CommandInterpreter::instance().reset();
+    }
+};
+
+TEST_F(SettingsCommandTest, SetSubWordsChangeTheSettingsAndSaySo) {
+    struct Case {
+        const char* line;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"set retry 2", "+ retry to 2\n"},
+        {"set retr 0x3", "+ retry to 3\n"},
+        {"set timeout 500", "+ timeout to 500\n"},
+        {"set tmo 700", "+ timeout to 700\n"},
+        {"set turbine 5", "+ targetting turbine 5\n"},
+        {"set help",
+         "& set <val>\n  seq <n>, retry <n>, verbose [lvl|all], turb <n>, conn <port> <bd>\n"
+         "  read, clr\n"},
+        // silently ignored
+        {"set seq 5", ""},
+        {"set", ""},
+        {"set retry", ""},
+        {"set retry x", ""},
+        {"set bogus 1", ""},
+        {"sets retry 9", "(not taken)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
+    EXPECT_EQ(retries, 3u);
+    EXPECT_EQ(timeout, 700u);
+    EXPECT_EQ(targetTurbine, 5u);
+}
+
+TEST_F(SettingsCommandTest, VerboseLevelsSetBitsInBothValues) {
+    struct Case {
+        const char* line;
+        const char* printed;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"set verbose", "+ verbose 00000001\n", 0x001},
+        {"set verbose 3", "+ verbose to 00000005\n", 0x005},
+        {"set verbose 9", "+ verbose to 00000105\n", 0x105},
+        {"set verbose 0", "+ verbose to 80000105\n", 0x80000105},
+        {"set verbose xyz", "", 0x80000105},
+        {"set verbose off", "", 0},
+        {"set verbose All", "", 0x7FF},
+        {"set verbose Off", "", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.line), c.printed) << c.line;
+        EXPECT_EQ(verbosity, c.value) << c.line;
+        EXPECT_EQ(traceBits, c.value) << c.line;
+    }
+}
+
+TEST_F(SettingsCommandTest, ConnectWithoutPortOrToAMissingAdapter) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(connectDevice(pty.slavePath().c_str(), 115200));
+    EXPECT_EQ(run("set conn"), "- no port specified.\n");
+    EXPECT_NE(currentLink, nullptr);
+    EXPECT_EQ(run("set port 97 9600"), "unable to open communication device- failed connect.\n");
+    EXPECT_EQ(currentLink, nullptr);
+}
+
+TEST_F(SettingsCommandTest, FileRunsAScriptBeforeTheRestOfItsCaller) {
+    const std::string inner = writeTempFile("inner.txt", "set retry 2\n");
+    const std::string outer =
+        writeTempFile("outer.txt", "set retry 1\nfile " + inner + "\nset retry 3\n");
+    EXPECT_EQ(runScript(outer), "+ retry to 1\n+ retry to 2\n+ retry to 3\n");
+    EXPECT_EQ(run("file"), "- no file specified.\n");
+    EXPECT_EQ(run("file /nonexistent/script.txt"),
+              "- stream not created for /nonexistent/script.txt\n");
+}
+
+TEST_F(SettingsCommandTest, AScriptThatRunsItselfStopsAtTheNestingLimit) {
+    const std::string path = writeTempFile("self.txt", "");
+    writeTempFile("self.txt", "set turb 1\nfile " + path + "\n");
+    EXPECT_EQ(
+        runScript(path), std::string() +
+                             [] {
+                                 std::string lines;
+                                 for (int i = 0; i < 16; ++i) lines += "+ targetting turbine 1\n";
+                                 return lines;
+                             }() +
+                             "- script nesting too deep for " + path + "\n");
+}
+
+TEST(PauseLength, NegativeAndOverlongPausesAreClamped) {
+    struct Case {
+        int32_t seconds, milliseconds;
+    };
+    const Case cases[] = {{-5, 0},         {INT32_MIN, 0},      {0, 0}, {2, 2000}, {3600, 3600000},
+                          {3601, 3600000}, {INT32_MAX, 3600000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(pauseMilliseconds(c.seconds), c.milliseconds) << c.seconds;
+}
+
+TEST_F(SettingsCommandTest, PausesLastTheGivenSeconds) {
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(run("sleep -5"), "");
+    EXPECT_EQ(run("wait 0"), "");
+    auto quick = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(run("wait"), "");
+    auto afterDefault = std::chrono::steady_clock::now() - started;
+    // Lower bounds only: a slow machine makes a pause longer, never shorter.
+    EXPECT_GE(afterDefault - quick, std::chrono::milliseconds(1000));
+}
+
+TEST_F(SettingsCommandTest, ReadShowsTheBytesReceivedAndClrForgetsThem) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(connectDevice(pty.slavePath().c_str(), 115200));
+    traceBits = kTraceReceived;
+    pty.write(wireFrame("88 01 4e 49 00"));
+    EXPECT_EQ(run("read"), "7e000588014e4900df\n");
+    EXPECT_EQ(apiFrameDispatcher().lastApiId, 0x88u);
+
+    pty.write(wireFrame("88 01 49 44 00"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(run("clr"), "");
+    EXPECT_EQ(captureLayer().length, 0u);
+    EXPECT_EQ(apiFrameDispatcher().lastApiId, 0u);
+    EXPECT_EQ(run("read"), "");  // nothing arrived since the flush
+}
+
+}  // namespace

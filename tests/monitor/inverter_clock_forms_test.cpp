@@ -1,0 +1,39 @@
+#include "monitor/inverter_clock_forms.h"
+
+#include <gtest/gtest.h>
+
+#include "status_fixture.h"
+
+TEST(InverterClockForms, DateIsUtcAndNeverMadeUpPast2To31) {
+    const struct {
+        uint32_t seconds;
+        const char* expected;
+    } cases[] = {
+        {0, "+ inv time 1970-01-01 00:00:00\n"},
+        {1700000000, "+ inv time 2023-11-14 22:13:20\n"},
+        {0x7FFFFFFF, "+ inv time 2038-01-19 03:14:07\n"},
+        {0x80000000, "+ inv time 2147483648 s (out of date range)\n"},
+        {0xFFFFFFFF, "+ inv time 4294967295 s (out of date range)\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stdoutOf([&] { printInverterTime(c.seconds); }), c.expected) << c.seconds;
+    }
+    EXPECT_EQ(stdoutOf([] { printInverterRawTime(0xFFFFFFFF); }), "+ invtime -1\n");
+}
+
+TEST(InverterClockForms, DeltaIsPlainBelow10000SecondsElseHoursMinutesSeconds) {
+    const struct {
+        int64_t delta;
+        const char* expected;
+    } cases[] = {
+        {0, "+ inv time delta 0\n"},
+        {3725, "+ inv time delta 3725\n"},
+        {-9999, "+ inv time delta -9999\n"},
+        {10000, "+ inv time delta +2:46:40\n"},
+        {-11175, "+ inv time delta -3:06:15\n"},
+        {4294967295LL, "+ inv time delta +1193046:28:15\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stdoutOf([&] { printClockDelta(c.delta); }), c.expected) << c.delta;
+    }
+}

@@ -1,0 +1,151 @@
+#include "monitor/inverter_control_handler.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/command_args.h"
+#include "core/settings.h"
+#include "monitor/status_handler.h"
+#include "protocol/inverter_request.h"
+
+// The paths of the control command that decide locally, without a request.
+// Everything that talks to an inverter is covered end to end against the
+// simulated site.
+
+namespace {
+
+struct Outcome {
+    bool taken = false;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(CommandHandler& handler, const char* word, const char* rest) {
+    LineArgs args;
+    args.set(rest);
+    Outcome o;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    o.taken = handler.execute(word, args);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    o.err = testing::internal::GetCapturedStderr();
+    o.out = testing::internal::GetCapturedStdout();
+    return o;
+}
+
+Outcome control(const char* word, const char* rest) {
+    return run(inverterControlHandler, word, rest);
+}
+
+class InverterControlHandlerTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        resetSettings();
+        securityState = SecurityState{};
+    }
+    void TearDown() override {
+        resetSettings();
+        securityState = SecurityState{};
+    }
+};
+
+}  // namespace
+
+TEST_F(InverterControlHandlerTest, TakesItsWordsByTheirFirstFourLetters) {
+    const struct {
+        const char* word;
+        bool taken;
+    } cases[] = {
+        {"inv", true},   {"turb", true},    {"turbine", true}, {"secu", true},   {"security", true},
+        {"key", true},   {"ena", true},     {"enab", true},    {"enable", true}, {"en", false},
+        {"keys", false}, {"invert", false}, {"Inv", false},    {"stat", false},  {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(inverterControlHandler.match(c.word), c.taken) << c.word;
+        LineArgs none;
+        none.set("");
+        if (!c.taken) {
+            EXPECT_FALSE(inverterControlHandler.execute(c.word, none)) << c.word;
+        }
+    }
+}
+
+TEST_F(InverterControlHandlerTest, TurbineSetsTheTargetSilently) {
+    const Outcome set = control("turbine", "5");
+    EXPECT_TRUE(set.taken);
+    EXPECT_EQ(targetTurbine, 5u);
+    EXPECT_EQ(set.out, "");
+    EXPECT_EQ(set.err, "");
+
+    const Outcome missing = control("turb", "");
+    EXPECT_TRUE(missing.taken);
+    EXPECT_EQ(missing.err, "-FAIL: no turbine\n");
+    EXPECT_EQ(targetTurbine, 5u);
+}
+
+TEST_F(InverterControlHandlerTest, SecurityZeroForgetsTheStateWithoutARequest) {
+    for (const char* rest : {"", "0"}) {
+        securityState = SecurityState{3, 0x1111, 0x2222};
+        const Outcome o = control("secu", rest);
+        EXPECT_EQ(o.out, " - security off\n") << rest;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(securityState.level, 0);
+        EXPECT_EQ(securityState.challengeA, 0);
+        EXPECT_EQ(securityState.challengeB, 0);
+    }
+}
+
+// Requests that need a number, or a sensible range, send nothing without one.
+TEST_F(InverterControlHandlerTest, LocalRefusalsAndSilentNoOps) {
+    const struct {
+        const char* word;
+        const char* rest;
+        const char* err;
+    } cases[] = {
+        {"key", "", "-FAIL: no param\n"},
+        {"key", "x", "-FAIL: ?huh\n"},
+        {"inv", "event", "-FAIL: no event count value or range given\n"},
+        {"inv", "event 0,4", "-FAIL: no event count value or range given\n"},
+        {"inv", "event 5,3", ""},
+        {"inv", "erange 6", "-FAIL: total number of events should not exceed 5\n"},
+        {"inv", "emac 6,2", "-FAIL: total number of events should not exceed 5\n"},
+        {"inv", "erng -1", "-FAIL: no event count given\n"},
+        {"inv", "em -3", "-FAIL: no event count given\n"},
+        {"inv", "", ""},
+        {"inv", "frobnicate", ""},
+        {"inv", "stall", ""},
+        {"inv", "sdt", ""},
+        {"inv", "power", ""},
+        {"inv", "tsr x", ""},
+        {"inv", "rpm", ""},
+        {"inv", "ics", ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = control(c.word, c.rest);
+        EXPECT_TRUE(o.taken);
+        EXPECT_EQ(o.out, "") << c.word << " " << c.rest;
+        EXPECT_EQ(o.err, c.err) << c.word << " " << c.rest;
+    }
+}
+
+TEST_F(InverterControlHandlerTest, HelpText) {
+    EXPECT_EQ(control("inv", "help").out,
+              "& inv <cmd>\n  event <i,j>, erange <n,off>, erng, \n  ics <n>, time, mtime, dt, \n"
+              "  power <v>, pow, rpm <v>, tsr <v.vv>\n");
+}
+
+TEST(StatusHandler, TakesItsWordsByTheirFirstFourLetters) {
+    const struct {
+        const char* word;
+        bool taken;
+    } cases[] = {
+        {"stat", true}, {"status", true}, {"msta", true},  {"dsta", true}, {"dstat", true},
+        {"sta", false}, {"STAT", false},  {"Stat", false}, {"inv", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(statusHandler.match(c.word), c.taken) << c.word;
+    }
+    LineArgs none;
+    none.set("");
+    EXPECT_FALSE(statusHandler.execute("inv", none));
+}

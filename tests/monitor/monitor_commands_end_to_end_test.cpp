@@ -1,0 +1,442 @@
+// The built turbinectl against turbinectl-sim over a pseudo-terminal.  The
+// simulated turbine's figures move with time, so readings are checked by
+// their shape; everything that does not depend on the turbine is exact.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/firmware_constants.h"
+#include "support/program_runner.h"
+
+namespace {
+
+// Fast failure: one attempt, 300 ms.
+const std::vector<std::string> kQuick = {"-r1", "-d300"};
+
+std::vector<std::string> argsFor(const SimServer& sim, const std::vector<std::string>& options,
+                                 const std::string& command) {
+    std::vector<std::string> args = {"-D", sim.devicePath()};
+    args.insert(args.end(), options.begin(), options.end());
+    size_t start = 0;
+    while (start < command.size()) {
+        size_t end = command.find(' ', start);
+        if (end == std::string::npos) end = command.size();
+        if (end > start) args.push_back(command.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+RunResult runCommand(const SimServer& sim, const std::string& command,
+                     const std::vector<std::string>& options = {}) {
+    return runTurbinectl(argsFor(sim, options, command));
+}
+
+// Console lines on standard input; the "% " prompts are taken out of the output.
+RunResult runScript(const SimServer& sim, const std::string& lines,
+                    const std::vector<std::string>& options = {},
+                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    RunResult r = runTurbinectl(argsFor(sim, options, ""), lines, env);
+    for (size_t at; (at = r.out.find("% ")) != std::string::npos;) r.out.erase(at, 2);
+    return r;
+}
+
+bool matches(const std::string& text, const std::string& pattern) {
+    return std::regex_match(text, std::regex(pattern));
+}
+
+// An inverter request as traced on standard output (two hex digits per byte
+// of the framed form 10 01 ... 10 03), taken apart again.
+struct TracedRequest {
+    uint32_t address = 0;
+    uint8_t sequence = 0;
+    uint16_t code = 0;
+    std::vector<uint16_t> words;
+};
+
+// Only whole lines count: the radio frame trace carries the same bytes inside
+// its frames.
+std::vector<TracedRequest> tracedRequests(const std::string& out) {
+    std::vector<TracedRequest> requests;
+    const std::regex framed("1001[0-9a-f]*1003");
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        const std::string hex = out.substr(at, end - at);
+        at = end + 1;
+        if (!std::regex_match(hex, framed)) continue;
+        std::vector<uint8_t> framedBytes;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+            framedBytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        }
+        std::vector<uint8_t> packet;
+        for (size_t i = 2; i < framedBytes.size(); ++i) {
+            if (framedBytes[i] != 0x10) {
+                packet.push_back(framedBytes[i]);
+            } else if (i + 1 < framedBytes.size()) {
+                const uint8_t pair = framedBytes[++i];
+                if (pair == 0x03) break;
+                if (pair == 0x10) packet.push_back(0x10);
+            }
+        }
+        if (packet.size() < 11) continue;
+        TracedRequest r;
+        r.address = packet[0] | (packet[1] << 8) | (packet[2] << 16);
+        r.sequence = packet[4] & 0x3F;
+        r.code = static_cast<uint16_t>(packet[5] | (packet[6] << 8));
+        for (size_t i = 9; i + 1 < packet.size() - 2; i += 2) {
+            r.words.push_back(static_cast<uint16_t>(packet[i] | (packet[i + 1] << 8)));
+        }
+        requests.push_back(r);
+    }
+    return requests;
+}
+
+int countLinesStartingWith(const std::string& out, const std::string& prefix) {
+    int n = 0;
+    for (size_t at = 0; at < out.size();) {
+        if (out.compare(at, prefix.size(), prefix) == 0) ++n;
+        const size_t end = out.find('\n', at);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return n;
+}
+
+struct Case {
+    std::string command;
+    std::string out;  // a regular expression for the whole of standard output
+};
+
+void expectShapes(const SimServer& sim, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        const RunResult r = runCommand(sim, c.command);
+        EXPECT_EQ(r.status, 0) << c.command;
+        EXPECT_TRUE(matches(r.out, c.out)) << c.command << "\n" << r.out;
+        EXPECT_EQ(r.err, "") << c.command;
+    }
+}
+
+const char* const kNum = "-?\\d+";
+
+}  // namespace
+
+TEST(MonitorCommandsEndToEnd, StatusViews) {
+    SimServer sim({"seed=3"});
+    ASSERT_TRUE(sim.ok());
+    const std::string n = kNum;
+    const std::string f1 = "-?\\d+\\.\\d", f2 = "-?\\d+\\.\\d\\d";
+    expectShapes(
+        sim,
+        {
+            {"stat", ("STAT: Turb 101; +" + n + " WHr :: " + n + " rpm - " + f2 + " tsr, " + n +
+                      " W \\(" + n + " Wr\\), Line " + f1 + "/" + f1 + ", Temp " + f1 + " C\n")},
+            {"status q", "STAT: Turb 101; .*\n"},
+            {"stat t", "\\+ok STAT \\( 000101 \\) : \\.\\.\\. \\[78\\] \n"},
+            {"stat E", ("STAT: Turb 101; v\\d+\\.\\d\\d (Running|Waiting|Disabled) \\[0[1-4]00/"
+                        "[0-9a-f]{4}\\], \\d+ rpm; Event ct \\d+, last \\d+, \\d+ t\\.\n"
+                        "\tgrid L1 " +
+                        f1 + ", L2 " + f1 + ", " + f2 + " Hz \\[0000\\];\n")},
+            {"stat g", (" ALT: " + f1 + " in, " + f1 + " dc; LINE: " + f1 + " / " + f1 + " : " +
+                        f2 + " Hz; INV: " + f2 + " Hz\n")},
+            {"msta", "\\+OK,650000,[0-9a-f]{156}\n"},
+            {"stat v", "( \\d+, ){39}\n"},
+            {"stat x", "(( [0-9a-f]{2}){16}\n){4}( [0-9a-f]{2}){14}\n"},
+            {"dsta 2 1", ("DECI: \\+STAT turb=101,vers=\\d+\\.\\d\\d whr=\\d+,P_out=" + n +
+                          ",rpm=\\d+,tsr=" + f2 + ",t_cpu1=" + f1 + ",\n")},
+            {"dsta 2", ("DECI: \\+STAT turb=101,vers=\\d+\\.\\d\\d \\d+," + n + ",\\d+," + f2 +
+                        "," + f1 + ",\n")},
+            {"dsta 1 1",
+             "DECI: \\+STAT turb=101,vers=\\d+\\.\\d\\d time=\\d+,.*,ev_value=-?\\d+,"
+             "evb_turbine=[0-9a-f]{4},.*,timer=\\d+,\n"},
+        });
+
+    // The simulated site reports op version 3.10: ev_value at 64, event bits from 66.
+    const RunResult table = runCommand(sim, "stat a");
+    EXPECT_EQ(table.out.rfind("Turbine #\t101 : ( v ", 0), 0u) << table.out;
+    EXPECT_NE(table.out.find(", op 3.10 ) \n\nOff: Description   Value   Hex\n"),
+              std::string::npos);
+    EXPECT_TRUE(matches(table.out, "(.|\n)*\n64:    ev_value +" + n +
+                                       "  0x[0-9a-f]{4}\n"
+                                       "66: evb_turbine +\\d+  0x[0-9a-f]{4}\n(.|\n)*"));
+    EXPECT_TRUE(matches(table.out, "(.|\n)*\n76:       timer +\\d+  0x[0-9a-f]{4}\n"));
+}
+
+TEST(MonitorCommandsEndToEnd, InverterSubWords) {
+    SimServer sim({"seed=3"});
+    ASSERT_TRUE(sim.ok());
+    const std::string stamp =
+        "Timestamp (entered|recorded) \\(utime\\): \\d+\n"
+        "Timestamp (entered|recorded): \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\n\n";
+    const std::string quantities =
+        "(\t(Pout|AltRPM|WSpeed|TTSR|RampStartRPM|ThsM|Vdcl|Vline1|"
+        "Vline2|LineFreq): \\d+\n){10}\n";
+    const std::string verbose = stamp + stamp +
+                                "Acc Whr: \\d+\nDay Wh: \\d+\nTurbine Run Secs: \\d+\n"
+                                "Grid Good Secs: \\d+\nRPM Sum: \\d+\nSamples: \\d+\n\n"
+                                "DL Min values:\n" +
+                                quantities + "DL Max values:\n" + quantities + "CRC: \\d+\n";
+    const std::string entry =
+        "\\+OK,\\d+,t \\d+\\.\\d+, ev \\d+ : \\( [0-9a-f]{4} [0-9a-f]{4} "
+        "[0-9a-f]{4}\\)";
+    expectShapes(
+        sim,
+        {
+            {"inv cfg",
+             "\\+OK, inv v \\d+\\.\\d\\d\\.\\d\\d, device_key \\d+, app_type \\d+, "
+             "app_loadtime \\d+, bl v \\d+, flash_type \\d+, # sp tbls 10, "
+             "sp crc vals \\( (\\d+ ){9}\\)\n"},
+            {"inv crc", "\\+OK,\\d+\n"},
+            {"inv ver", "\\+OK,\\d+\\.\\d\\d\\.\\d\\d,\\d+\n"},
+            {"inv aver", "\\+OK,\\d+\\.\\d\\d\\.\\d\\d\n"},
+            {"inv bver", "\\+OK,\\d+\n"},
+            {"inv dlog", verbose},
+            {"inv dlrn 1", verbose},
+            {"inv ddm 1", "\\+OK(,\\d+){28}\n"},
+            {"inv dptr",
+             "\\+OK, data log t \\d+ lognumber \\d+, records \\d+, period \\d+, "
+             "length 74, header_length \\d+, avg \\d+, minmax \\d+, statuses, \\d+, "
+             "errorflag \\d+, flashtype \\d+\n"},
+            {"inv dts", "\\+OK,\\d+\n"},
+            {"inv dpc", "\\+OK,(\\d+,)*-\n"},
+            {"inv event 1,2", ("\\+OK,1,t \\d+\\.\\d+, ev \\d+ : \\( [0-9a-f]{4} [0-9a-f]{4} "
+                               "[0-9a-f]{4}\\), \\d+\n"
+                               "\\+OK,2,t \\d+\\.\\d+, ev \\d+ : \\( [0-9a-f]{4} [0-9a-f]{4} "
+                               "[0-9a-f]{4}\\), \\d+\n")},
+            {"inv event 5,3", ""},
+            {"inv erange 2", ("\\+OK,2, h \\d+, t \\d+\\.\\d+, start 0\n(" + entry + "\n){2}")},
+            {"inv erng 1,1", ("\\+OK,1, h \\d+, t \\d+\\.\\d+, start 1\n" + entry + "\n")},
+            {"inv em 2",
+             "\\+OK,2,\\d+,\\d+,\\d+,0\n(\\+OK,\\d+,\\d+,\\d+,\\d+(,[0-9a-f]{4}){3}\n){2}"},
+            {"inv lock 1", "\\+ set turbine lock 1-> 1\n"},
+            {"inv lock 0", "\\+ set turbine lock 0-> 0\n"},
+            {"inv ics 3 2",
+             "\\+ 3::\n\t 3: +\\d+ \\( 0x[0-9a-f]{4}\\)\n\t 4: +\\d+ \\( 0x[0-9a-f]{4}\\)\n"},
+            {"inv power 300", "\\+ power at 300\n"},
+            {"inv pow 250", "\\+ power at 250\n"},
+            {"inv tsr 300", "\\+ power at 300\n"},
+            {"inv rpm 200", "\\+ rpm at 200\n"},
+            {"inv ripple",
+             "VinMinSave: \\d+\nVinMaxSave: \\d+\nVinRipplePercent: \\d+\n"
+             "RippleTripCount: \\d+\n"},
+            {"inv ripm", "\\+OK,\\d+,\\d+,\\d+,\\d+\n"},
+            {"inv stall 0", "\\+ set stall\n"},
+            {"inv stall 1", "\\+ set nostall\n"},
+            {"inv stall", ""},
+            {"inv help", "& inv <cmd>\n(.|\n)*"},
+            {"inv frobnicate", ""},
+            {"inv", ""},
+            {"key reset", "\\+ok\n"},
+            {"secu 3", " - security at level 3\n"},
+            {"secu", " - security off\n"},
+            {"enable +", "\\+ok\n"},
+            {"ena 0", "\\+ok\n"},
+        });
+}
+
+// Dates are UTC whatever the local time zone.
+TEST(MonitorCommandsEndToEnd, InverterClock) {
+    SimServer sim({"seed=3"});
+    ASSERT_TRUE(sim.ok());
+    const RunResult raw = runCommand(sim, "inv mtime");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(raw.out, m, std::regex("\\+ invtime (\\d+)\n"))) << raw.out;
+    const long long rawSeconds = std::stoll(m[1]);
+    EXPECT_NEAR(static_cast<double>(rawSeconds), static_cast<double>(std::time(nullptr)), 5);
+
+    const RunResult date = runScript(sim, "inv time\n", {}, {{"TZ", "Asia/Kolkata"}});  // UTC+5:30
+    ASSERT_TRUE(std::regex_match(
+        date.out, m,
+        std::regex("\\+ inv time (\\d{4})-(\\d\\d)-(\\d\\d) (\\d\\d):(\\d\\d):(\\d\\d)\n")))
+        << date.out;
+    std::tm tm{};
+    tm.tm_year = std::stoi(m[1]) - 1900;
+    tm.tm_mon = std::stoi(m[2]) - 1;
+    tm.tm_mday = std::stoi(m[3]);
+    tm.tm_hour = std::stoi(m[4]);
+    tm.tm_min = std::stoi(m[5]);
+    tm.tm_sec = std::stoi(m[6]);
+    EXPECT_NEAR(static_cast<double>(timegm(&tm)), static_cast<double>(rawSeconds), 5);
+}
+
+TEST(MonitorCommandsEndToEnd, SetClockAndAClockPast2To31) {
+    SimServer sim({"seed=3"});
+    ASSERT_TRUE(sim.ok());
+    const RunResult r =
+        runScript(sim, "inv sdt 1700000000\ninv mtime\ninv sdt -2147483600\ninv time\n");
+    EXPECT_TRUE(matches(r.out,
+                        "\\+ set timestamp 1700000000\n\\+ invtime 170000000[0-5]\n"
+                        "\\+ set timestamp -2147483600\n"
+                        "\\+ inv time (214748369[6-9]|214748370[01]) s \\(out of date range\\)\n"))
+        << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(MonitorCommandsEndToEnd, ClockDelta) {
+    const struct {
+        const char* offset;
+        const char* out;
+    } cases[] = {
+        {"clock-offset=3725", "\\+ inv time delta 372[45]\n"},
+        {"clock-offset=-9999", "\\+ inv time delta (-9999|-2:46:40)\n"},
+        {"clock-offset=20000", "\\+ inv time delta \\+5:33:(19|20)\n"},
+        {"clock-offset=-20000", "\\+ inv time delta -5:33:(20|21)\n"},
+    };
+    for (const auto& c : cases) {
+        SimServer sim({c.offset});
+        ASSERT_TRUE(sim.ok());
+        const RunResult r = runCommand(sim, "inv dt");
+        EXPECT_TRUE(matches(r.out, c.out)) << c.offset << "\n" << r.out;
+    }
+}
+
+TEST(MonitorCommandsEndToEnd, FailuresWhenTheTurbineDoesNotAnswer) {
+    SimServer sim({"silent=1"});
+    ASSERT_TRUE(sim.ok());
+    const struct {
+        const char* command;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"stat", "", ""},
+        {"dsta 2", "", ""},
+        {"inv cfg", "", "-FAIL: error retrieving event\n"},
+        {"inv crc", "", "-FAIL: error retrieving event\n"},
+        {"inv time", "", "-FAIL: unable to read time\n"},
+        {"inv dt", "", "-FAIL: unable to read time\n"},
+        {"inv dlog 2", "", "-FAIL: error retrieving day data\n"},
+        {"inv dpc", "", "-FAIL: error retrieving day data\n"},
+        {"inv event 3,4", "", "-FAIL: error retrieving event\n-FAIL: error retrieving event\n"},
+        {"inv erange 2", "", "-FAIL: error retrieving events\n"},
+        {"inv lock 1", "", "-FAIL: error setting turbine lock\n\n"},
+        {"inv stall 1", "", "-FAIL: error setting stall\n\n"},
+        {"inv ripple", "error retrieving VIN ripple\n", ""},
+        {"inv ripm", "error retrieving VIN ripple\n", ""},
+        {"inv sdt 5", "", ""},
+        {"inv power 300", "", ""},
+        {"inv rpm 300", "", ""},
+        {"inv ics 1", "", ""},
+        {"key reset", "", "-FAIL: reseting site key\n"},
+        {"secu 3", "", "-FAIL: error setting security level\n"},
+        {"ena 1", "", "-FAIL: unable to control turbine\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = runCommand(sim, c.command, kQuick);
+        EXPECT_EQ(r.status, 0) << c.command;
+        EXPECT_EQ(r.out, c.out) << c.command;
+        EXPECT_EQ(r.err, c.err) << c.command;
+    }
+}
+
+TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
+    SimServer sim({"seed=3"});
+    ASSERT_TRUE(sim.ok());
+    const RunResult r = runScript(sim,
+                                  "set verbose 2\n"
+                                  "inv sdt -1\n"
+                                  "inv dlog 70000\n"
+                                  "inv power 300\n"
+                                  "inv tsr 300\n"
+                                  "inv rpm -1\n"
+                                  "inv stall 0\n"
+                                  "inv erange 2\n"
+                                  "inv erange 6\n"
+                                  "inv event 3,5\n"
+                                  "turb 101\n"
+                                  "inv lock -2\n"
+                                  "ena 1\n"
+                                  "enable +\n"
+                                  "ena -\n"
+                                  "ena\n");
+    EXPECT_NE(r.out.find("+ set timestamp -1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("+ power at 300\n"), r.out.rfind("+ power at 300\n")) << r.out;
+    EXPECT_NE(r.out.find("+ rpm at -1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("+ set stall\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("+ set turbine lock -2-> 65534\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("+ok\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "-FAIL: total number of events should not exceed 5\n");
+
+    const std::vector<TracedRequest> sent = tracedRequests(r.out);
+    const struct {
+        uint16_t code;
+        uint32_t address;
+        std::vector<uint16_t> words;
+    } expected[] = {
+        {0x0301, 0, {0xFFFF, 0xFFFF}},  // 32-bit values low word first
+        {0x2700, 0, {0x1170, 0x0001}},  // 70000
+        {0x4417, 0, {300}},
+        {0x4417, 0, {300}},  // tsr sends the power set value
+        {0x4418, 0, {0xFFFF}},
+        {0x4415, 0, {0, 1}},  // guard word (checked below), stall flag 1 for 0
+        {0x3400, 0, {2, 0}},  // absent offset sent as 0; erange 6 sends nothing
+        {0x3300, 0, {3}},
+        {0x3300, 0, {4}},
+        {0x3300, 0, {5}},
+        {0x0233, 101, {0xFFFE}},
+        {0x7002, 101, {2}},  // security level 2 before enabling
+        {0x4200, 101, {1}},
+        {0x4200, 101, {1}},  // enable +; level 2 is in force now
+        {0x4200, 101, {0}},  // ena -
+        {0x4200, 101, {0}},  // ena alone
+    };
+    ASSERT_EQ(sent.size(), std::size(expected)) << r.out;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].code, expected[i].code) << i;
+        EXPECT_EQ(sent[i].address, expected[i].address) << i;
+        if (expected[i].code == 0x4415) {
+            ASSERT_EQ(sent[i].words.size(), 2u);
+            EXPECT_TRUE(sent[i].words[0] == firmwareConstants.stallGuard);
+            EXPECT_EQ(sent[i].words[1], 1);
+        } else {
+            EXPECT_EQ(sent[i].words, expected[i].words) << i;
+        }
+    }
+    // The set-value requests reuse the sequence number instead of taking a new one.
+    EXPECT_EQ(sent[2].sequence, sent[3].sequence);
+    EXPECT_EQ(sent[3].sequence, sent[4].sequence);
+}
+
+// The status request goes to address 0 whatever the target turbine, and gets
+// exactly 4 attempts whatever the retry setting.
+TEST(MonitorCommandsEndToEnd, StatusAsksAddressZeroFourTimes) {
+    SimServer sim({"silent=1"});
+    ASSERT_TRUE(sim.ok());
+    // verbose levels 2 and 3: each request once, the radio frames of each attempt.
+    const RunResult stat = runScript(sim, "turb 7\nset verbose 2\nset verbose 3\nstat\n", kQuick);
+    const std::vector<TracedRequest> sent = tracedRequests(stat.out);
+    ASSERT_EQ(sent.size(), 1u) << stat.out;
+    EXPECT_EQ(sent[0].code, 0x0500);
+    EXPECT_EQ(sent[0].address, 0u);
+    EXPECT_TRUE(sent[0].words.empty());
+    EXPECT_EQ(countLinesStartingWith(stat.out, "7e"), 4) << stat.out;
+
+    const RunResult ripm = runScript(sim, "set verbose 3\ninv ripm\n", kQuick);
+    EXPECT_EQ(countLinesStartingWith(ripm.out, "7e"), 1) << ripm.out;
+}
+
+TEST(MonitorCommandsEndToEnd, TargetTurbineAddressesTheInverterRequests) {
+    SimServer sim({"turbines=2"});
+    ASSERT_TRUE(sim.ok());
+    // The radio target is turbine 1's module; its inverter is 101 and ignores 102.
+    const RunResult r =
+        runScript(sim, "turbine 102\ninv ripm\nstat t\nturb 101\ninv ripm\n", kQuick);
+    EXPECT_TRUE(matches(r.out,
+                        "error retrieving VIN ripple\n"
+                        "\\+ok STAT \\( 000101 \\) : \\.\\.\\. \\[78\\] \n"
+                        "\\+OK,\\d+,\\d+,\\d+,\\d+\n"))
+        << r.out;
+}
+
+// A key-locked turbine answers nothing until its site key is reset.
+TEST(MonitorCommandsEndToEnd, SiteKeyResetUnlocksTheTurbine) {
+    SimServer sim({"keylocked=1"});
+    ASSERT_TRUE(sim.ok());
+    const RunResult r = runScript(sim, "stat t\nturb 101\nkey reset\nstat t\n", kQuick);
+    EXPECT_EQ(r.out, "+ok\n+ok STAT ( 000101 ) : ... [78] \n");
+    EXPECT_EQ(r.err, "");
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "support/program_runner.h"
+
+namespace {
+
+const char kUsage[] = "usage: [-v] [-n] [-bN] [-pN] [-kN] [-t<turb>] [-z <zbaddr>]\n";
+const char kNoComm[] = "unable to establish comm.\n";
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(Turbinectl, UsageEndsTheRunBeforeConnecting) {
+    // The device does not exist: -h must win before any connect is tried.
+    for (auto args :
+         {std::vector<std::string>{"-h"},
+          std::vector<std::string>{"-D", "/nonexistent/tty", "-l", "-v", "-h", "stat"}}) {
+        RunResult r = runTurbinectl(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, kUsage);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(Turbinectl, HelpListsTheOptionsAndCommandFamilies) {
+    RunResult r = runTurbinectl({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* part : {"-v, -vv",
+                             "-bN",
+                             "-pN",
+                             "-D <device>",
+                             "-dN",
+                             "-rN",
+                             "-kN",
+                             "-t<turb>",
+                             "-z <zbaddr>",
+                             "-i<c>",
+                             "-l, -lf",
+                             "/var/tmp/zb.log",
+                             "stat, msta, dsta",
+                             "inv, turb, secu, key, ena",
+                             "sp ",
+                             "boot, buffer",
+                             "anem",
+                             "zb, zbat, zat, zls, ztar, zinf, intf",
+                             "set, sleep, wait, file, read, clr",
+                             "end "}) {
+        EXPECT_TRUE(contains(r.out, part)) << part;
+    }
+}
+
+TEST(Turbinectl, AFailedConnectEndsWithCodeOneAndNoReport) {
+    RunResult r = runTurbinectl({"-l", "-D", "/nonexistent/tty", "stat"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(endsWith(r.err, kNoComm)) << r.err;
+    EXPECT_FALSE(contains(r.out, "+zb=")) << r.out;
+    EXPECT_FALSE(contains(r.out, "STAT")) << r.out;
+}
+
+TEST(Turbinectl, TheRadioTargetIsShownOnlyWhenVerboseAlreadyHolds) {
+    const std::string address = "0013a20040a0e001-2001";
+    RunResult before = runTurbinectl({"-v", "-z", address, "-D", "/nonexistent/tty"});
+    EXPECT_EQ(before.out.rfind(" - targetting 2001\n", 0), 0u) << before.out;
+    RunResult after = runTurbinectl({"-z", address, "-v", "-D", "/nonexistent/tty"});
+    EXPECT_FALSE(contains(after.out, "targetting")) << after.out;
+    RunResult malformed = runTurbinectl({"-v", "-z", "zz", "-D", "/nonexistent/tty"});
+    EXPECT_FALSE(contains(malformed.out, "targetting")) << malformed.out;
+}
+
+TEST(Turbinectl, AMalformedFirmwareConstantIsRefusedAtStart) {
+    RunResult r =
+        runTurbinectl({"-D", "sim", "-l", "stat"}, "", {{"TURBINECTL_SECURITY_MASK", "0x12G4"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("turbinectl: ", 0), 0u) << r.err;
+    EXPECT_TRUE(contains(r.err, "TURBINECTL_SECURITY_MASK")) << r.err;
+    EXPECT_FALSE(contains(r.err, "12G4")) << r.err;
+    EXPECT_TRUE(endsWith(r.err, "\n"));
+}
+
+TEST(Turbinectl, TheConsoleEndsAtEndAndTheReportFollows) {
+    // Nothing is sent: every figure of the report is still zero.
+    RunResult r = runTurbinectl({"-D", "sim", "-l"}, "nothing here\n\nEND\nstat\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "% % % +zb=0,0;0,0,0;0,0\n");
+    EXPECT_EQ(r.err, "");
+
+    RunResult eof = runTurbinectl({"-D", "sim"}, "");
+    EXPECT_EQ(eof.status, 0);
+    EXPECT_EQ(eof.out, "% ");
+}
+
+TEST(Turbinectl, OneCommandLineRunsAndTheReportCountsItsTraffic) {
+    RunResult r = runTurbinectl({"-t1", "-D", "sim", "-l", "stat"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(contains(r.out, "STAT: Turb ")) << r.out;
+    // One request out, one reply in: at least one transmit status and one packet.
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(r.out, m, std::regex(R"(\+zb=(\d+),(\d+);\d+,\d+,\d+;\d+,\d+\n$)")))
+        << r.out;
+    EXPECT_GE(std::stoi(m[1]), 1);
+    EXPECT_GE(std::stoi(m[2]), 1);
+}
+
+TEST(Turbinectl, TheInterfaceChangeIsReportedWhenVerbose) {
+    RunResult r = runTurbinectl({"-v", "-ia", "-D", "sim"}, "end\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(r.out, " +interface changed to a\n")) << r.out;
+    RunResult quiet = runTurbinectl({"-ia", "-D", "sim"}, "end\n");
+    EXPECT_EQ(quiet.out, "% ");
+    RunResult unknown = runTurbinectl({"-v", "-iq", "-D", "sim"}, "end\n");
+    EXPECT_FALSE(contains(unknown.out, "interface changed")) << unknown.out;
+}
+
+TEST(Turbinectl, TheLogReportIsAppendedAndNotPrinted) {
+    const char* log = "/var/tmp/zb.log";
+    std::string before;
+    {
+        std::ifstream in(log, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        before = s.str();
+    }
+    RunResult r = runTurbinectl({"-D", "sim", "-lf"}, "end\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "% ");
+    std::ifstream in(log, std::ios::binary);
+    if (!in) GTEST_SKIP() << log << " cannot be written on this machine";
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string after = s.str();
+    // Never truncated: what was there stays in front, the report follows.
+    ASSERT_EQ(after.compare(0, before.size(), before), 0);
+    EXPECT_TRUE(contains(after.substr(before.size()), "+zb=0,0;0,0,0;0,0\n"))
+        << after.substr(before.size());
+}
+
+TEST(Turbinectl, ANestedScriptRunsBeforeTheRestOfItsParentAndThePromptReturns) {
+    std::string inner = writeTempFile("inner.txt", "set retry 5\n");
+    std::string outer = writeTempFile(
+        "outer.txt", "set retry 2\nfile " + inner + "\nset retry 3\nEnd\nset retry 9\n");
+    RunResult r = runTurbinectl({"-D", "sim"}, "file " + outer + "\nset retry 4\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "% + retry to 2\n+ retry to 5\n+ retry to 3\n% + retry to 4\n% ");
+}
+
+}  // namespace

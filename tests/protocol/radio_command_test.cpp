@@ -1,0 +1,171 @@
+#include "protocol/radio_command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/command_args.h"
+#include "link_fixture.h"
+
+namespace {
+
+// Runs one command line ("word rest...") through the radio handler and
+// returns what it printed.
+std::string run(const std::string& line) {
+    std::string word = line.substr(0, line.find(' '));
+    std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+    LineArgs args;
+    args.set(rest.c_str());
+    testing::internal::CaptureStdout();
+    bool taken = radioCommand.execute(word.c_str(), args);
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(taken) << line;
+    return out;
+}
+
+std::string text(const std::vector<uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+using RadioCommandTest = LinkFixture;
+
+TEST_F(RadioCommandTest, TakesItsSevenWordsByTheirFirstFourCharacters) {
+    for (const char* word :
+         {"zb", "zbat", "zat", "zls", "ztar", "zinf", "intf", "zbatx", "zinfo"}) {
+        EXPECT_TRUE(radioCommand.match(word)) << word;
+    }
+    for (const char* word : {"zbx", "z", "zlsx", "int", "stat"}) {
+        EXPECT_FALSE(radioCommand.match(word)) << word;
+        LineArgs args;
+        args.set("");
+        EXPECT_FALSE(radioCommand.execute(word, args)) << word;
+    }
+}
+
+struct LineCase {
+    const char* line;
+    const char* output;
+};
+
+// Lines that are answered without any traffic (there is no link here).
+TEST_F(RadioCommandTest, AnswersWithoutTraffic) {
+    const LineCase cases[] = {
+        {"zb", ""},
+        {"zb bogus", ""},
+        {"zb info", ""},
+        {"zb join", ""},
+        {"zinf", ""},
+        {"zinfo x", ""},
+        {"zb atq", ""},
+        {"zb at", "- no cmd\n"},
+        {"zbat", "- no cmd\n"},
+        {"zat NI", "- remote target unset\n"},
+        {"zb rat NI", "- remote target unset\n"},
+        {"zb msg", ""},
+        {"intf", ""},
+        {"intf x", ""},
+        {"zb help",
+         "& zb <cmd> :\n  at <cmd,param>, atq <cmd>, rat <cmd,param>, info, join, ls\n"
+         "  & ztar <target> & zinfo\n  & zbat= zb at & zat= zb rat & zls= zb ls\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.line), c.output) << c.line;
+}
+
+TEST_F(RadioCommandTest, TargetIsSetOnlyFromAWholeAddress) {
+    EXPECT_EQ(run("ztar 0013a20040a1b2c3-0b0c"), "+ target 0b0c\n");
+    EXPECT_EQ(run("ztar 0013a20040a1b2"), "");  // 14 digits: no address
+    EXPECT_EQ(targetFrame().destination.networkValue, 0x0b0c);
+    EXPECT_EQ(run("ztar ^40A1B2C3"), "+ target fffe\n");
+    EXPECT_EQ(targetFrame().destination.ieee[7], 0xC3);
+    EXPECT_EQ(run("zat"), "- no cmd\n");  // a target is set now
+}
+
+TEST_F(RadioCommandTest, InterfaceLetterChoosesTheDispatchersNextUpperLayer) {
+    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    EXPECT_EQ(run("intf a"), "+ interface changed to a\n");
+    EXPECT_EQ(dispatcher.pendingUpper, &textLineInterface());
+    EXPECT_EQ(run("intf q"), "");
+    EXPECT_EQ(dispatcher.pendingUpper, &textLineInterface());
+    EXPECT_EQ(run("intf s"), "+ interface changed to s\n");
+    EXPECT_EQ(dispatcher.pendingUpper, &framedPacketInterface());
+}
+
+// A module whose turbine answers every text message with "ok <message>".
+ScriptedRadio::Script echoingTurbine() {
+    return [](ScriptedRadio& r, const ApiFrame& frame) {
+        if (frame.api != 0x10) return;
+        r.send(txStatusFrame(frame.frameId()));
+        r.send(receivePacketFrame(bytes("0d 0a") + std::vector<uint8_t>{'o', 'k', ' '}));
+        r.send(receivePacketFrame(frame.radioData() + bytes("0d 0a")));
+    };
+}
+
+TEST_F(RadioCommandTest, MessageTravelsThroughTheTextInterface) {
+    start(echoingTurbine());
+    EXPECT_EQ(run("intf a"), "+ interface changed to a\n");
+    EXPECT_EQ(run("zb msg hello"), "+ ok hello\n");
+    EXPECT_EQ(run("zb msg \"two words\""), "+ ok two words\n");
+    auto frames = framesSent();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(text(frames[0].radioData()), "hello");
+    EXPECT_EQ(text(frames[1].radioData()), "two words");
+}
+
+TEST_F(RadioCommandTest, MessageWithoutAnAnswerPrintsNothing) {
+    start([](ScriptedRadio& r, const ApiFrame& frame) {
+        if (frame.api == 0x10) r.send(txStatusFrame(frame.frameId()));
+    });
+    run("intf a");
+    EXPECT_EQ(run("zb msg hello"), "");
+}
+
+TEST_F(RadioCommandTest, LocalAndRemoteAtCommandsGoOutInTheirFrames) {
+    start([](ScriptedRadio& r, const ApiFrame& frame) {
+        // AT response: frame id, the two command letters, status 0.
+        if (frame.api == 0x08 || frame.api == 0x09) {
+            r.send(apiFrameBytes({0x88, frame.frameId(), frame.data[1], frame.data[2], 0x00}));
+        } else if (frame.api == 0x17) {
+            r.send(apiFrameBytes(bytes("97 03 00 13 a2 00 40 00 01 01 10 01") +
+                                 std::vector<uint8_t>{frame.data[12], frame.data[13], 0x00}));
+        }
+    });
+    EXPECT_EQ(run("zb at NI"), "NI/+OK=\n");
+    EXPECT_EQ(run("zbat NI \"NODE1\""), "NI/+OK=\n");
+    EXPECT_EQ(run("zb atq ID"), "ID/+OK=\n");
+    EXPECT_EQ(run("ztar ^40000101-1001"), "+ target 1001\n");
+    EXPECT_EQ(run("zat CH 0x0c"), "CH/+OK=\n");
+
+    auto frames = framesSent();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0].api, 0x09);
+    EXPECT_EQ(hexString(frames[0].data), "01 4e 49");
+    EXPECT_EQ(frames[1].api, 0x08);
+    EXPECT_EQ(hexString(frames[1].data), "01 4e 49 4e 4f 44 45 31 00");
+    EXPECT_EQ(frames[2].api, 0x09);
+    EXPECT_EQ(frames[3].api, 0x17);
+    EXPECT_EQ(hexString(frames[3].data), "03 00 13 a2 00 40 00 01 01 10 01 00 43 48 0c");
+}
+
+TEST_F(RadioCommandTest, NodeListPrintsEachNodeThenTheCount) {
+    start([](ScriptedRadio& r, const ApiFrame& frame) {
+        if (frame.api != 0x09) return;
+        // ND answer: id, N D, status, network, 64-bit address, name, parent,
+        // device type, status, profile, manufacturer, device type identifier.
+        r.send(apiFrameBytes(bytes("88 01 4e 44 00 10 01 00 13 a2 00 40 00 01 01") +
+                             std::vector<uint8_t>{'T', 'U', 'R', 'B', 'I', 'N', 'E', '-', '1', 0} +
+                             bytes("ff fe 01 00 c1 05 10 1e 00 03 00 00")));
+    });
+    std::string out = run("zls");
+    std::string node = "# 0013a200-40000101 (1001) 'TURBINE-1' 0x30000\n";
+    EXPECT_EQ(out.substr(0, node.size() + 10), node + "+ found 1\n") << out;
+    EXPECT_EQ(apiFrameDispatcher().listener, static_cast<NodeListener*>(&radioCommand));
+}
+
+}  // namespace

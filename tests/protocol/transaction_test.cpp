@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link_fixture.h"
+
+namespace {
+
+using TransactionTest = LinkFixture;
+
+std::string plainHex(const ByteView& v) {
+    std::string s = hexString(v);
+    std::erase(s, ' ');
+    return s;
+}
+
+void buildTimeRequest() {
+    buildRequest(inverterRequest, 0x0300, 10, takeSequenceNumber(), targetTurbine, {});
+}
+
+TEST_F(TransactionTest, RetriesWithANewSequenceNumberAndSecurityCodeUntilAnswered) {
+    securityState = {2, 0x1111, 0x0222};
+    std::atomic<int> seen{0};
+    start(inverterScript([&](const SentRequest&, std::vector<uint8_t>& payload) {
+        payload = {0x01, 0x02, 0x03, 0x04};
+        return ++seen == 3;  // the first two attempts go unanswered
+    }));
+    buildTimeRequest();
+    ASSERT_TRUE(runTransaction(inverterRequest, 300, 4));
+
+    auto requests = requestsSent();
+    ASSERT_EQ(requests.size(), 3u);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(requests[i].valid);
+        EXPECT_EQ(requests[i].code, 0x0300);
+        EXPECT_EQ(requests[i].address, 101u);
+        EXPECT_EQ(requests[i].sequenceByte, 10 + i);
+        EXPECT_EQ(requests[i].security, securityCode(static_cast<uint8_t>(10 + i)));
+    }
+    EXPECT_NE(requests[0].security, requests[1].security);
+    EXPECT_EQ(hexString(packetDecoder().payload()), "01 02 03 04");
+    EXPECT_EQ(sequenceNumber, 13u);
+}
+
+TEST_F(TransactionTest, GivesUpAfterTheLastAttempt) {
+    start(inverterScript([](const SentRequest&, std::vector<uint8_t>&) { return false; }));
+    buildTimeRequest();
+    EXPECT_FALSE(runTransaction(inverterRequest, 250, 2));
+    EXPECT_EQ(requestsSent().size(), 2u);
+}
+
+struct WrongReplyCase {
+    const char* name;
+    uint8_t kind;
+    uint16_t code;
+};
+
+// A packet that ends the wait but is not the answer (an echo of the request,
+// another request's answer) costs the attempt; the next one goes out at once.
+TEST_F(TransactionTest, OnlyAReplyOfKind80WithTheRequestCodeEndsTheTransaction) {
+    const WrongReplyCase cases[] = {
+        {"echo of the request", 0x00, 0x0300},
+        {"kind 0xC0", 0xC0, 0x0300},
+        {"another code", 0x80, 0x0301},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRadio module;
+        std::atomic<int> seen{0};
+        auto inverter = std::make_shared<InverterSide>();
+        ASSERT_TRUE(module.start([&, inverter](ScriptedRadio& r, const ApiFrame& frame) {
+            if (frame.api != 0x10) return;
+            r.send(txStatusFrame(frame.frameId()));
+            if (!inverter->take(frame)) return;
+            bool first = ++seen == 1;
+            r.send(receivePacketFrame(first ? replyFrame(101, c.code, {}, c.kind)
+                                            : replyFrame(101, 0x0300, {0xAA})));
+        }));
+        buildTimeRequest();
+        EXPECT_FALSE(runTransaction(inverterRequest, 1000, 1));
+        EXPECT_TRUE(runTransaction(inverterRequest, 1000, 1));
+        EXPECT_EQ(hexString(packetDecoder().payload()), "aa");
+        module.stop();
+    }
+}
+
+TEST_F(TransactionTest, DoubledEscapeInAddressAndSequenceStillMatchesTheReply) {
+    targetTurbine = 16;
+    sequenceNumber = 16;
+    start(inverterScript([](const SentRequest&, std::vector<uint8_t>&) { return true; }, 16));
+    buildTimeRequest();
+    ASSERT_TRUE(runTransaction(inverterRequest, 300, 1));
+    auto frames = framesSent();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(hexString(frames[0].radioData()).substr(0, 23), "10 01 10 10 00 00 0a 10");
+}
+
+struct LeadingFrameCase {
+    const char* name;
+    int leadingStatus;  // -1: none, else the delivery status
+    bool succeeds;
+    size_t framesSent;
+};
+
+// A request longer than one radio frame: the second frame goes out only once
+// the module has confirmed the delivery of the first within 70 ms.
+TEST_F(TransactionTest, LongRequestWaitsForTheConfirmationOfEachLeadingFrame) {
+    const LeadingFrameCase cases[] = {
+        {"confirmed", 0, true, 2},
+        {"not confirmed", -1, false, 1},
+        {"delivery failed", 0x21, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRadio module;
+        auto inverter = std::make_shared<InverterSide>();
+        ASSERT_TRUE(module.start([&, inverter](ScriptedRadio& r, const ApiFrame& frame) {
+            if (frame.api != 0x10) return;
+            bool complete = inverter->take(frame);
+            if (!complete && c.leadingStatus >= 0) {
+                r.send(txStatusFrame(frame.frameId(), static_cast<uint8_t>(c.leadingStatus)));
+            }
+            if (complete) r.send(receivePacketFrame(replyFrame(101, inverter->parsed.code)));
+        }));
+        resetFrameCounter();
+        buildRequest(inverterRequest, 0x5812, 10, takeSequenceNumber(), targetTurbine,
+                     {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                      20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38});
+        ASSERT_GT(inverterRequest.wireForm().length, kMaxFrameData);
+        EXPECT_EQ(runTransaction(inverterRequest, 300, 1), c.succeeds);
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto frames = module.frames();
+        ASSERT_EQ(frames.size(), c.framesSent);
+        EXPECT_EQ(frames[0].frameId(), 32);
+        if (frames.size() == 2) {
+            EXPECT_EQ(frames[1].frameId(), 33);
+        }
+        module.stop();
+    }
+}
+
+struct StatusOnlyCase {
+    const char* name;
+    int status;  // -1: none
+    bool succeeds;
+};
+
+TEST_F(TransactionTest, WithoutTriesTheTransmitStatusAloneCompletesTheExchange) {
+    const StatusOnlyCase cases[] = {
+        {"delivered", 0, true},
+        {"delivery failed", 0x21, false},
+        {"no status", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedRadio module;
+        ASSERT_TRUE(module.start([&](ScriptedRadio& r, const ApiFrame& frame) {
+            if (frame.api == 0x10 && c.status >= 0) {
+                r.send(txStatusFrame(frame.frameId(), static_cast<uint8_t>(c.status)));
+            }
+        }));
+        buildTimeRequest();
+        // The time-out is far beyond the 250 ms status wait: only the
+        // status can end the exchange.
+        EXPECT_EQ(runTransaction(inverterRequest, 60000, 0), c.succeeds);
+        EXPECT_EQ(module.frames().size(), 1u);
+        module.stop();
+    }
+}
+
+TEST_F(TransactionTest, FrameIdentifiersRunThroughMultiplesOfFourFrom16To140) {
+    start([](ScriptedRadio& r, const ApiFrame& frame) {
+        if (frame.api == 0x10) r.send(txStatusFrame(frame.frameId()));
+    });
+    buildTimeRequest();
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(runTransaction(inverterRequest, 300, 0));
+    auto frames = framesSent();
+    ASSERT_EQ(frames.size(), 30u);
+    for (int i = 0; i < 28; ++i) EXPECT_EQ(frames[i].frameId(), 32 + 4 * i);
+    EXPECT_EQ(frames[28].frameId(), 16);
+    EXPECT_EQ(frames[29].frameId(), 20);
+}
+
+TEST_F(TransactionTest, TraceBitsPrintRequestFramesAndReply) {
+    start(inverterScript([](const SentRequest&, std::vector<uint8_t>& payload) {
+        payload = {0x10, 0x20};
+        return true;
+    }));
+    buildTimeRequest();
+    std::string wire = plainHex(inverterRequest.wireForm());
+    traceBits = kTraceRequest | kTraceFrames | kTraceReply;
+    testing::internal::CaptureStdout();
+    bool ok = runTransaction(inverterRequest, 300, 1);
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok);
+    std::string frames = plainHex(targetFrame().view());
+    std::string reply = plainHex(packetDecoder().packet.view());
+    EXPECT_EQ(out, wire + "\n" + frames + "\n" + reply + "\n");
+    EXPECT_EQ(frames.substr(6, 4), "1020");  // transmit request, frame id 32
+    EXPECT_EQ(reply.substr(0, 22), "6500000a80000300001020");
+}
+
+TEST_F(TransactionTest, ExchangeWithoutALinkFailsAfterItsCycles) {
+    buildTimeRequest();
+    EXPECT_FALSE(runTransaction(inverterRequest, 250, 2));
+    EXPECT_FALSE(exchangeFrame(ByteView(), 250, 1));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// turbinectl against the simulated site over a pseudo-terminal: the site keeps
+// its tables between runs, so each run is one command line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/crc16.h"
+#include "support/program_runner.h"
+
+namespace {
+
+std::string run(const SimServer& sim, std::vector<std::string> words,
+                std::vector<std::string> options = {}) {
+    std::vector<std::string> args = {"-D", sim.devicePath()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), words.begin(), words.end());
+    const RunResult result = runTurbinectl(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    return result.out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// "G,3,1,2,3,\n" -> {1, 2, 3}; empty when the text is no print line.
+std::vector<uint16_t> values(const std::string& printLine) {
+    std::vector<uint16_t> out;
+    if (printLine.size() < 2) return out;
+    std::istringstream in(printLine.substr(2));
+    std::string field;
+    std::getline(in, field, ',');
+    while (std::getline(in, field, ',')) {
+        if (field.empty() || field == "\n") continue;
+        out.push_back(static_cast<uint16_t>(strtoul(field.c_str(), nullptr, 10)));
+    }
+    return out;
+}
+
+// The loader's progress line for a print line: its letter and one dot per element.
+std::string progress(const std::string& printLine) {
+    return printLine.substr(0, 1) + ": " + std::string(values(printLine).size(), '.') + "\n";
+}
+
+const std::vector<std::string> kQuickFailure = {"-r1", "-d300"};
+
+}  // namespace
+
+TEST(SetpointEndToEnd, PrintedTablesLoadBackExactly) {
+    SimServer sim;
+    ASSERT_TRUE(sim.ok());
+    const std::string factory = run(sim, {"sp", "print", "all"});
+    ASSERT_EQ(lines(factory).size(), 10u) << factory;
+
+    EXPECT_EQ(run(sim, {"sp", "setv", "G", "0", "1234"}), "+ element 0 set 1234\n");
+    EXPECT_EQ(run(sim, {"sp", "setv", "cali", "1", "-7"}), "+ element 1 set -7\n");
+    EXPECT_EQ(run(sim, {"sp", "setv", "X", "3", "70000"}), "+ element 3 set 70000\n");
+    const std::string saved = run(sim, {"sp", "print", "all"});
+    const auto savedLines = lines(saved);
+    ASSERT_EQ(savedLines.size(), 10u) << saved;
+    EXPECT_EQ(values(savedLines[3]).at(0), 1234);
+    EXPECT_EQ(values(savedLines[4]).at(1), 65529);
+    EXPECT_EQ(values(savedLines[8]).at(3), 4464);
+    EXPECT_EQ(savedLines[9].substr(0, 2), ";,");
+
+    // "sp show bas" gives the same lines for tables 0 to 5
+    const std::string basic = run(sim, {"sp", "show", "bas"});
+    EXPECT_EQ(basic, saved.substr(0, saved.find("\nP,") + 1));
+
+    EXPECT_EQ(run(sim, {"sp", "default"}), "+ defaults set\n");
+    EXPECT_EQ(run(sim, {"sp", "print", "all"}), factory);
+
+    const std::string file = writeTempFile("backup.csv", saved);
+    std::string expected;
+    for (size_t i = 0; i < 9; ++i) expected += progress(savedLines[i]);
+    EXPECT_EQ(run(sim, {"sp", "read", file}), expected + "+ setpoints loaded\n");
+    EXPECT_EQ(run(sim, {"sp", "print", "all"}), saved);
+}
+
+TEST(SetpointEndToEnd, ConfigRecordsIdTablesAndCrcs) {
+    SimServer sim;
+    ASSERT_TRUE(sim.ok());
+    const std::string factoryGrid = run(sim, {"sp", "print", "G"});
+    const std::string file = writeTempFile("turbine.csv", "; site 4\nG,2,2500,-2\nO 1 7\n");
+    EXPECT_EQ(run(sim, {"sp", "config", file, "42"}),
+              "G: ..\nO: .\n+ turbine configured to id 42, " + file + "\n");
+
+    // The inverter answers at its new id, no longer at the old one.  Level 7
+    // stays in force after the configuration, so later runs ask for it too.
+    std::vector<uint16_t> grid = values(factoryGrid);
+    grid[0] = 2500;
+    grid[1] = 65534;
+    const std::string newGrid = run(sim, {"sp", "print", "G"}, {"-t42", "-k7"});
+    EXPECT_EQ(values(newGrid), grid);
+    EXPECT_EQ(run(sim, {"sp", "print", "G"}, {"-t101", "-r1", "-d300"}), "");
+
+    // the CRCs the inverter lists are those of the tables as configured
+    const auto tables = lines(run(sim, {"sp", "print", "all"}, {"-k7"}));
+    ASSERT_EQ(tables.size(), 10u);
+    std::string crcs;
+    // the information record carries the CRCs of the first nine tables
+    for (size_t n = 0; n < 9; ++n) {
+        const std::string& table = tables[n];
+        Crc16 crc;
+        for (uint16_t v : values(table)) {
+            crc.update(static_cast<uint8_t>(v & 0xFF));
+            crc.update(static_cast<uint8_t>(v >> 8));
+        }
+        crcs += std::to_string(crc.value()) + " ";
+    }
+    const std::string info = run(sim, {"inv", "cfg"}, {"-k7"});
+    EXPECT_NE(info.find("sp crc vals ( " + crcs + ")"), std::string::npos) << info << crcs;
+}
+
+TEST(SetpointEndToEnd, ConfigReachesAKeyLockedTurbine) {
+    SimServer sim({"keylocked=1"});
+    ASSERT_TRUE(sim.ok());
+    // locked: an everyday request goes unanswered
+    EXPECT_EQ(run(sim, {"sp", "print", "O"}, kQuickFailure), "");
+    const std::string file = writeTempFile("locked.csv", "O,1,3\n");
+    EXPECT_EQ(run(sim, {"sp", "config", file, "12"}, {"-d300"}),
+              "O: .\n+ turbine configured to id 12, " + file + "\n");
+    EXPECT_EQ(values(run(sim, {"sp", "print", "O"}, {"-k7"})).at(0), 3);
+}
+
+TEST(SetpointEndToEnd, ConfigWithoutItsFileStillConfigures) {
+    SimServer sim;
+    ASSERT_TRUE(sim.ok());
+    const auto factory = values(run(sim, {"sp", "print", "O"}));
+    ASSERT_FALSE(factory.empty());
+    EXPECT_EQ(run(sim, {"sp", "setv", "O", "0", "99"}), "+ element 0 set 99\n");
+    EXPECT_EQ(run(sim, {"sp", "config", "/nonexistent/turbine.csv"}),
+              "+ turbine configured to id 10, /nonexistent/turbine.csv\n");
+    // defaults restored, nothing loaded, id 10
+    EXPECT_EQ(values(run(sim, {"sp", "print", "O"}, {"-t10", "-k7"})), factory);
+}
+
+TEST(SetpointEndToEnd, AnUnansweredWriteShowsInTheProgressLine) {
+    SimServer sim({"spwrite-fail=2"});
+    ASSERT_TRUE(sim.ok());
+    const auto before = values(run(sim, {"sp", "print", "G"}));
+    const std::string file = writeTempFile("partial.csv", "G,3,1,2,3\nO,1,5\n");
+    EXPECT_EQ(run(sim, {"sp", "read", file}, kQuickFailure), "G: .\nO: .\n");
+    auto expected = before;
+    expected[0] = 1;
+    EXPECT_EQ(values(run(sim, {"sp", "print", "G"})), expected);
+    EXPECT_EQ(values(run(sim, {"sp", "print", "O"})).at(0), 5);
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/command_args.h"
+#include "core/firmware_constants.h"
+#include "core/settings.h"
+#include "fake_inverter.h"
+#include "protocol/inverter_request.h"
+#include "setpoints/setpoint_command.h"
+
+// Fresh settings, no security level, empty "sp" word buffers, and short
+// answer time-outs with a single attempt so that unanswered requests fail fast.
+class SetpointTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetSettings();
+        securityState = SecurityState{};
+        firmwareConstants = defaultFirmwareConstants();
+        timeout = 150;
+        retries = 1;
+        memset(setpointCommand.subCommand, 0, sizeof setpointCommand.subCommand);
+        memset(setpointCommand.tableWord, 0, sizeof setpointCommand.tableWord);
+    }
+    void TearDown() override { resetSettings(); }
+
+    // Runs one "sp" line (the words after "sp") and returns what it printed.
+    static std::string sp(const char* line) {
+        LineArgs args;
+        args.set(line);
+        testing::internal::CaptureStdout();
+        const bool taken = setpointCommand.execute("sp", args);
+        fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(taken);
+        return out;
+    }
+};
+
+// A request as the tests spell it: code and argument words.
+struct Sent {
+    uint16_t code;
+    std::vector<uint16_t> words;
+    bool operator==(const Sent& other) const { return code == other.code && words == other.words; }
+};
+
+inline std::vector<Sent> sentBy(const std::vector<SeenRequest>& seen) {
+    std::vector<Sent> out;
+    for (const SeenRequest& r : seen) out.push_back({r.code, r.words});
+    return out;
+}
+
+inline void PrintTo(const Sent& s, std::ostream* os) {
+    *os << std::hex << "0x" << s.code << " {";
+    for (uint16_t w : s.words) *os << " 0x" << w;
+    *os << " }" << std::dec;
+}

@@ -1,0 +1,157 @@
+#include "setpoints/turbine_configuration.h"
+
+#include <algorithm>
+#include <string>
+
+#include "setpoint_test_support.h"
+#include "support/program_runner.h"
+
+namespace {
+
+constexpr uint16_t kBootQuery = 0x8108;
+constexpr uint16_t kSiteKeyReset = 0x0228;
+constexpr uint16_t kPing = 0x0500;
+constexpr uint16_t kSecurityLevel = 0x7002;
+
+// A new turbine: application state, optionally locked by its site key until a
+// key reset reaches its own address.
+class TurbineConfigurationTest : public SetpointTest {
+  protected:
+    void SetUp() override {
+        SetpointTest::SetUp();
+        timeout = 20;
+        for (auto& table : model.tables) table.assign(8, 1);
+    }
+
+    FakeReply answer(const SeenRequest& r) {
+        switch (r.code) {
+            case kBootQuery:
+                return {true, {applicationState}};
+            case kSiteKeyReset:
+                if (!keyResetAccepted || r.address != FakeInverter::kOwnAddress) return {false, {}};
+                locked = false;
+                return {true, {}};
+            case kPing:
+                return {!locked, {}};
+            case kSecurityLevel:
+                return {!locked, {static_cast<uint16_t>(r.words.at(0)), 0x1234, 0x5678}};
+            default:
+                if (locked || std::count(silentCodes.begin(), silentCodes.end(), r.code)) {
+                    return {false, {}};
+                }
+                return model.answer(r);
+        }
+    }
+
+    std::vector<uint16_t> codes() {
+        std::vector<uint16_t> out;
+        for (const SeenRequest& r : inverter.requests()) out.push_back(r.code);
+        return out;
+    }
+
+    uint16_t applicationState = 17;
+    bool locked = false;
+    bool keyResetAccepted = true;
+    std::vector<uint16_t> silentCodes;
+    TableInverter model;
+    FakeInverter inverter{[this](const SeenRequest& r) { return answer(r); }};
+};
+
+}  // namespace
+
+TEST_F(TurbineConfigurationTest, ConfiguresFromAFileAndRecords) {
+    ASSERT_TRUE(inverter.connected());
+    const std::string path = writeTempFile("turbine.csv", "; new turbine\nG,2,2500,-1\n");
+    EXPECT_EQ(sp(("config " + path + " 42").c_str()),
+              "G: ..\n+ turbine configured to id 42, " + path + "\n");
+    EXPECT_EQ(sentBy(inverter.requests()),
+              (std::vector<Sent>{{kBootQuery, {0}},
+                                 {kPing, {}},
+                                 {kSecurityLevel, {7}},
+                                 {0x5822, {firmwareConstants.spDefaultGuard}},
+                                 {0x0221, {42, 0}},
+                                 {0x5812, {3, 0, 2500}},
+                                 {0x5812, {3, 1, 65535}},
+                                 {0x0221, {42, 0}},
+                                 {0x5823, {}},
+                                 {0x5820, {firmwareConstants.spRecordGuard, 1}}}));
+    EXPECT_EQ(retries, 1u);
+    EXPECT_EQ(targetTurbine, 0u);
+    EXPECT_EQ(securityState.level, 7);
+}
+
+TEST_F(TurbineConfigurationTest, WithoutAnIdTheTurbineBecomes10AndAMissingFileIsSkipped) {
+    ASSERT_TRUE(inverter.connected());
+    EXPECT_EQ(sp("config /nonexistent/turbine.csv"),
+              "+ turbine configured to id 10, /nonexistent/turbine.csv\n");
+    const auto sent = sentBy(inverter.requests());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), Sent{0x0221, {10, 0}}), 2);
+    EXPECT_EQ(
+        std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.code == 0x5812; }), 0);
+    EXPECT_EQ(sent.back(), (Sent{0x5820, {firmwareConstants.spRecordGuard, 1}}));
+}
+
+TEST_F(TurbineConfigurationTest, ALockedTurbineIsReachedThroughASiteKeyReset) {
+    ASSERT_TRUE(inverter.connected());
+    locked = true;
+    EXPECT_TRUE(prepareTurbineForConfiguration());
+    const auto seen = inverter.requests();
+    // 24 unanswered pings, the key reset and the repeated ping at the
+    // inverter's own address, then level 7 to address 0 again
+    const std::vector<uint16_t> expected = [] {
+        std::vector<uint16_t> v = {kBootQuery};
+        v.insert(v.end(), 24, kPing);
+        v.insert(v.end(), {kSiteKeyReset, kPing, kSecurityLevel});
+        return v;
+    }();
+    EXPECT_EQ(codes(), expected);
+    ASSERT_EQ(seen.size(), expected.size());
+    EXPECT_EQ(seen[25].address, FakeInverter::kOwnAddress);
+    EXPECT_EQ(seen[26].address, FakeInverter::kOwnAddress);
+    EXPECT_EQ(seen[27].address, 0u);
+    EXPECT_EQ(retries, 1u);
+    EXPECT_EQ(targetTurbine, 0u);
+}
+
+TEST_F(TurbineConfigurationTest, FailedPreparationRestoresTheRetries) {
+    ASSERT_TRUE(inverter.connected());
+    // the bootloader runs instead of the application: nothing more is sent
+    applicationState = 0xBB;
+    EXPECT_FALSE(prepareTurbineForConfiguration());
+    EXPECT_EQ(codes(), std::vector<uint16_t>{kBootQuery});
+    EXPECT_EQ(retries, 1u);
+
+    // a lock that the key reset does not lift: 24 attempts each, then give up
+    inverter.clearRequests();
+    applicationState = 17;
+    locked = true;
+    keyResetAccepted = false;
+    retries = 3;
+    EXPECT_EQ(sp("config /nonexistent/turbine.csv"), "");
+    const auto sent = codes();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), kPing), 24);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), kSiteKeyReset), 24);
+    EXPECT_EQ(sent.back(), kSiteKeyReset);
+    EXPECT_EQ(retries, 3u);
+    EXPECT_EQ(targetTurbine, FakeInverter::kOwnAddress);
+}
+
+TEST_F(TurbineConfigurationTest, NothingIsRecordedAfterAFailedStep) {
+    ASSERT_TRUE(inverter.connected());
+    // an element write of the file is refused
+    model.failWrites = {2};
+    const std::string path = writeTempFile("partial.csv", "G,3,1,2,3\n");
+    EXPECT_EQ(sp(("config " + path + " 7").c_str()), "G: .\n");
+    auto sent = codes();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x5820), 0);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x5823), 0);
+
+    // the inverter does not answer the defaults request: the id stays unchanged
+    inverter.clearRequests();
+    silentCodes = {0x5822};
+    EXPECT_EQ(sp(("config " + path + " 7").c_str()), "");
+    sent = codes();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), 0x5822);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x0221), 0);
+}

@@ -1,0 +1,60 @@
+#include "sim/sim_port.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "link/link.h"
+#include "link/port_factory.h"
+#include "sim/sim_api_frame.h"
+#include "support/hex_bytes.h"
+
+TEST(SimPortFactory, ClaimsSimWithOrWithoutOptions) {
+    for (const char* device : {"sim", "sim:seed=3", "sim:"}) {
+        PortFactory* factory = findPortFactory(device);
+        ASSERT_NE(factory, nullptr) << device;
+        EXPECT_TRUE(factory->accepts(device)) << device;
+    }
+    PortFactory* sim = findPortFactory("sim");
+    EXPECT_FALSE(sim->accepts("simulator"));
+    EXPECT_FALSE(sim->accepts("/dev/ttyUSB0"));
+    EXPECT_NE(findPortFactory("/dev/ttyUSB0"), sim);
+}
+
+TEST(SimPortFactory, RefusesMalformedOptionsWithAMessage) {
+    PortFactory* factory = findPortFactory("sim:nonsense=1");
+    ASSERT_NE(factory, nullptr);
+    StreamLayer* layer = reinterpret_cast<StreamLayer*>(1);
+    testing::internal::CaptureStderr();
+    Link* link = factory->create(layer, "sim:nonsense=1", 115200);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(link, nullptr);
+    EXPECT_EQ(layer, nullptr);
+    EXPECT_EQ(err, "sim: unknown option 'nonsense'\n");
+}
+
+TEST(SimPort, ReadReturnsWhatTheSiteWroteOrNothingAfterTheTimeOut) {
+    PortFactory* factory = findPortFactory("sim:hop=1");
+    StreamLayer* layer = nullptr;
+    std::unique_ptr<Link> link(factory->create(layer, "sim:hop=1", 115200));
+    ASSERT_TRUE(link);
+    ASSERT_EQ(layer, static_cast<StreamLayer*>(link->layer));
+    SerialPort* port = link->port;
+
+    uint8_t buffer[512];
+    port->setReadTimeout(30);
+    int64_t before = simNowUs();
+    EXPECT_EQ(port->read(buffer, sizeof buffer), 0);
+    EXPECT_GE(simNowUs() - before, 30000);
+
+    auto frame = simApiFrame({0x08, 0x01, 'S', 'L'});
+    EXPECT_EQ(port->write(frame.data(), static_cast<int>(frame.size())), static_cast<int>(frame.size()));
+    port->setReadTimeout(500);
+    std::vector<uint8_t> got;
+    while (got.size() < 13) {
+        int n = port->read(buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    EXPECT_EQ(hexString(got), "7e 00 09 88 01 53 4c 00 40 00 00 01 96");
+}

@@ -1,0 +1,235 @@
+#include "support/program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+void closeIfOpen(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// argv for execv: the program path followed by the arguments, null-terminated.
+std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Kills and reaps a child; a child that already ended is only reaped.
+int reap(int pid, bool kill) {
+    if (pid <= 0) return -1;
+    if (kill) ::kill(pid, SIGKILL);
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+}  // namespace
+
+RunResult runTurbinectl(const std::vector<std::string>& args, const std::string& input,
+                        const std::vector<std::pair<std::string, std::string>>& env,
+                        int timeoutMs) {
+    RunResult result;
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0) return result;
+    if (pipe(out) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return result;
+    }
+    if (pipe(err) != 0) {
+        close(in[0]);
+        close(in[1]);
+        close(out[0]);
+        close(out[1]);
+        return result;
+    }
+    const std::string program = TURBINECTL_BIN;
+    auto argv = argvOf(program, args);
+
+    int pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (pid < 0) {
+        close(in[1]);
+        close(out[0]);
+        close(err[0]);
+        return result;
+    }
+
+    // The child may stop reading its input early; a write must not block us
+    // or kill us with SIGPIPE.
+    fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
+    signal(SIGPIPE, SIG_IGN);
+    int inFd = in[1], outFd = out[0], errFd = err[0];
+    size_t written = 0;
+    if (input.empty()) closeIfOpen(inFd);
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool timedOut = false;
+    char chunk[4096];
+    while (outFd >= 0 || errFd >= 0) {
+        int left = msLeft(deadline);
+        if (left == 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd fds[3];
+        int n = 0;
+        int outSlot = -1, errSlot = -1, inSlot = -1;
+        if (outFd >= 0) fds[outSlot = n++] = {outFd, POLLIN, 0};
+        if (errFd >= 0) fds[errSlot = n++] = {errFd, POLLIN, 0};
+        if (inFd >= 0) fds[inSlot = n++] = {inFd, POLLOUT, 0};
+        int ready = poll(fds, n, left);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        auto drainInto = [&](int slot, int& fd, std::string& text) {
+            if (slot < 0 || !(fds[slot].revents & (POLLIN | POLLHUP | POLLERR))) return;
+            ssize_t got = read(fd, chunk, sizeof chunk);
+            if (got > 0) text.append(chunk, static_cast<size_t>(got));
+            else if (got == 0 || errno != EINTR) closeIfOpen(fd);
+        };
+        drainInto(outSlot, outFd, result.out);
+        drainInto(errSlot, errFd, result.err);
+        if (inSlot >= 0 && (fds[inSlot].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t put = write(inFd, input.data() + written, input.size() - written);
+            if (put > 0) written += static_cast<size_t>(put);
+            if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
+                closeIfOpen(inFd);
+        }
+    }
+    closeIfOpen(inFd);
+    closeIfOpen(outFd);
+    closeIfOpen(errFd);
+    // Both outputs closed does not mean the program ended: wait for it until
+    // the deadline like for its output.
+    while (!timedOut) {
+        int wstatus = 0;
+        int r = waitpid(pid, &wstatus, WNOHANG);
+        if (r == pid) {
+            result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+            return result;
+        }
+        if (r < 0 && errno != EINTR) return result;
+        if (msLeft(deadline) == 0) timedOut = true;
+        else usleep(2000);
+    }
+    reap(pid, true);
+    result.status = -1;
+    return result;
+}
+
+SimServer::SimServer(const std::vector<std::string>& options) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    const std::string program = TURBINECTL_SIM_BIN;
+    auto argv = argvOf(program, options);
+    pid = fork();
+    if (pid == 0) {
+        int devNull = open("/dev/null", O_RDONLY);
+        if (devNull >= 0) dup2(devNull, 0);
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    if (pid < 0) {
+        close(out[0]);
+        return;
+    }
+    // The first line is the device path; nothing else is read from the
+    // simulator, and the pipe is closed so it never blocks on a full pipe.
+    std::string line;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    char c;
+    while (line.size() < 4096) {
+        pollfd fd = {out[0], POLLIN, 0};
+        int left = msLeft(deadline);
+        if (left == 0 || poll(&fd, 1, left) <= 0) break;
+        if (read(out[0], &c, 1) != 1) break;
+        if (c == '\n') {
+            path = line;
+            break;
+        }
+        line += c;
+    }
+    close(out[0]);
+    if (path.empty()) {
+        reap(pid, true);
+        pid = -1;
+    }
+}
+
+SimServer::~SimServer() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    // Give it a moment to leave on its own, then insist.
+    for (int i = 0; i < 200; ++i) {
+        int wstatus;
+        int r = waitpid(pid, &wstatus, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) return;
+        usleep(10000);
+    }
+    reap(pid, true);
+}
+
+namespace {
+
+// One temporary folder per test process, removed when the process ends.
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        char pattern[] = "/tmp/turbinectl-test-XXXXXX";
+        if (mkdtemp(pattern)) path = pattern;
+    }
+    ~TempFolder() {
+        if (path.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
+std::string writeTempFile(const std::string& name, const std::string& contents) {
+    static TempFolder folder;
+    if (folder.path.empty()) return "";
+    std::string file = folder.path + "/" + name;
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    stream << contents;
+    return stream ? file : "";
+}
