@@ -5,6 +5,11 @@
 // preceded by a link flush that drains for three read time-outs of 10 ms, and
 // a 128-byte chunk needs three frames, so the drains dominate the floor; the
 // frame count is the transmit-status count of the traffic report (-l).
+//
+// A second floor adds the waits the site itself imposes and the tool must sit
+// through: the transmit status of every leading frame comes two radio hops
+// after the frame, and every reply one hop up, the inverter's turnaround and
+// one hop down after the last frame of its request.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -43,12 +48,21 @@ std::string writeImageFile() {
     return writeTempFile("image64k.out", std::string(file.begin(), file.end()));
 }
 
-// The first figure of the "+zb=" report line: transmit frames answered by a status.
-int transmitFrames(const std::string& out) {
+constexpr double kHopMs = 2.0;  // the site's default per-hop delay
+constexpr double kTurnaroundMs = SimSite::kInverterTurnaroundUs / 1000.0;
+
+// The first two figures of the "+zb=" report line: transmit frames answered
+// by a status, and inverter replies received.
+struct Traffic {
+    int frames = 0;
+    int replies = 0;
+};
+
+Traffic trafficOf(const std::string& out) {
+    Traffic t;
     const size_t at = out.rfind("+zb=");
-    int frames = -1;
-    if (at != std::string::npos) std::sscanf(out.c_str() + at, "+zb=%d", &frames);
-    return frames;
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "+zb=%d,%d", &t.frames, &t.replies);
+    return t;
 }
 
 void BM_ProgramImageOverPacedPseudoTerminal(benchmark::State& state) {
@@ -81,6 +95,7 @@ void BM_ProgramImageOverPacedPseudoTerminal(benchmark::State& state) {
 
     double wireMs = 0;
     double drainMs = 0;
+    double siteMs = 0;
     for (auto _ : state) {
         const uint64_t in = bytesIn.load(), out = bytesOut.load();
         const RunResult r =
@@ -90,7 +105,10 @@ void BM_ProgramImageOverPacedPseudoTerminal(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         const uint64_t exchanged = (bytesIn.load() - in) + (bytesOut.load() - out);
         wireMs += static_cast<double>(exchanged) * 10.0 * 1000.0 / kBaud;
-        drainMs += transmitFrames(r.out) * kDrainPerFrameMs;
+        const Traffic traffic = trafficOf(r.out);
+        drainMs += traffic.frames * kDrainPerFrameMs;
+        siteMs += (traffic.frames - traffic.replies) * 2 * kHopMs +
+                  traffic.replies * (2 * kHopMs + kTurnaroundMs);
         state.ResumeTiming();
     }
     stop = true;
@@ -101,6 +119,7 @@ void BM_ProgramImageOverPacedPseudoTerminal(benchmark::State& state) {
     state.counters["wire_ms"] = wireMs / runs;
     state.counters["drain_ms"] = drainMs / runs;
     state.counters["floor_ms"] = (wireMs + drainMs) / runs;
+    state.counters["site_ms"] = siteMs / runs;
 }
 
 }  // namespace
@@ -120,9 +139,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
             auto floor = run.counters.find("floor_ms");
             if (floor == run.counters.end() || floor->second.value <= 0) continue;
             const double measuredMs = run.GetAdjustedRealTime();
+            const double withSite = floor->second.value + run.counters.at("site_ms").value;
             std::printf("%s: end to end %.1f ms, wire + drains %.1f ms, ratio %.2f\n",
                         run.benchmark_name().c_str(), measuredMs, floor->second.value,
                         measuredMs / floor->second.value);
+            std::printf("%s: with the site's hop and turnaround waits %.1f ms, ratio %.2f\n",
+                        run.benchmark_name().c_str(), withSite, measuredMs / withSite);
         }
     }
 };

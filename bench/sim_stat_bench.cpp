@@ -70,12 +70,15 @@ void BM_StatOverPacedPseudoTerminal(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StatOverPacedPseudoTerminal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StatOverPacedPseudoTerminal)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 // The ratio needs the measured time, which Google Benchmark only knows after
 // the run; a reporter adds it to the console line.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {

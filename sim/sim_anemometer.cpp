@@ -18,7 +18,9 @@ void appendTime(std::vector<uint8_t>& out, int64_t hostSeconds) {
 }
 
 // Samples are taken every two seconds from the start of the site.
-uint32_t sampleCount(const SimInstant& now) { return static_cast<uint32_t>((1000 + now.elapsedMs / 2000) & 0xFFFF); }
+uint32_t sampleCount(const SimInstant& now) {
+    return static_cast<uint32_t>((1000 + now.elapsedMs / 2000) & 0xFFFF);
+}
 
 }  // namespace
 
@@ -63,7 +65,8 @@ std::vector<uint8_t> SimAnemometer::valuesBlock(const SimInstant& now) const {
     return block;
 }
 
-std::vector<uint8_t> SimAnemometer::receive(const uint8_t* data, size_t count, const SimInstant& now) {
+std::vector<uint8_t> SimAnemometer::receive(const uint8_t* data, size_t count,
+                                            const SimInstant& now) {
     std::string message(reinterpret_cast<const char*>(data), count);
     if (message == "C") return simTextBlock("COUNTS", countsBlock(now));
     if (message == "r") return simTextBlock("VALUES", valuesBlock(now));

@@ -14,7 +14,7 @@
 // A plain answer is a text line that does not begin with a capital letter,
 // ended by CR LF.
 class SimAnemometer {
-public:
+  public:
     explicit SimAnemometer(uint64_t seed);
 
     std::vector<uint8_t> receive(const uint8_t* data, size_t count, const SimInstant& now);
@@ -29,7 +29,7 @@ public:
     static constexpr int kSamples = 40;
     static constexpr int kChannels = 6;
 
-private:
+  private:
     uint64_t seed;
 };
 

@@ -15,7 +15,7 @@ std::vector<uint8_t> simApiFrame(const std::vector<uint8_t>& frameData);
 // the module does (it answers nothing); a length of 0 describes no frame and
 // sends the parser back to hunting for a start delimiter.
 class SimApiFrameParser {
-public:
+  public:
     // Takes one byte; true when it completed a valid frame, whose frame data
     // (API id first) is then in frameData().
     bool feed(uint8_t byte);
@@ -24,7 +24,7 @@ public:
 
     uint32_t checksumFailures = 0;
 
-private:
+  private:
     enum class State { Hunt, LengthHigh, LengthLow, Data, Checksum };
     State state = State::Hunt;
     uint32_t length = 0;
@@ -38,6 +38,7 @@ inline void simAppendBig(std::vector<uint8_t>& out, uint64_t value, int count) {
 }
 inline uint64_t simReadBig(const std::vector<uint8_t>& in, size_t at, int count) {
     uint64_t v = 0;
-    for (size_t i = 0; i < static_cast<size_t>(count) && at + i < in.size(); ++i) v = (v << 8) | in[at + i];
+    for (size_t i = 0; i < static_cast<size_t>(count) && at + i < in.size(); ++i)
+        v = (v << 8) | in[at + i];
     return v;
 }

@@ -19,19 +19,21 @@ struct Quantity {
     int high;
 };
 constexpr Quantity kQuantities[10] = {
-    {0, 1800},      // Pout, W
-    {60, 380},      // AltRPM
-    {25, 120},      // WSpeed, 0.1 m/s
-    {620, 760},     // TTSR, 0.01
-    {110, 130},     // RampStartRPM
-    {250, 480},     // ThsM, 0.1 C
-    {3700, 3900},   // Vdcl, 0.1 V
-    {1190, 1222},   // Vline1, 0.1 V
-    {1188, 1220},   // Vline2, 0.1 V
-    {5995, 6005},   // LineFreq, 0.01 Hz
+    {0, 1800},     // Pout, W
+    {60, 380},     // AltRPM
+    {25, 120},     // WSpeed, 0.1 m/s
+    {620, 760},    // TTSR, 0.01
+    {110, 130},    // RampStartRPM
+    {250, 480},    // ThsM, 0.1 C
+    {3700, 3900},  // Vdcl, 0.1 V
+    {1190, 1222},  // Vline1, 0.1 V
+    {1188, 1220},  // Vline2, 0.1 V
+    {5995, 6005},  // LineFreq, 0.01 Hz
 };
 
-int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t floorDiv(int64_t a, int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 }  // namespace
 
@@ -47,16 +49,16 @@ uint32_t SimDataLog::recordCount(int64_t hostSeconds) const {
 
 void SimDataLog::descriptor(int64_t clockSeconds, int64_t hostSeconds, SimReply& reply) const {
     reply.word32(static_cast<uint32_t>(clockSeconds));
-    reply.word(1);                                   // lognumber
+    reply.word(1);  // lognumber
     reply.word(static_cast<uint16_t>(recordCount(hostSeconds)));
     reply.word(kPeriod);
     reply.word(kRecordLength);
-    reply.word(8);                                   // header_length
-    reply.word(1);                                   // avg
-    reply.word(1);                                   // minmax
-    reply.word(4);                                   // statuses
-    reply.word(0);                                   // errorflag
-    reply.word(2);                                   // flashtype
+    reply.word(8);  // header_length
+    reply.word(1);  // avg
+    reply.word(1);  // minmax
+    reply.word(4);  // statuses
+    reply.word(0);  // errorflag
+    reply.word(2);  // flashtype
 }
 
 void SimDataLog::record(int64_t from, int64_t to, SimReply& reply) const {
@@ -78,11 +80,13 @@ void SimDataLog::record(int64_t from, int64_t to, SimReply& reply) const {
     r.word32(static_cast<uint32_t>(duration));
     for (int q = 0; q < 10; ++q) {
         double spread = (kQuantities[q].high - kQuantities[q].low) / 4.0;
-        r.word(static_cast<uint16_t>(kQuantities[q].low + spread * (1 + simNoise(seed, 30 + q, from)) / 2));
+        r.word(static_cast<uint16_t>(kQuantities[q].low +
+                                     spread * (1 + simNoise(seed, 30 + q, from)) / 2));
     }
     for (int q = 0; q < 10; ++q) {
         double spread = (kQuantities[q].high - kQuantities[q].low) / 4.0;
-        r.word(static_cast<uint16_t>(kQuantities[q].high - spread * (1 + simNoise(seed, 40 + q, from)) / 2));
+        r.word(static_cast<uint16_t>(kQuantities[q].high -
+                                     spread * (1 + simNoise(seed, 40 + q, from)) / 2));
     }
     Crc16 crc;
     crc.update(ByteView(r.payload.data(), static_cast<uint32_t>(r.payload.size())));
@@ -105,9 +109,9 @@ void SimDataLog::dayRecord(int32_t n, int64_t hostSeconds, SimReply& reply) cons
 
 void SimDataLog::counts(int64_t hostSeconds, SimReply& reply) const {
     reply.word(static_cast<uint16_t>(recordCount(hostSeconds)));
-    reply.word(8);                     // days held
-    reply.word(kDay / kPeriod);        // records per day
+    reply.word(8);               // days held
+    reply.word(kDay / kPeriod);  // records per day
     reply.word(kPeriod);
-    reply.word(0);                     // write errors
-    reply.word(3);                     // resets
+    reply.word(0);  // write errors
+    reply.word(3);  // resets
 }

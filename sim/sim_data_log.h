@@ -7,10 +7,10 @@
 // both in the 74-byte data-record layout, derived from the seed and the
 // record's time so that a record reads the same every time it is asked for.
 class SimDataLog {
-public:
+  public:
     SimDataLog(uint64_t seed, int64_t hostSecondsAtStart, uint32_t energyWhAtStart);
 
-    static constexpr uint32_t kPeriod = 600;     // seconds per data-log record
+    static constexpr uint32_t kPeriod = 600;  // seconds per data-log record
     static constexpr uint32_t kRecordLength = 74;
 
     // Records logged up to the given calendar time (a week of history).
@@ -26,7 +26,7 @@ public:
     // Count list: records, days held, records per day, period, errors, resets.
     void counts(int64_t hostSeconds, SimReply& reply) const;
 
-private:
+  private:
     // Data record, 74 bytes, little-endian:
     //   entered (4) | recorded (4) | acc Wh (4) | day Wh (4) | run secs (4) |
     //   grid-good secs (4) | rpm sum (4) | samples (4) | 10 minimums (2 each) |

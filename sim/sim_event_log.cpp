@@ -19,7 +19,8 @@ SimEventLog::SimEventLog(uint64_t seed, int64_t hostSecondsAtStart) {
     }
 }
 
-void SimEventLog::log(uint32_t time, uint16_t code, uint16_t data1, uint16_t data2, uint16_t data3) {
+void SimEventLog::log(uint32_t time, uint16_t code, uint16_t data1, uint16_t data2,
+                      uint16_t data3) {
     SimEvent e;
     e.time = time;
     e.code = code;

@@ -24,16 +24,17 @@ struct SimEvent {
     uint16_t fraction = 0;  // hundredths of a second
     uint16_t code = 0;
     uint16_t data[3] = {0, 0, 0};
-    uint16_t tag = 0;       // the event's number, counting from 1
+    uint16_t tag = 0;  // the event's number, counting from 1
 };
 
 // The inverter's event log, oldest first.  It starts with a seeded history of
 // the days before the site started and grows with what happens on the site.
 class SimEventLog {
-public:
+  public:
     SimEventLog(uint64_t seed, int64_t hostSecondsAtStart);
 
-    void log(uint32_t time, uint16_t code, uint16_t data1 = 0, uint16_t data2 = 0, uint16_t data3 = 0);
+    void log(uint32_t time, uint16_t code, uint16_t data1 = 0, uint16_t data2 = 0,
+             uint16_t data3 = 0);
     uint32_t count() const { return static_cast<uint32_t>(events.size()); }
     const SimEvent& last() const { return events.back(); }
     // Event number n (1 = oldest); null when there is none.
@@ -46,6 +47,6 @@ public:
     //   time (4) | fraction (2) | code (2) | data1 | data2 | data3 | tag (2)
     static void encode(const SimEvent& event, SimReply& reply);
 
-private:
+  private:
     std::vector<SimEvent> events;
 };

@@ -49,33 +49,43 @@ uint16_t scaled(double value, double factor) {
 }
 
 // A 16-bit value with its low byte's complement in the high byte.
-uint16_t securityP(uint32_t x) { return static_cast<uint16_t>(((~x & 0xFF) << 8) | (x & 0xFF)); }
+uint16_t securityP(uint32_t x) {
+    return static_cast<uint16_t>(((~x & 0xFF) << 8) | (x & 0xFF));
+}
 
 }  // namespace
 
 SimInverter::SimInverter(const SimOptions& options, int turbine, const SimInstant& start)
     : setpoints(options),
       bootloader(options),
-      model(static_cast<uint64_t>(options.integer("seed", 1)) * 131 + static_cast<uint64_t>(turbine)),
-      events(static_cast<uint64_t>(options.integer("seed", 1)) * 131 + static_cast<uint64_t>(turbine), start.hostSeconds),
-      dataLog(static_cast<uint64_t>(options.integer("seed", 1)) * 131 + static_cast<uint64_t>(turbine), start.hostSeconds,
-              model.energyWh(0, controls)),
+      model(static_cast<uint64_t>(options.integer("seed", 1)) * 131 +
+            static_cast<uint64_t>(turbine)),
+      events(
+          static_cast<uint64_t>(options.integer("seed", 1)) * 131 + static_cast<uint64_t>(turbine),
+          start.hostSeconds),
+      dataLog(
+          static_cast<uint64_t>(options.integer("seed", 1)) * 131 + static_cast<uint64_t>(turbine),
+          start.hostSeconds, model.energyWh(0, controls)),
       clockOffset(options.integer("clock-offset", 0)),
       keyLocked(turbine == 1 && options.integer("keylocked", 0) != 0),
       silent(options.integer("silent", 0) != 0),
-      random(static_cast<uint64_t>(options.integer("seed", 1)), 0x5EC0 + static_cast<uint64_t>(turbine)),
-      seed(static_cast<uint64_t>(options.integer("seed", 1)) * 131 + static_cast<uint64_t>(turbine)) {
+      random(static_cast<uint64_t>(options.integer("seed", 1)),
+             0x5EC0 + static_cast<uint64_t>(turbine)),
+      seed(static_cast<uint64_t>(options.integer("seed", 1)) * 131 +
+           static_cast<uint64_t>(turbine)) {
     setpoints.serialNumber = static_cast<uint32_t>(100 + turbine);
 }
 
-std::vector<std::vector<uint8_t>> SimInverter::receive(const uint8_t* data, size_t count, const SimInstant& now) {
+std::vector<std::vector<uint8_t>> SimInverter::receive(const uint8_t* data, size_t count,
+                                                       const SimInstant& now) {
     std::vector<std::vector<uint8_t>> packets, replies;
     deframer.feed(data, count, packets);
     for (const auto& packet : packets) {
         SimRequest request;
         if (!simParseRequest(packet, request)) continue;
         SimReply reply = handle(request, now);
-        if (reply.send && !silent) replies.push_back(simFramePacket(simReplyPacket(address(), request, reply)));
+        if (reply.send && !silent)
+            replies.push_back(simFramePacket(simReplyPacket(address(), request, reply)));
     }
     return replies;
 }
@@ -91,8 +101,8 @@ void SimInverter::dropSecurity() {
 }
 
 uint16_t SimInverter::expectedSecurityCode(uint8_t sequenceByte) const {
-    uint16_t base = static_cast<uint16_t>(securityP(sequenceByte) + (challengeA ^ firmwareConstants.securityMask) -
-                                          challengeB);
+    uint16_t base = static_cast<uint16_t>(
+        securityP(sequenceByte) + (challengeA ^ firmwareConstants.securityMask) - challengeB);
     return static_cast<uint16_t>(base * securityP(static_cast<uint32_t>(securityLevel)));
 }
 
@@ -103,7 +113,8 @@ SimReply SimInverter::handle(const SimRequest& request, const SimInstant& now) {
 
     // A turbine whose site key is locked listens only to the key reset sent
     // to its own address and to the boot query (which tells its address).
-    if (keyLocked && !(request.code == kSiteKey && request.address == address()) && request.code != kBootQuery) {
+    if (keyLocked && !(request.code == kSiteKey && request.address == address()) &&
+        request.code != kBootQuery) {
         ++requestsIgnored;
         return reply;
     }
@@ -155,8 +166,10 @@ bool SimInverter::answer(const SimRequest& request, const SimInstant& now, SimRe
             return true;
         }
         case kSiteKey: {
-            uint16_t expected = static_cast<uint16_t>(request.sequence * firmwareConstants.siteKeyFactor);
-            if (request.word(0) != expected || request.word(1) != firmwareConstants.siteKeyGuard) return false;
+            uint16_t expected =
+                static_cast<uint16_t>(request.sequence * firmwareConstants.siteKeyFactor);
+            if (request.word(0) != expected || request.word(1) != firmwareConstants.siteKeyGuard)
+                return false;
             keyLocked = false;
             events.log(clock32, kSimEventSiteKey);
             return true;
@@ -170,7 +183,8 @@ bool SimInverter::answer(const SimRequest& request, const SimInstant& now, SimRe
             reply.word32(clock32);
             return true;
         case kSetTime: {
-            int32_t t = static_cast<int32_t>(request.word(0) | (static_cast<uint32_t>(request.word(1)) << 16));
+            int32_t t = static_cast<int32_t>(request.word(0) |
+                                             (static_cast<uint32_t>(request.word(1)) << 16));
             clockOffset = t - now.hostSeconds;
             events.log(static_cast<uint32_t>(t), kSimEventClockSet);
             return true;
@@ -182,7 +196,8 @@ bool SimInverter::answer(const SimRequest& request, const SimInstant& now, SimRe
             dataLog.dataLogRecord(request.word(0), now.hostSeconds, reply);
             return true;
         case kDayRecord: {
-            int32_t n = static_cast<int32_t>(request.word(0) | (static_cast<uint32_t>(request.word(1)) << 16));
+            int32_t n = static_cast<int32_t>(request.word(0) |
+                                             (static_cast<uint32_t>(request.word(1)) << 16));
             dataLog.dayRecord(std::max(n, 0), now.hostSeconds, reply);
             return true;
         }
@@ -240,7 +255,8 @@ bool SimInverter::answer(const SimRequest& request, const SimInstant& now, SimRe
             reply.word(static_cast<uint16_t>(first));
             reply.word(static_cast<uint16_t>(count));
             for (uint32_t i = 0; i < count; ++i)
-                reply.word(static_cast<uint16_t>((simNoise(seed, 100 + first + i, 0) + 1.0) * 16384));
+                reply.word(
+                    static_cast<uint16_t>((simNoise(seed, 100 + first + i, 0) + 1.0) * 16384));
             return true;
         }
         case kSecurity: {

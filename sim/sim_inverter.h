@@ -20,11 +20,12 @@
 // its own address.  Setpoint requests go to its setpoint tables, bootloader
 // and flash-buffer requests to its bootloader.
 class SimInverter {
-public:
+  public:
     SimInverter(const SimOptions& options, int turbine, const SimInstant& start);
 
     // Radio data from the turbine's module; returns the framed replies.
-    std::vector<std::vector<uint8_t>> receive(const uint8_t* data, size_t count, const SimInstant& now);
+    std::vector<std::vector<uint8_t>> receive(const uint8_t* data, size_t count,
+                                              const SimInstant& now);
     // One de-framed request; reply.send is false when it is not answered.
     SimReply handle(const SimRequest& request, const SimInstant& now);
     // The workstation went away: a security level in force lapses, a
@@ -55,11 +56,11 @@ public:
     int64_t lastSecuredMs = 0;
     uint32_t requestsIgnored = 0;
 
-    static constexpr uint16_t kVersion = 412;    // 4.12
+    static constexpr uint16_t kVersion = 412;  // 4.12
     static constexpr uint16_t kOpVersion = 310;
     static constexpr int64_t kSecurityLapseMs = 60000;
 
-private:
+  private:
     void dropSecurity();
     bool answer(const SimRequest& request, const SimInstant& now, SimReply& reply);
     SimPacketDeframer deframer;

@@ -24,12 +24,17 @@ std::vector<uint8_t> simFramePacket(const std::vector<uint8_t>& packet) {
     return framed;
 }
 
-std::vector<uint8_t> simReplyPacket(uint32_t address, const SimRequest& request, const SimReply& reply) {
-    std::vector<uint8_t> packet{static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>((address >> 8) & 0xFF),
-                                static_cast<uint8_t>((address >> 16) & 0xFF), request.service,
+std::vector<uint8_t> simReplyPacket(uint32_t address, const SimRequest& request,
+                                    const SimReply& reply) {
+    std::vector<uint8_t> packet{static_cast<uint8_t>(address & 0xFF),
+                                static_cast<uint8_t>((address >> 8) & 0xFF),
+                                static_cast<uint8_t>((address >> 16) & 0xFF),
+                                request.service,
                                 static_cast<uint8_t>(0x80 | (request.sequence & 0x3F)),
-                                static_cast<uint8_t>(request.code & 0xFF), static_cast<uint8_t>(request.code >> 8),
-                                0, 0};
+                                static_cast<uint8_t>(request.code & 0xFF),
+                                static_cast<uint8_t>(request.code >> 8),
+                                0,
+                                0};
     for (uint8_t b : reply.payload) packet.push_back(b);
     uint16_t crc = crcOf(packet, packet.size());
     packet.push_back(static_cast<uint8_t>(crc & 0xFF));
@@ -58,7 +63,8 @@ void SimPacketDeframer::reset() {
     packet.clear();
 }
 
-void SimPacketDeframer::feed(const uint8_t* data, size_t count, std::vector<std::vector<uint8_t>>& packets) {
+void SimPacketDeframer::feed(const uint8_t* data, size_t count,
+                             std::vector<std::vector<uint8_t>>& packets) {
     for (size_t i = 0; i < count; ++i) {
         uint8_t b = data[i];
         if (escape) {

@@ -14,7 +14,8 @@
 std::vector<uint8_t> simFramePacket(const std::vector<uint8_t>& packet);
 
 // The unframed reply packet (CRC included) of kind 0x80 to a request.
-std::vector<uint8_t> simReplyPacket(uint32_t address, const SimRequest& request, const SimReply& reply);
+std::vector<uint8_t> simReplyPacket(uint32_t address, const SimRequest& request,
+                                    const SimReply& reply);
 
 // Parses an unframed packet (CRC included); false when it is shorter than 11
 // bytes, its CRC is wrong, or it is not a request (kind bits not 0).
@@ -23,12 +24,12 @@ bool simParseRequest(const std::vector<uint8_t>& packet, SimRequest& request);
 // Collects radio data into unframed packets.  Frames may be split over any
 // number of radio packets; bytes outside a frame are ignored.
 class SimPacketDeframer {
-public:
+  public:
     // Feeds bytes; every packet completed by them is appended to `packets`.
     void feed(const uint8_t* data, size_t count, std::vector<std::vector<uint8_t>>& packets);
     void reset();
 
-private:
+  private:
     // Longer than any request the tool sends; a frame that grows past it is
     // garbage and dropped.
     static constexpr size_t kMaxPacket = 2048;

@@ -16,8 +16,12 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 volatile std::sig_atomic_t announceRequested = 0;
 
-void onStop(int) { stopRequested = 1; }
-void onAnnounce(int) { announceRequested = 1; }
+void onStop(int) {
+    stopRequested = 1;
+}
+void onAnnounce(int) {
+    announceRequested = 1;
+}
 
 const char kUsage[] =
     "usage: turbinectl-sim [key=value,key=value ...]\n"

@@ -16,22 +16,14 @@ struct OptionKey {
 // Every key the site understands; anything else is refused so that a typo
 // does not silently run a different site.
 constexpr OptionKey kKeys[] = {
-    {"seed", ValueKind::Count, 0xFFFFFFFFll},
-    {"loss", ValueKind::Probability, 0},
-    {"loss-up", ValueKind::Probability, 0},
-    {"loss-down", ValueKind::Probability, 0},
-    {"corrupt", ValueKind::Probability, 0},
-    {"duplicate", ValueKind::Probability, 0},
-    {"txfail", ValueKind::Probability, 0},
-    {"hop", ValueKind::Count, 10000},
-    {"baud", ValueKind::Count, 4000000},
-    {"turbines", ValueKind::Count, 20},
-    {"anemometer", ValueKind::Flag, 1},
-    {"silent", ValueKind::Flag, 1},
-    {"clock-offset", ValueKind::Signed, 0},
-    {"keylocked", ValueKind::Flag, 1},
-    {"bufcrc-fail", ValueKind::Count, 1000000},
-    {"spwrite-fail", ValueKind::Count, 1000000},
+    {"seed", ValueKind::Count, 0xFFFFFFFFll},   {"loss", ValueKind::Probability, 0},
+    {"loss-up", ValueKind::Probability, 0},     {"loss-down", ValueKind::Probability, 0},
+    {"corrupt", ValueKind::Probability, 0},     {"duplicate", ValueKind::Probability, 0},
+    {"txfail", ValueKind::Probability, 0},      {"hop", ValueKind::Count, 10000},
+    {"baud", ValueKind::Count, 4000000},        {"turbines", ValueKind::Count, 20},
+    {"anemometer", ValueKind::Flag, 1},         {"silent", ValueKind::Flag, 1},
+    {"clock-offset", ValueKind::Signed, 0},     {"keylocked", ValueKind::Flag, 1},
+    {"bufcrc-fail", ValueKind::Count, 1000000}, {"spwrite-fail", ValueKind::Count, 1000000},
 };
 
 const OptionKey* findKey(const std::string& name) {

@@ -11,11 +11,13 @@
 #include "link/port_factory.h"
 
 int64_t simNowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-SimPort::SimPort(const SimOptions& options) : site(options, simNowUs(), static_cast<int64_t>(std::time(nullptr))) {}
+SimPort::SimPort(const SimOptions& options)
+    : site(options, simNowUs(), static_cast<int64_t>(std::time(nullptr))) {}
 
 int SimPort::read(uint8_t* buffer, int max) {
     if (max <= 0) return 0;
@@ -41,7 +43,7 @@ namespace {
 
 // Claims "sim" and "sim:<options>".
 class SimPortFactory : public PortFactory {
-public:
+  public:
     bool accepts(const char* device) override {
         return device && (std::strcmp(device, "sim") == 0 || std::strncmp(device, "sim:", 4) == 0);
     }

@@ -10,7 +10,7 @@
 // read() returns the bytes the site has written by then, sleeping until the
 // next byte is due or the read time-out has passed.
 class SimPort : public SerialPort, public StreamLayer {
-public:
+  public:
     explicit SimPort(const SimOptions& options);
 
     int read(uint8_t* buffer, int max) override;

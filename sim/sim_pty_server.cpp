@@ -68,18 +68,24 @@ void SimPtyServer::flushOutput(int64_t nowUs) {
     }
 }
 
-void SimPtyServer::serve(const std::function<bool()>& keepGoing, const std::function<bool()>& announce) {
+void SimPtyServer::serve(const std::function<bool()>& keepGoing,
+                         const std::function<bool()>& announce) {
     uint8_t buffer[1024];
     while (keepGoing()) {
         int64_t now = simNowUs();
         if (announce && announce() && connected) site.announceNodes(now);
-        if (connected) flushOutput(now);
-        else site.advance(now);
+        if (connected)
+            flushOutput(now);
+        else
+            site.advance(now);
 
         int64_t next = site.nextDue();
         int waitMs = kLongestPollMs;
-        if (!pending.empty()) waitMs = 1;
-        else if (next != kSimNever) waitMs = static_cast<int>(std::clamp<int64_t>((next - now + 999) / 1000, 0, kLongestPollMs));
+        if (!pending.empty())
+            waitMs = 1;
+        else if (next != kSimNever)
+            waitMs =
+                static_cast<int>(std::clamp<int64_t>((next - now + 999) / 1000, 0, kLongestPollMs));
         pollfd p = {master, POLLIN, 0};
         int ready = poll(&p, 1, waitMs);
         if (ready <= 0) continue;

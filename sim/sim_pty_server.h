@@ -11,7 +11,7 @@
 // flight and the inverters end their sessions, so each run of the tool
 // starts from a quiet line.
 class SimPtyServer {
-public:
+  public:
     explicit SimPtyServer(const SimOptions& options);
     ~SimPtyServer();
     SimPtyServer(const SimPtyServer&) = delete;
@@ -26,7 +26,7 @@ public:
 
     SimSite site;
 
-private:
+  private:
     void flushOutput(int64_t nowUs);
     int master = -1;
     bool connected = false;

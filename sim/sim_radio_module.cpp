@@ -76,9 +76,12 @@ const AtRegister* findRegister(const std::string& name) {
 // end-device builds of the same release.
 uint16_t firmwareVersion(SimDeviceRole role) {
     switch (role) {
-        case SimDeviceRole::Coordinator: return 0x21A7;
-        case SimDeviceRole::Router: return 0x23A7;
-        case SimDeviceRole::EndDevice: return 0x29A7;
+        case SimDeviceRole::Coordinator:
+            return 0x21A7;
+        case SimDeviceRole::Router:
+            return 0x23A7;
+        case SimDeviceRole::EndDevice:
+            return 0x29A7;
     }
     return 0x23A7;
 }
@@ -88,8 +91,9 @@ constexpr size_t kMaxLinkKey = 16;
 
 }  // namespace
 
-SimRadioModule::SimRadioModule(uint64_t serialNumber, uint16_t networkAddress, const std::string& name,
-                               SimDeviceRole deviceRole, uint16_t parentAddress, uint32_t typeId)
+SimRadioModule::SimRadioModule(uint64_t serialNumber, uint16_t networkAddress,
+                               const std::string& name, SimDeviceRole deviceRole,
+                               uint16_t parentAddress, uint32_t typeId)
     : serial(serialNumber),
       network(networkAddress),
       identifier(name),
@@ -125,14 +129,18 @@ SimAtAnswer SimRadioModule::at(const std::string& command, const std::vector<uin
             }
             text += static_cast<char>(b);
         }
-        if (text.size() > kMaxIdentifier) answer.status = 3;
-        else identifier = text;
+        if (text.size() > kMaxIdentifier)
+            answer.status = 3;
+        else
+            identifier = text;
         return answer;
     }
     if (name == "KY") {
         // The link key can be written but never read back.
-        if (parameter.size() > kMaxLinkKey) answer.status = 3;
-        else if (!parameter.empty()) linkKey = parameter;
+        if (parameter.size() > kMaxLinkKey)
+            answer.status = 3;
+        else if (!parameter.empty())
+            linkKey = parameter;
         return answer;
     }
 
@@ -163,14 +171,22 @@ SimAtAnswer SimRadioModule::at(const std::string& command, const std::vector<uin
     }
 
     uint64_t value = r->fallback;
-    if (name == "SH") value = serial >> 32;
-    else if (name == "SL") value = serial & 0xFFFFFFFF;
-    else if (name == "MY") value = network;
-    else if (name == "MP") value = parent;
-    else if (name == "OP") value = registers["ID"];
-    else if (name == "VR") value = firmwareVersion(role);
-    else if (name == "DD") value = deviceTypeId;
-    else if (r->access == Access::ReadWrite) value = registers[r->name];
+    if (name == "SH")
+        value = serial >> 32;
+    else if (name == "SL")
+        value = serial & 0xFFFFFFFF;
+    else if (name == "MY")
+        value = network;
+    else if (name == "MP")
+        value = parent;
+    else if (name == "OP")
+        value = registers["ID"];
+    else if (name == "VR")
+        value = firmwareVersion(role);
+    else if (name == "DD")
+        value = deviceTypeId;
+    else if (r->access == Access::ReadWrite)
+        value = registers[r->name];
     simAppendBig(answer.data, value, r->width);
     return answer;
 }

@@ -20,9 +20,9 @@ enum class SimDeviceRole : uint8_t { Coordinator = 0, Router = 1, EndDevice = 2 
 // node's module); node discovery and the commissioning button are network
 // events that the site runs around it.
 class SimRadioModule {
-public:
-    SimRadioModule(uint64_t serial, uint16_t network, const std::string& identifier, SimDeviceRole role,
-                   uint16_t parent, uint32_t deviceTypeId);
+  public:
+    SimRadioModule(uint64_t serial, uint16_t network, const std::string& identifier,
+                   SimDeviceRole role, uint16_t parent, uint32_t deviceTypeId);
 
     SimAtAnswer at(const std::string& command, const std::vector<uint8_t>& parameter);
 
@@ -45,7 +45,7 @@ public:
     uint16_t parent;
     uint32_t deviceTypeId;
 
-private:
+  private:
     void restoreDefaults();
     std::map<std::string, uint64_t> registers;
     std::vector<uint8_t> linkKey;

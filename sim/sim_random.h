@@ -15,8 +15,9 @@ inline uint64_t simMix(uint64_t x) {
 // its own stream, so that e.g. the number of corrupted bytes does not shift
 // which radio frames are lost.
 class SimRandom {
-public:
-    explicit SimRandom(uint64_t seed, uint64_t stream = 0) : state(simMix(seed) ^ simMix(stream + 1)) {}
+  public:
+    explicit SimRandom(uint64_t seed, uint64_t stream = 0)
+        : state(simMix(seed) ^ simMix(stream + 1)) {}
 
     uint64_t next() {
         state += 0x9E3779B97F4A7C15ull;
@@ -29,7 +30,7 @@ public:
     // Uniform in [0, n); 0 when n is 0.
     uint32_t below(uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(next() % n); }
 
-private:
+  private:
     uint64_t state;
 };
 

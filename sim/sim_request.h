@@ -5,9 +5,9 @@
 
 // One de-framed inverter request as the simulated inverter sees it.
 struct SimRequest {
-    uint32_t address = 0;   // 24-bit turbine address
-    uint8_t service = 0;    // 10 application, 0xBB bootloader
-    uint8_t sequence = 0;   // low 6 bits of byte 4
+    uint32_t address = 0;  // 24-bit turbine address
+    uint8_t service = 0;   // 10 application, 0xBB bootloader
+    uint8_t sequence = 0;  // low 6 bits of byte 4
     uint16_t code = 0;
     uint16_t security = 0;
     std::vector<uint8_t> payload;  // argument bytes after the 9-byte header

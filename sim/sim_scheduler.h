@@ -10,10 +10,12 @@
 // after its radio hop, a reply leaving an inverter), in time order; events
 // due at the same time run in the order they were scheduled.
 class SimScheduler {
-public:
+  public:
     using Action = std::function<void(int64_t atUs)>;
 
-    void at(int64_t timeUs, Action action) { events.emplace(std::make_pair(timeUs, counter++), std::move(action)); }
+    void at(int64_t timeUs, Action action) {
+        events.emplace(std::make_pair(timeUs, counter++), std::move(action));
+    }
     int64_t nextTime() const { return events.empty() ? kSimNever : events.begin()->first.first; }
     // Runs the earliest event if it is due by nowUs; false when none is.
     bool runNext(int64_t nowUs) {
@@ -25,7 +27,7 @@ public:
     void clear() { events.clear(); }
     bool empty() const { return events.empty(); }
 
-private:
+  private:
     std::map<std::pair<int64_t, uint64_t>, Action> events;
     uint64_t counter = 0;
 };

@@ -11,7 +11,7 @@ constexpr int64_t kSimNever = INT64_MAX;
 // line carries one byte at a time, so bytes queued together leave one after
 // another; at baud 0 every byte is there as soon as it is queued.
 class SimSerialLine {
-public:
+  public:
     explicit SimSerialLine(int64_t baud = 0) : usPerByte(baud > 0 ? 10000000 / baud : 0) {}
 
     // Queues bytes that are ready to go at readyUs.
@@ -28,7 +28,7 @@ public:
 
     uint64_t bytesCarried = 0;
 
-private:
+  private:
     struct Pending {
         int64_t arrival;
         uint8_t byte;

@@ -48,7 +48,8 @@ double rate(const SimOptions& options, const char* specific, double general) {
 }  // namespace
 
 SimSite::SimSite(const SimOptions& options, int64_t start, int64_t hostSecondsAtStart)
-    : local(kLocalSerial, kLocalNetwork, "WORKSTATION", SimDeviceRole::Router, kUnknown16, kWorkstationTypeId),
+    : local(kLocalSerial, kLocalNetwork, "WORKSTATION", SimDeviceRole::Router, kUnknown16,
+            kWorkstationTypeId),
       startUs(start),
       hostStart(hostSecondsAtStart),
       hopUs(options.integer("hop", 2) * kMs),
@@ -70,17 +71,21 @@ SimSite::SimSite(const SimOptions& options, int64_t start, int64_t hostSecondsAt
     int turbines = static_cast<int>(options.integer("turbines", 1));
     for (int k = 1; k <= turbines; ++k) {
         SimNode node{SimRadioModule(kTurbineSerialBase + static_cast<uint64_t>(k),
-                                    static_cast<uint16_t>(kTurbineNetworkBase + k), "TURBINE-" + std::to_string(k),
-                                    k == 1 ? SimDeviceRole::Coordinator : SimDeviceRole::Router, kUnknown16,
-                                    kTurbineTypeId),
+                                    static_cast<uint16_t>(kTurbineNetworkBase + k),
+                                    "TURBINE-" + std::to_string(k),
+                                    k == 1 ? SimDeviceRole::Coordinator : SimDeviceRole::Router,
+                                    kUnknown16, kTurbineTypeId),
                      std::make_unique<SimInverter>(options, k, at), nullptr, k};
         nodes.push_back(std::move(node));
     }
     if (options.integer("anemometer", 1) != 0) {
-        uint16_t parent = turbines > 0 ? static_cast<uint16_t>(kTurbineNetworkBase + 1) : kUnknown16;
-        SimNode node{SimRadioModule(kAnemometerSerial, kAnemometerNetwork, "ANEMOMETER", SimDeviceRole::EndDevice,
-                                    parent, kAnemometerTypeId),
-                     nullptr, std::make_unique<SimAnemometer>(static_cast<uint64_t>(options.integer("seed", 1))), 0};
+        uint16_t parent =
+            turbines > 0 ? static_cast<uint16_t>(kTurbineNetworkBase + 1) : kUnknown16;
+        SimNode node{
+            SimRadioModule(kAnemometerSerial, kAnemometerNetwork, "ANEMOMETER",
+                           SimDeviceRole::EndDevice, parent, kAnemometerTypeId),
+            nullptr,
+            std::make_unique<SimAnemometer>(static_cast<uint64_t>(options.integer("seed", 1))), 0};
         nodes.push_back(std::move(node));
     }
 }
@@ -276,7 +281,8 @@ void SimSite::transmit(const std::vector<uint8_t>& frame, int64_t t) {
         status(kNotFound16, 0, kDeliveryFailed, kNoDiscovery);
         return;
     }
-    uint8_t discovery = (dest16 == kUnknown16 && dest64 != kCoordinator64) ? kAddressDiscovery : kNoDiscovery;
+    uint8_t discovery =
+        (dest16 == kUnknown16 && dest64 != kCoordinator64) ? kAddressDiscovery : kNoDiscovery;
     if (txfailRandom.chance(faults.txfail)) {
         status(node->module.network, kRadioRetries, kDeliveryFailed, discovery);
         return;
@@ -303,7 +309,8 @@ void SimSite::deliver(SimNode& node, const std::vector<uint8_t>& data, int64_t t
 // A reply crosses the radio as receive packets of at most 72 data bytes, one
 // hop each, one after another:
 //   90 | src64 (8) | src16 (2) | options 01 (acknowledged) | data
-void SimSite::sendReply(SimNode& node, const std::vector<uint8_t>& reply, int64_t t, bool mayDuplicate) {
+void SimSite::sendReply(SimNode& node, const std::vector<uint8_t>& reply, int64_t t,
+                        bool mayDuplicate) {
     int64_t at = t;
     for (size_t offset = 0; offset < reply.size(); offset += kMaxRadioPayload) {
         at += hopUs;
@@ -319,8 +326,9 @@ void SimSite::sendReply(SimNode& node, const std::vector<uint8_t>& reply, int64_
     }
     if (mayDuplicate && duplicateRandom.chance(faults.duplicate)) {
         size_t index = static_cast<size_t>(&node - nodes.data());
-        events.at(at + kDuplicateGapUs,
-                  [this, index, reply](int64_t when) { sendReply(nodes[index], reply, when, false); });
+        events.at(at + kDuplicateGapUs, [this, index, reply](int64_t when) {
+            sendReply(nodes[index], reply, when, false);
+        });
     }
 }
 
@@ -336,7 +344,8 @@ void SimSite::remoteAt(const std::vector<uint8_t>& frame, int64_t t) {
     std::vector<uint8_t> command(frame.begin() + 13, frame.begin() + 15);
     std::vector<uint8_t> parameter(frame.begin() + 15, frame.end());
 
-    auto response = [frameId, command](uint64_t src64, uint16_t src16, uint8_t status, const std::vector<uint8_t>& data) {
+    auto response = [frameId, command](uint64_t src64, uint16_t src16, uint8_t status,
+                                       const std::vector<uint8_t>& data) {
         std::vector<uint8_t> r{0x97, frameId};
         simAppendBig(r, src64, 8);
         simAppendBig(r, src16, 2);
@@ -349,7 +358,8 @@ void SimSite::remoteAt(const std::vector<uint8_t>& frame, int64_t t) {
 
     SimNode* node = resolve(dest64, dest16);
     if (!node || lossUpRandom.chance(faults.lossUp)) {
-        if (frameId != 0) emitAt(response(dest64, dest16, kRemoteFailed, {}), t + 2 * hopUs + kRemoteFailureUs);
+        if (frameId != 0)
+            emitAt(response(dest64, dest16, kRemoteFailed, {}), t + 2 * hopUs + kRemoteFailureUs);
         return;
     }
     size_t index = static_cast<size_t>(node - nodes.data());
@@ -358,10 +368,11 @@ void SimSite::remoteAt(const std::vector<uint8_t>& frame, int64_t t) {
         std::string name(command.begin(), command.end());
         SimAtAnswer answer = n.module.at(name, parameter);
         if (frameId != 0 && !lossDownRandom.chance(faults.lossDown))
-            emitAt(response(n.module.serial, n.module.network, answer.status, answer.data), at + hopUs);
+            emitAt(response(n.module.serial, n.module.network, answer.status, answer.data),
+                   at + hopUs);
         // The commissioning button pressed once makes the node announce itself.
-        bool button = (name == "CB" || name == "cb") && answer.status == 0 && parameter.size() == 1 &&
-                      parameter[0] == 1;
+        bool button = (name == "CB" || name == "cb") && answer.status == 0 &&
+                      parameter.size() == 1 && parameter[0] == 1;
         if (button) announce(n, at + 2 * hopUs + 10 * kMs);
     });
 }

@@ -37,7 +37,7 @@ struct SimFaultRates {
 // the caller (microseconds on any steady clock), so the same site runs in
 // real time behind a port or a pseudo-terminal and in virtual time in tests.
 class SimSite {
-public:
+  public:
     SimSite(const SimOptions& options, int64_t startUs, int64_t hostSecondsAtStart);
 
     // Bytes the workstation writes at nowUs.
@@ -68,7 +68,7 @@ public:
     static constexpr size_t kMaxRadioPayload = 72;
     static constexpr int64_t kInverterTurnaroundUs = 2000;
 
-private:
+  private:
     void handleFrame(const std::vector<uint8_t>& frame, int64_t t);
     void localAt(const std::vector<uint8_t>& frame, int64_t t);
     void transmit(const std::vector<uint8_t>& frame, int64_t t);

@@ -18,8 +18,8 @@ SimTurbineModel::SimTurbineModel(uint64_t seedValue)
 double SimTurbineModel::windAt(int64_t second) const {
     double t = static_cast<double>(second);
     // A slow swell, a faster gust pattern and per-second turbulence.
-    return 6.5 + 1.5 * std::sin(2 * kPi * t / 97.0 + phase) + 0.8 * std::sin(2 * kPi * t / 23.0 + 2 * phase) +
-           0.3 * simNoise(seed, kGust, second);
+    return 6.5 + 1.5 * std::sin(2 * kPi * t / 97.0 + phase) +
+           0.8 * std::sin(2 * kPi * t / 23.0 + 2 * phase) + 0.3 * simNoise(seed, kGust, second);
 }
 
 SimTurbineSample SimTurbineModel::sample(int64_t second, const SimTurbineControls& controls) const {
@@ -38,7 +38,8 @@ SimTurbineSample SimTurbineModel::sample(int64_t second, const SimTurbineControl
         s.tsr = 7.0 + 0.3 * simNoise(seed, kTsr, second);
         s.rpm = s.tsr * s.wind * 60.0 / (2 * kPi * kRotorRadius);
         // Swept area 10.75 m^2, air 1.225 kg/m^3, overall efficiency 0.33.
-        s.power = std::min(kRatedPower, 0.5 * 1.225 * kPi * kRotorRadius * kRotorRadius * 0.33 * std::pow(s.wind, 3));
+        s.power = std::min(kRatedPower, 0.5 * 1.225 * kPi * kRotorRadius * kRotorRadius * 0.33 *
+                                            std::pow(s.wind, 3));
         if (controls.rpmLimit > 0 && s.rpm > controls.rpmLimit) {
             s.power *= std::pow(controls.rpmLimit / s.rpm, 3);
             s.rpm = controls.rpmLimit;
@@ -59,6 +60,7 @@ SimTurbineSample SimTurbineModel::sample(int64_t second, const SimTurbineControl
 }
 
 uint32_t SimTurbineModel::energyWh(int64_t second, const SimTurbineControls& controls) {
-    for (; countedSeconds < second; ++countedSeconds) joules += sample(countedSeconds, controls).power;
+    for (; countedSeconds < second; ++countedSeconds)
+        joules += sample(countedSeconds, controls).power;
     return baseWh + static_cast<uint32_t>(joules / 3600.0);
 }

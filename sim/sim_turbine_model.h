@@ -4,20 +4,20 @@
 // What the operator has set on a turbine through its inverter.
 struct SimTurbineControls {
     bool enabled = true;
-    int16_t lock = 0;          // nonzero: rotor locked
-    bool stalled = false;      // stall brake applied
-    uint16_t powerLimit = 0;   // set value 1 (W); 0 = no limit
-    uint16_t rpmLimit = 0;     // set value 2 (rpm); 0 = no limit
-    uint16_t thirdValue = 0;   // set value 3, stored and reported only
+    int16_t lock = 0;         // nonzero: rotor locked
+    bool stalled = false;     // stall brake applied
+    uint16_t powerLimit = 0;  // set value 1 (W); 0 = no limit
+    uint16_t rpmLimit = 0;    // set value 2 (rpm); 0 = no limit
+    uint16_t thirdValue = 0;  // set value 3, stored and reported only
 };
 
 // The machine's state in one second.
 struct SimTurbineSample {
-    double wind = 0;        // m/s
+    double wind = 0;  // m/s
     double rpm = 0;
-    double tsr = 0;         // tip-speed ratio
-    double power = 0;       // W into the grid
-    double requested = 0;   // W the controller asks for
+    double tsr = 0;        // tip-speed ratio
+    double power = 0;      // W into the grid
+    double requested = 0;  // W the controller asks for
     double lineVolts[2] = {0, 0};
     double lineHz = 60;
     double inputVolts = 0;  // rectified alternator voltage
@@ -32,7 +32,7 @@ struct SimTurbineSample {
 // is a smooth function of time: the same seed and second always give the
 // same sample.  Energy is the sum of the per-second power from the start.
 class SimTurbineModel {
-public:
+  public:
     explicit SimTurbineModel(uint64_t seed);
 
     SimTurbineSample sample(int64_t second, const SimTurbineControls& controls) const;
@@ -41,11 +41,11 @@ public:
     // they are set, because each call only adds the seconds not yet counted).
     uint32_t energyWh(int64_t second, const SimTurbineControls& controls);
 
-    static constexpr double kRotorRadius = 1.85;   // m
-    static constexpr double kRatedPower = 2400;    // W
-    static constexpr double kCutInWind = 3.0;      // m/s
+    static constexpr double kRotorRadius = 1.85;  // m
+    static constexpr double kRatedPower = 2400;   // W
+    static constexpr double kCutInWind = 3.0;     // m/s
 
-private:
+  private:
     double windAt(int64_t second) const;
     uint64_t seed;
     double phase;

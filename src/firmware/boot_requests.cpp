@@ -15,8 +15,8 @@
 
 namespace {
 
-// Computing page CRCs takes the bootloader a while, so the answer is given
-// at least this long whatever the timeout setting says.
+// Computing CRCs over flash pages takes the bootloader a while, so its answer
+// is awaited at least this long whatever the timeout setting says.
 constexpr uint32_t kPageCrcTimeoutMs = 4600;
 constexpr uint32_t kProgramInfoTimeoutMs = 4000;
 // Pause after a halt that nobody confirmed, so that an inverter in the middle

@@ -12,11 +12,16 @@
 // data, checksum.  Written independently of TxFrame so that the tests do not
 // check the code against itself.
 inline std::vector<uint8_t> wireFrame(const std::vector<uint8_t>& frameData) {
-    std::vector<uint8_t> out{0x7E, static_cast<uint8_t>(frameData.size() >> 8),
-                             static_cast<uint8_t>(frameData.size() & 0xFF)};
+    std::vector<uint8_t> out;
+    out.reserve(frameData.size() + 4);
+    out.push_back(0x7E);
+    out.push_back(static_cast<uint8_t>(frameData.size() >> 8));
+    out.push_back(static_cast<uint8_t>(frameData.size() & 0xFF));
     uint8_t sum = 0;
-    for (uint8_t b : frameData) sum = static_cast<uint8_t>(sum + b);
-    out.insert(out.end(), frameData.begin(), frameData.end());
+    for (uint8_t b : frameData) {
+        sum = static_cast<uint8_t>(sum + b);
+        out.push_back(b);
+    }
     out.push_back(static_cast<uint8_t>(0xFF - sum));
     return out;
 }

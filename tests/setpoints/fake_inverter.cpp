@@ -103,8 +103,10 @@ void FakeInverter::run() {
 
 void FakeInverter::takeFrame(const std::vector<uint8_t>& frameData) {
     if (frameData.size() <= kTransmitHeader || frameData[0] != kTransmitRequest) return;
-    const std::vector<uint8_t> packet =
-        deframe(std::vector<uint8_t>(frameData.begin() + kTransmitHeader, frameData.end()));
+    std::vector<uint8_t> radioData;
+    radioData.reserve(frameData.size() - kTransmitHeader);
+    for (size_t i = kTransmitHeader; i < frameData.size(); ++i) radioData.push_back(frameData[i]);
+    const std::vector<uint8_t> packet = deframe(radioData);
     if (packet.size() < 11) return;
     SeenRequest request;
     request.address = packet[0] | (packet[1] << 8) | (packet[2] << 16);

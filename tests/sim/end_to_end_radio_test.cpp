@@ -35,7 +35,8 @@ TEST_F(EndToEndRadio, NodeListShowsEveryNode) {
 }
 
 TEST_F(EndToEndRadio, RemoteAtGoesToTheTargetSetWithZtar) {
-    RunResult r = run({}, "zat NI\nztar 0013a20040000101-1001\nzat NI\nzat MY\nztar ^40A0E001\nzat NI\n");
+    RunResult r =
+        run({}, "zat NI\nztar 0013a20040000101-1001\nzat NI\nzat MY\nztar ^40A0E001\nzat NI\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "% - remote target unset\n"
@@ -51,7 +52,8 @@ TEST_F(EndToEndRadio, AnemometerReadThroughTheTextInterface) {
     RunResult r = run({"-z", "0013a20040a0e001-2001", "-ia", "-l", "anem", "count", "m"});
     EXPECT_EQ(r.status, 0);
     // 40 samples of 2 bytes: the block crossed two radio packets.
-    EXPECT_TRUE(fullMatch(r.out, R"(\+OK,data=n\d+\+t\d+\+v[0-9a-f]{160}\n\+zb=1,0;0,0,0;0,0\n)")) << r.out;
+    EXPECT_TRUE(fullMatch(r.out, R"(\+OK,data=n\d+\+t\d+\+v[0-9a-f]{160}\n\+zb=1,0;0,0,0;0,0\n)"))
+        << r.out;
     r = run({"-z", "0013a20040a0e001-2001", "-ia", "anem", "hello"});
     EXPECT_EQ(r.out, "+ ok hello\n");
 }

@@ -24,7 +24,9 @@ TEST_F(EndToEndSettings, MalformedSiteOptionsFailTheConnect) {
     RunResult r = runTurbinectl({"-D", "sim:loss=often", "stat"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "sim: option loss takes a probability from 0 to 1, not 'often'\nunable to establish comm.\n");
+    EXPECT_EQ(r.err,
+              "sim: option loss takes a probability from 0 to 1, not 'often'\nunable to establish "
+              "comm.\n");
 }
 
 TEST(EndToEndGuards, TheSiteActsOnlyOnTheGuardWordsOfItsFirmware) {

@@ -26,8 +26,8 @@ TEST_F(EndToEndStatus, EveryViewLetter) {
         {{"stat", "g"},
          R"( ALT: \d+\.\d in, 380\.0 dc; LINE: 1[12]\d\.\d / 1[12]\d\.\d : 60\.0\d Hz; INV: 60\.0\d Hz\n)"},
         {{"stat", "a"},
-         "Turbine #\t101 : \\( v 4\\.12, op 3\\.10 \\) \n\nOff: Description   Value   Hex\n(" + tableLine +
-             "){35}"},
+         "Turbine #\t101 : \\( v 4\\.12, op 3\\.10 \\) \n\nOff: Description   Value   Hex\n(" +
+             tableLine + "){35}"},
         {{"stat", "m"}, "\\+OK,650000,9c013601[0-9a-f]{148}\n"},
         {{"msta"}, "\\+OK,650000,9c013601[0-9a-f]{148}\n"},
         {{"stat", "t"}, R"(\+ok STAT \( 000101 \) : \.\.\. \[78\] \n)"},

@@ -11,7 +11,7 @@
 // One turbinectl-sim for all tests of a suite; each test runs the real
 // turbinectl against it over the pseudo-terminal.
 class EndToEnd : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { server = std::make_unique<SimServer>(); }
     static void TearDownTestSuite() { server.reset(); }
     void SetUp() override { ASSERT_TRUE(server && server->ok()) << "turbinectl-sim did not start"; }

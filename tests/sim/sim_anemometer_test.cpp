@@ -9,10 +9,13 @@ namespace {
 
 constexpr uint64_t kAnemometer = 0x0013A20040A0E001ull;
 
-std::vector<uint8_t> text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> text(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 // Splits an answer "Title" CR n block check; false when it is not one.
-bool splitBlock(const std::vector<uint8_t>& answer, std::string& title, std::vector<uint8_t>& block) {
+bool splitBlock(const std::vector<uint8_t>& answer, std::string& title,
+                std::vector<uint8_t>& block) {
     size_t cr = 0;
     while (cr < answer.size() && answer[cr] != '\r') ++cr;
     if (cr + 2 > answer.size()) return false;
@@ -25,7 +28,9 @@ bool splitBlock(const std::vector<uint8_t>& answer, std::string& title, std::vec
     return check == answer.back();
 }
 
-uint16_t le(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t le(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 }  // namespace
 
@@ -62,8 +67,9 @@ TEST(SimAnemometer, CountsAnswerSpansTwoRadioPackets) {
     auto packets = framesOf(frames, 0x90);
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(packets[0].data.size() - 12, 72u);
-    for (const auto& p : packets) EXPECT_EQ(hexString(std::vector<uint8_t>(p.data.begin() + 1, p.data.begin() + 11)),
-                                            "00 13 a2 00 40 a0 e0 01 20 01");
+    for (const auto& p : packets)
+        EXPECT_EQ(hexString(std::vector<uint8_t>(p.data.begin() + 1, p.data.begin() + 11)),
+                  "00 13 a2 00 40 a0 e0 01 20 01");
     std::string title;
     std::vector<uint8_t> block;
     EXPECT_TRUE(splitBlock(radioData(frames), title, block));

@@ -29,8 +29,14 @@ TEST(SimApiFrameParser, CutsTheStreamIntoValidFrames) {
         uint32_t checksumFailures;
     };
     const Case cases[] = {
-        {"two frames after noise", "01 02 7e 00 04 09 01 4e 44 63 7e 00 02 88 7e f9", {"09 01 4e 44", "88 7e"}, 0},
-        {"wrong checksum dropped, next one taken", "7e 00 04 09 01 4e 44 64 7e 00 02 88 7e f9", {"88 7e"}, 1},
+        {"two frames after noise",
+         "01 02 7e 00 04 09 01 4e 44 63 7e 00 02 88 7e f9",
+         {"09 01 4e 44", "88 7e"},
+         0},
+        {"wrong checksum dropped, next one taken",
+         "7e 00 04 09 01 4e 44 64 7e 00 02 88 7e f9",
+         {"88 7e"},
+         1},
         {"zero length is no frame", "7e 00 00 7e 00 02 88 7e f9", {"88 7e"}, 0},
         {"incomplete frame waits", "7e 00 04 09 01", {}, 0},
     };

@@ -31,7 +31,8 @@ size_t count(const std::string& log, const std::string& what) {
 
 TEST(SimFaults, AreReproducibleBySeed) {
     const std::string options = "loss=0.3,duplicate=0.3,txfail=0.2,corrupt=0.1";
-    std::string a = traffic(options + ",seed=11"), b = traffic(options + ",seed=11"), c = traffic(options + ",seed=12");
+    std::string a = traffic(options + ",seed=11"), b = traffic(options + ",seed=11"),
+                c = traffic(options + ",seed=12");
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
 }

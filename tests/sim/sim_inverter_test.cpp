@@ -44,13 +44,16 @@ struct InverterFixture {
 uint16_t word(const std::vector<uint8_t>& p, size_t i) {
     return static_cast<uint16_t>(p.at(2 * i) | (p.at(2 * i + 1) << 8));
 }
-uint32_t word32(const std::vector<uint8_t>& p, size_t i) { return word(p, i) | (static_cast<uint32_t>(word(p, i + 1)) << 16); }
+uint32_t word32(const std::vector<uint8_t>& p, size_t i) {
+    return word(p, i) | (static_cast<uint32_t>(word(p, i + 1)) << 16);
+}
 
 // The security code as the workstation computes it.
 uint16_t securityCode(uint8_t sequence, uint16_t a, uint16_t b, int level) {
     auto p = [](uint32_t x) { return static_cast<uint16_t>(((~x & 0xFF) << 8) | (x & 0xFF)); };
-    return static_cast<uint16_t>(static_cast<uint16_t>(p(sequence) + (a ^ firmwareConstants.securityMask) - b) *
-                                 p(static_cast<uint32_t>(level)));
+    return static_cast<uint16_t>(
+        static_cast<uint16_t>(p(sequence) + (a ^ firmwareConstants.securityMask) - b) *
+        p(static_cast<uint32_t>(level)));
 }
 
 std::vector<std::vector<uint8_t>> unframed(const std::vector<std::vector<uint8_t>>& framed) {
@@ -78,7 +81,11 @@ TEST(SimInverterFraming, AnswersValidFramesAndIgnoresDamagedOnes) {
     const Case cases[] = {
         {"one frame", {good}, 1},
         {"noise before the start", {bytes("00 41 10 05"), good}, 1},
-        {"split in three chunks", {{good.begin(), good.begin() + 3}, {good.begin() + 3, good.end() - 1}, {good.end() - 1, good.end()}}, 1},
+        {"split in three chunks",
+         {{good.begin(), good.begin() + 3},
+          {good.begin() + 3, good.end() - 1},
+          {good.end() - 1, good.end()}},
+         1},
         {"two frames in one chunk", {two}, 2},
         {"wrong CRC", {badCrc}, 0},
         {"short packet", {shortFrame}, 0},
@@ -104,7 +111,8 @@ TEST(SimInverterFraming, ReplyCarriesKindCodeOwnAddressAndDoublesEvery10) {
     EXPECT_EQ(hexString(std::vector<uint8_t>(wire.begin(), wire.begin() + 2)), "10 01");
     EXPECT_EQ(hexString(std::vector<uint8_t>(wire.end() - 2, wire.end())), "10 03");
     // 65 00 00 | 0a | 80+16 | 00 33 | 00 00 | 10 10 00 (index 16) ...
-    EXPECT_EQ(hexString(std::vector<uint8_t>(wire.begin() + 2, wire.begin() + 14)), "65 00 00 0a 90 00 33 00 00 10 10 00");
+    EXPECT_EQ(hexString(std::vector<uint8_t>(wire.begin() + 2, wire.begin() + 14)),
+              "65 00 00 0a 90 00 33 00 00 10 10 00");
     auto packets = unframed(framed);
     ASSERT_EQ(packets.size(), 1u);
     const auto& p = packets[0];
@@ -173,10 +181,12 @@ TEST(SimInverter, GuardedRequestsNeedTheirGuardWordsAndLevel) {
 TEST(SimInverter, KeyLockedTurbineWaitsForItsSiteKeyReset) {
     InverterFixture f("keylocked=1");
     const uint16_t guard = firmwareConstants.siteKeyGuard;
-    auto key = [&](uint8_t seq) { return static_cast<uint16_t>(seq * firmwareConstants.siteKeyFactor); };
+    auto key = [&](uint8_t seq) {
+        return static_cast<uint16_t>(seq * firmwareConstants.siteKeyFactor);
+    };
     EXPECT_FALSE(f.ask(0x0500).send);
     EXPECT_TRUE(f.ask(0x8108, {0}).send);  // the boot query still tells the address
-    EXPECT_FALSE(f.ask(0x0228, {key(5), guard}, 0, 0, 5).send);    // not to its own address
+    EXPECT_FALSE(f.ask(0x0228, {key(5), guard}, 0, 0, 5).send);  // not to its own address
     EXPECT_FALSE(f.ask(0x0228, {key(5), static_cast<uint16_t>(guard + 1)}, 101, 0, 5).send);
     EXPECT_FALSE(f.ask(0x0228, {key(4), guard}, 101, 0, 5).send);  // key of another sequence
     EXPECT_TRUE(f.ask(0x0228, {key(5), guard}, 101, 0, 5).send);
@@ -197,7 +207,9 @@ TEST(SimInverter, RecordsHaveTheirLayouts) {
     const int tables = f.inverter->setpoints.tableCount();
     ASSERT_EQ(info.payload.size(), 20u + 2u * static_cast<size_t>(tables));
     EXPECT_EQ(word(info.payload, 9), tables);
-    for (int t = 0; t < tables; ++t) EXPECT_EQ(word(info.payload, 10 + static_cast<size_t>(t)), f.inverter->setpoints.tableCrc(t));
+    for (int t = 0; t < tables; ++t)
+        EXPECT_EQ(word(info.payload, 10 + static_cast<size_t>(t)),
+                  f.inverter->setpoints.tableCrc(t));
 
     SimReply lock = f.ask(0x0233, {1});
     EXPECT_EQ(hexString(lock.payload), "01 00");
@@ -207,7 +219,7 @@ TEST(SimInverter, RecordsHaveTheirLayouts) {
     ASSERT_EQ(list.payload.size(), 12u + 5u * 16u);
     EXPECT_EQ(word(list.payload, 0), 5);
     uint16_t total = word(list.payload, 1);
-    EXPECT_EQ(word(list.payload, 6 + 7), total);  // newest entry's tag
+    EXPECT_EQ(word(list.payload, 6 + 7), total);   // newest entry's tag
     EXPECT_EQ(word(list.payload, 6 + 3), 0x0050);  // the lock just set was logged
     SimReply one = f.ask(0x3300, {2});
     ASSERT_EQ(one.payload.size(), 18u);
@@ -255,9 +267,9 @@ TEST(SimInverterStatus, IsTheSameForTheSameSeedAndTimeAndEvolvesWithTime) {
         int16_t power = static_cast<int16_t>(word(s, 13));
         EXPECT_GT(power, 0);
         EXPECT_LE(power, 2400);
-        EXPECT_NEAR(word(s, 8) / 10.0, 120.5, 1.0);   // v_l1
+        EXPECT_NEAR(word(s, 8) / 10.0, 120.5, 1.0);    // v_l1
         EXPECT_NEAR(word(s, 16) / 100.0, 60.0, 0.05);  // f_line
-        EXPECT_EQ(word(s, 35), 0x0100);               // Running
+        EXPECT_EQ(word(s, 35), 0x0100);                // Running
     }
     EXPECT_TRUE(changed);
     EXPECT_GT(lastWh, word32(first, 4));

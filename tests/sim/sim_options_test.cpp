@@ -5,10 +5,11 @@
 TEST(SimOptions, TakesEveryKnownKeyAndGivesDefaultsForTheRest) {
     SimOptions o;
     std::string error;
-    ASSERT_TRUE(o.parse("seed=7,loss=0.25,loss-up=0.5,loss-down=0,corrupt=0.01,duplicate=1,txfail=0.1,"
-                        "hop=5,baud=115200,turbines=3,anemometer=0,silent=1,clock-offset=-3725,"
-                        "keylocked=1,bufcrc-fail=2,spwrite-fail=4",
-                        error))
+    ASSERT_TRUE(
+        o.parse("seed=7,loss=0.25,loss-up=0.5,loss-down=0,corrupt=0.01,duplicate=1,txfail=0.1,"
+                "hop=5,baud=115200,turbines=3,anemometer=0,silent=1,clock-offset=-3725,"
+                "keylocked=1,bufcrc-fail=2,spwrite-fail=4",
+                error))
         << error;
     EXPECT_EQ(o.integer("seed", 1), 7);
     EXPECT_DOUBLE_EQ(o.number("loss", 0), 0.25);

@@ -48,7 +48,8 @@ TEST(SimPort, ReadReturnsWhatTheSiteWroteOrNothingAfterTheTimeOut) {
     EXPECT_GE(simNowUs() - before, 30000);
 
     auto frame = simApiFrame({0x08, 0x01, 'S', 'L'});
-    EXPECT_EQ(port->write(frame.data(), static_cast<int>(frame.size())), static_cast<int>(frame.size()));
+    EXPECT_EQ(port->write(frame.data(), static_cast<int>(frame.size())),
+              static_cast<int>(frame.size()));
     port->setReadTimeout(500);
     std::vector<uint8_t> got;
     while (got.size() < 13) {

@@ -13,7 +13,8 @@ constexpr uint64_t kTurbine2 = 0x0013A20040000102ull;
 constexpr uint64_t kAnemometer = 0x0013A20040A0E001ull;
 
 std::vector<uint8_t> localAt(const char* command, const std::vector<uint8_t>& parameter = {}) {
-    std::vector<uint8_t> f{0x08, 0x01, static_cast<uint8_t>(command[0]), static_cast<uint8_t>(command[1])};
+    std::vector<uint8_t> f{0x08, 0x01, static_cast<uint8_t>(command[0]),
+                           static_cast<uint8_t>(command[1])};
     f.insert(f.end(), parameter.begin(), parameter.end());
     return f;
 }
@@ -52,12 +53,12 @@ TEST(SimLocalModule, AnswersAtCommandsWithStatusAndData) {
         {"my", {}, "88 01 6d 79 00 30 01"},
         {"NP", {}, "88 01 4e 50 00 00 48"},
         {"AI", {}, "88 01 41 49 00 00"},
-        {"XX", {}, "88 01 58 58 02"},            // unknown command
-        {"MY", {0x12, 0x34}, "88 01 4d 59 03"},  // read-only
-        {"PL", {5}, "88 01 50 4c 03"},           // out of range
+        {"XX", {}, "88 01 58 58 02"},                  // unknown command
+        {"MY", {0x12, 0x34}, "88 01 4d 59 03"},        // read-only
+        {"PL", {5}, "88 01 50 4c 03"},                 // out of range
         {"NT", {0x00, 0x00, 0x50}, "88 01 4e 54 03"},  // too wide
         {"PL", {2}, "88 01 50 4c 00"},
-        {"PL", {}, "88 01 50 4c 00 02"},         // the value just set
+        {"PL", {}, "88 01 50 4c 00 02"},  // the value just set
         {"NI", bytes("4e 4f 44 45 31 00"), "88 01 4e 49 00"},
         {"NI", {}, "88 01 4e 49 00 4e 4f 44 45 31"},  // "NODE1"
         {"NI", std::vector<uint8_t>(21, 'A'), "88 01 4e 49 03"},
@@ -70,14 +71,18 @@ TEST(SimLocalModule, NodeDiscoveryAnswersOneRecordPerNodeInTurn) {
     SiteDriver d("turbines=2");
     auto frames = d.exchange({0x09, 0x01, 'N', 'D'}, 3000000);
     ASSERT_EQ(frames.size(), 3u);
-    // 88 | id | N D | status | MY | SH SL | NI 00 | parent | role | status | profile | manufacturer | DD
-    EXPECT_EQ(hexString(frames[0].data),
-              "88 01 4e 44 00 10 01 00 13 a2 00 40 00 01 01 54 55 52 42 49 4e 45 2d 31 00 ff fe 00 00 "
-              "c1 05 10 1e 00 a7 00 01");
-    EXPECT_EQ(hexString(frames[1].data).substr(0, 44), "88 01 4e 44 00 10 02 00 13 a2 00 40 00 01 02");
-    EXPECT_EQ(hexString(frames[2].data),
-              "88 01 4e 44 00 20 01 00 13 a2 00 40 a0 e0 01 41 4e 45 4d 4f 4d 45 54 45 52 00 10 01 02 00 "
-              "c1 05 10 1e 00 a7 00 02");
+    // 88 | id | N D | status | MY | SH SL | NI 00 | parent | role | status | profile | manufacturer
+    // | DD
+    EXPECT_EQ(
+        hexString(frames[0].data),
+        "88 01 4e 44 00 10 01 00 13 a2 00 40 00 01 01 54 55 52 42 49 4e 45 2d 31 00 ff fe 00 00 "
+        "c1 05 10 1e 00 a7 00 01");
+    EXPECT_EQ(hexString(frames[1].data).substr(0, 44),
+              "88 01 4e 44 00 10 02 00 13 a2 00 40 00 01 02");
+    EXPECT_EQ(
+        hexString(frames[2].data),
+        "88 01 4e 44 00 20 01 00 13 a2 00 40 a0 e0 01 41 4e 45 4d 4f 4d 45 54 45 52 00 10 01 02 00 "
+        "c1 05 10 1e 00 a7 00 02");
     // Answers come one after another, each well within 600 ms of the last.
     for (size_t i = 1; i < frames.size(); ++i) {
         EXPECT_GT(frames[i].atUs, frames[i - 1].atUs);
@@ -109,8 +114,9 @@ TEST(SimRadioNetwork, TransmitStatusReportsDeliveryByAddress) {
         {"no such node", 0x0013A20040FFFFFFull, 0xFFFE, "8b 07 ff fd 00 21 00"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(only(framesOf(d.exchange(transmitRequest(7, c.dest64, c.dest16, text), 100000), 0x8B)),
-                  c.status)
+        EXPECT_EQ(
+            only(framesOf(d.exchange(transmitRequest(7, c.dest64, c.dest16, text), 100000), 0x8B)),
+            c.status)
             << c.name;
     // Frame id 0 asks for no status.
     EXPECT_TRUE(framesOf(d.exchange(transmitRequest(0, 0, 0, text), 100000), 0x8B).empty());
@@ -123,7 +129,8 @@ TEST(SimRadioNetwork, RequestSplitOverTransmitFramesIsReassembledAndTheReplySpli
     SiteDriver d;
     auto request = framedRequest(0x0500, 0, 5, {});
     // The tool splits long frames; split this one in the middle of the packet.
-    std::vector<uint8_t> first(request.begin(), request.begin() + 6), rest(request.begin() + 6, request.end());
+    std::vector<uint8_t> first(request.begin(), request.begin() + 6),
+        rest(request.begin() + 6, request.end());
     d.send(transmitRequest(32, 0, 0, first));
     auto frames = d.exchange(transmitRequest(33, 0, 0, rest), 200000);
 
@@ -189,7 +196,8 @@ TEST(SimRadioNetwork, CommissioningButtonMakesTheNodeAnnounceItself) {
     auto frames = d.exchange(remoteAt(kTurbine1, 0x1001, "CB", {1}), 300000);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].data[0], 0x97);
-    // 95 | src64 | src16 | options | remote16 | remote64 | NI 00 | parent | role | event | profile | manufacturer | DD
+    // 95 | src64 | src16 | options | remote16 | remote64 | NI 00 | parent | role | event | profile
+    // | manufacturer | DD
     EXPECT_EQ(hexString(frames[1].data),
               "95 00 13 a2 00 40 00 01 01 10 01 02 10 01 00 13 a2 00 40 00 01 01 "
               "54 55 52 42 49 4e 45 2d 31 00 ff fe 00 01 c1 05 10 1e 00 a7 00 01");

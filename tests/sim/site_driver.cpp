@@ -36,7 +36,8 @@ std::vector<ReceivedFrame> SiteDriver::run(int64_t forUs) {
     return frames;
 }
 
-std::vector<ReceivedFrame> SiteDriver::exchange(const std::vector<uint8_t>& frameData, int64_t forUs) {
+std::vector<ReceivedFrame> SiteDriver::exchange(const std::vector<uint8_t>& frameData,
+                                                int64_t forUs) {
     send(frameData);
     return run(forUs);
 }
@@ -55,11 +56,12 @@ std::vector<uint8_t> transmitRequest(uint8_t frameId, uint64_t dest64, uint16_t 
 std::vector<uint8_t> framedRequest(uint16_t code, uint32_t address, uint8_t sequence,
                                    const std::vector<uint16_t>& words, uint16_t security,
                                    uint8_t service) {
-    std::vector<uint8_t> packet{static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8),
-                                static_cast<uint8_t>(address >> 16), service,
-                                static_cast<uint8_t>(sequence & 0x3F), static_cast<uint8_t>(code),
-                                static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(security),
-                                static_cast<uint8_t>(security >> 8)};
+    std::vector<uint8_t> packet{
+        static_cast<uint8_t>(address),         static_cast<uint8_t>(address >> 8),
+        static_cast<uint8_t>(address >> 16),   service,
+        static_cast<uint8_t>(sequence & 0x3F), static_cast<uint8_t>(code),
+        static_cast<uint8_t>(code >> 8),       static_cast<uint8_t>(security),
+        static_cast<uint8_t>(security >> 8)};
     for (uint16_t w : words) {
         packet.push_back(static_cast<uint8_t>(w));
         packet.push_back(static_cast<uint8_t>(w >> 8));
@@ -81,7 +83,8 @@ std::vector<uint8_t> framedRequest(uint16_t code, uint32_t address, uint8_t sequ
 std::vector<uint8_t> radioData(const std::vector<ReceivedFrame>& frames) {
     std::vector<uint8_t> data;
     for (const auto& f : frames)
-        if (f.data[0] == 0x90 && f.data.size() > 12) data.insert(data.end(), f.data.begin() + 12, f.data.end());
+        if (f.data[0] == 0x90 && f.data.size() > 12)
+            data.insert(data.end(), f.data.begin() + 12, f.data.end());
     return data;
 }
 

@@ -17,7 +17,7 @@ struct ReceivedFrame {
 };
 
 class SiteDriver {
-public:
+  public:
     explicit SiteDriver(const std::string& options = "");
 
     // Writes one API frame with this frame data at the current time.
@@ -25,7 +25,8 @@ public:
     // Runs the site for the given time; returns the frames that arrived.
     std::vector<ReceivedFrame> run(int64_t forUs = 2000000);
     // send + run.
-    std::vector<ReceivedFrame> exchange(const std::vector<uint8_t>& frameData, int64_t forUs = 2000000);
+    std::vector<ReceivedFrame> exchange(const std::vector<uint8_t>& frameData,
+                                        int64_t forUs = 2000000);
 
     SimOptions options;
     std::unique_ptr<SimSite> site;

@@ -118,8 +118,10 @@ RunResult runTurbinectl(const std::vector<std::string>& args, const std::string&
         auto drainInto = [&](int slot, int& fd, std::string& text) {
             if (slot < 0 || !(fds[slot].revents & (POLLIN | POLLHUP | POLLERR))) return;
             ssize_t got = read(fd, chunk, sizeof chunk);
-            if (got > 0) text.append(chunk, static_cast<size_t>(got));
-            else if (got == 0 || errno != EINTR) closeIfOpen(fd);
+            if (got > 0)
+                text.append(chunk, static_cast<size_t>(got));
+            else if (got == 0 || errno != EINTR)
+                closeIfOpen(fd);
         };
         drainInto(outSlot, outFd, result.out);
         drainInto(errSlot, errFd, result.err);
@@ -143,8 +145,10 @@ RunResult runTurbinectl(const std::vector<std::string>& args, const std::string&
             return result;
         }
         if (r < 0 && errno != EINTR) return result;
-        if (msLeft(deadline) == 0) timedOut = true;
-        else usleep(2000);
+        if (msLeft(deadline) == 0)
+            timedOut = true;
+        else
+            usleep(2000);
     }
     reap(pid, true);
     result.status = -1;
