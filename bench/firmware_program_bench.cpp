@@ -12,14 +12,11 @@
 // one hop down after the last frame of its request.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "sim/sim_options.h"
-#include "sim/sim_pty_server.h"
+#include "paced_site.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -66,53 +63,32 @@ Traffic trafficOf(const std::string& out) {
 }
 
 void BM_ProgramImageOverPacedPseudoTerminal(benchmark::State& state) {
-    SimOptions options;
-    std::string error;
-    if (!options.parse("baud=" + std::to_string(kBaud), error)) {
-        state.SkipWithError(error.c_str());
+    PacedSite site(kBaud);
+    if (!site.ok()) {
+        state.SkipWithError(site.failure().c_str());
         return;
     }
-    SimPtyServer server(options);
-    if (!server.open(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    std::atomic<bool> stop{false};
-    std::atomic<uint64_t> bytesIn{0}, bytesOut{0};
-    std::thread serving([&] {
-        server.serve(
-            [&] {
-                bytesIn.store(server.site.bytesFromWorkstation);
-                bytesOut.store(server.site.bytesToWorkstation);
-                return !stop.load();
-            },
-            nullptr);
-    });
-
     const std::string image = writeImageFile();
-    const RunResult entered = runTurbinectl({"-D", server.slavePath(), "boot", "enter"});
+    const RunResult entered = runTurbinectl({"-D", site.devicePath(), "boot", "enter"});
     bool failed = entered.out != "+ entered\n";
 
     double wireMs = 0;
     double drainMs = 0;
     double siteMs = 0;
     for (auto _ : state) {
-        const uint64_t in = bytesIn.load(), out = bytesOut.load();
+        const uint64_t before = site.bytesExchanged();
         const RunResult r =
-            runTurbinectl({"-D", server.slavePath(), "-l", "boot", "coff", image}, "", {}, 600000);
+            runTurbinectl({"-D", site.devicePath(), "-l", "boot", "coff", image}, "", {}, 600000);
         state.PauseTiming();
         if (r.status != 0 || r.out.find("+ sent 128 pages") == std::string::npos) failed = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        const uint64_t exchanged = (bytesIn.load() - in) + (bytesOut.load() - out);
-        wireMs += static_cast<double>(exchanged) * 10.0 * 1000.0 / kBaud;
+        site.settle();
+        wireMs += site.wireMs(site.bytesExchanged() - before);
         const Traffic traffic = trafficOf(r.out);
         drainMs += traffic.frames * kDrainPerFrameMs;
         siteMs += (traffic.frames - traffic.replies) * 2 * kHopMs +
                   traffic.replies * (2 * kHopMs + kTurnaroundMs);
         state.ResumeTiming();
     }
-    stop = true;
-    serving.join();
     if (failed) state.SkipWithError("the image was not programmed");
 
     const double runs = static_cast<double>(state.iterations());
@@ -129,30 +105,6 @@ BENCHMARK(BM_ProgramImageOverPacedPseudoTerminal)
     ->UseRealTime()
     ->Iterations(2);
 
-// The ratio needs the measured time, which Google Benchmark only knows after
-// the run; a reporter adds it to the console line.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            auto floor = run.counters.find("floor_ms");
-            if (floor == run.counters.end() || floor->second.value <= 0) continue;
-            const double measuredMs = run.GetAdjustedRealTime();
-            const double withSite = floor->second.value + run.counters.at("site_ms").value;
-            std::printf("%s: end to end %.1f ms, wire + drains %.1f ms, ratio %.2f\n",
-                        run.benchmark_name().c_str(), measuredMs, floor->second.value,
-                        measuredMs / floor->second.value);
-            std::printf("%s: with the site's hop and turnaround waits %.1f ms, ratio %.2f\n",
-                        run.benchmark_name().c_str(), withSite, measuredMs / withSite);
-        }
-    }
-};
-
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatioReporter(argc, argv);
 }

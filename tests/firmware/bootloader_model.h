@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "fake_bootloader_site.h"
+#include "support/scripted_inverter_site.h"
 
 // A bootloader's page buffer and flash as the tests need them: it takes
 // buffer writes and fills (offsets in words, fill length in words, every

@@ -6,7 +6,7 @@
 
 #include "core/firmware_constants.h"
 #include "core/settings.h"
-#include "fake_bootloader_site.h"
+#include "support/scripted_inverter_site.h"
 #include "firmware/boot_command.h"
 #include "protocol/inverter_request.h"
 
@@ -41,14 +41,14 @@ class FirmwareTest : public ::testing::Test {
         firmwareConstants = defaultFirmwareConstants();
         resetSettings();
     }
-    void start(FakeBootloaderSite::Answer answer) {
+    void start(ScriptedInverterSite::Answer answer) {
         site.reset();  // its destructor drops the current link
-        site = std::make_unique<FakeBootloaderSite>(std::move(answer));
+        site = std::make_unique<ScriptedInverterSite>(std::move(answer));
         ASSERT_TRUE(site->connected());
     }
     std::vector<SeenRequest> requests() { return site->requests(); }
 
-    std::unique_ptr<FakeBootloaderSite> site;
+    std::unique_ptr<ScriptedInverterSite> site;
 };
 
 // Runs `call` and returns what it printed on standard output.

@@ -22,7 +22,7 @@ class SetpointCommandTest : public SetpointTest {
 
     TableInverter model;
     bool silent = false;
-    FakeInverter inverter{[this](const SeenRequest& r) {
+    ScriptedInverterSite inverter{[this](const SeenRequest& r) {
         if (silent) return FakeReply{false, {}};
         return model.answer(r);
     }};

@@ -30,7 +30,7 @@ class SetpointFileLoaderTest : public SetpointTest {
     }
 
     TableInverter model;
-    FakeInverter inverter{[this](const SeenRequest& r) { return model.answer(r); }};
+    ScriptedInverterSite inverter{[this](const SeenRequest& r) { return model.answer(r); }};
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "cli/command_args.h"
 #include "core/firmware_constants.h"
 #include "core/settings.h"
-#include "fake_inverter.h"
+#include "table_inverter.h"
 #include "protocol/inverter_request.h"
 #include "setpoints/setpoint_command.h"
 
@@ -50,7 +50,7 @@ struct Sent {
 
 inline std::vector<Sent> sentBy(const std::vector<SeenRequest>& seen) {
     std::vector<Sent> out;
-    for (const SeenRequest& r : seen) out.push_back({r.code, r.words});
+    for (const SeenRequest& r : seen) out.push_back({r.code, r.words()});
     return out;
 }
 

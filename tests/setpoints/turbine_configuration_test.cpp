@@ -26,15 +26,20 @@ class TurbineConfigurationTest : public SetpointTest {
     FakeReply answer(const SeenRequest& r) {
         switch (r.code) {
             case kBootQuery:
-                return {true, {applicationState}};
+                return FakeReply::words({applicationState});
             case kSiteKeyReset:
-                if (!keyResetAccepted || r.address != FakeInverter::kOwnAddress) return {false, {}};
+                if (!keyResetAccepted || r.address != ScriptedInverterSite::kOwnAddress) {
+                    return FakeReply::none();
+                }
                 locked = false;
                 return {true, {}};
             case kPing:
                 return {!locked, {}};
-            case kSecurityLevel:
-                return {!locked, {static_cast<uint16_t>(r.words.at(0)), 0x1234, 0x5678}};
+            case kSecurityLevel: {
+                FakeReply reply = FakeReply::words({r.word(0), 0x1234, 0x5678});
+                reply.send = !locked;
+                return reply;
+            }
             default:
                 if (locked || std::count(silentCodes.begin(), silentCodes.end(), r.code)) {
                     return {false, {}};
@@ -54,7 +59,7 @@ class TurbineConfigurationTest : public SetpointTest {
     bool keyResetAccepted = true;
     std::vector<uint16_t> silentCodes;
     TableInverter model;
-    FakeInverter inverter{[this](const SeenRequest& r) { return answer(r); }};
+    ScriptedInverterSite inverter{[this](const SeenRequest& r) { return answer(r); }};
 };
 
 }  // namespace
@@ -106,8 +111,8 @@ TEST_F(TurbineConfigurationTest, ALockedTurbineIsReachedThroughASiteKeyReset) {
     }();
     EXPECT_EQ(codes(), expected);
     ASSERT_EQ(seen.size(), expected.size());
-    EXPECT_EQ(seen[25].address, FakeInverter::kOwnAddress);
-    EXPECT_EQ(seen[26].address, FakeInverter::kOwnAddress);
+    EXPECT_EQ(seen[25].address, ScriptedInverterSite::kOwnAddress);
+    EXPECT_EQ(seen[26].address, ScriptedInverterSite::kOwnAddress);
     EXPECT_EQ(seen[27].address, 0u);
     EXPECT_EQ(retries, 1u);
     EXPECT_EQ(targetTurbine, 0u);
@@ -133,7 +138,7 @@ TEST_F(TurbineConfigurationTest, FailedPreparationRestoresTheRetries) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kSiteKeyReset), 24);
     EXPECT_EQ(sent.back(), kSiteKeyReset);
     EXPECT_EQ(retries, 3u);
-    EXPECT_EQ(targetTurbine, FakeInverter::kOwnAddress);
+    EXPECT_EQ(targetTurbine, ScriptedInverterSite::kOwnAddress);
 }
 
 TEST_F(TurbineConfigurationTest, NothingIsRecordedAfterAFailedStep) {

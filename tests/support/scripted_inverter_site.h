@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -13,7 +14,9 @@ struct SeenRequest {
     uint32_t address = 0;
     uint8_t service = 0;
     uint16_t code = 0;
-    std::vector<uint8_t> payload;  // after the 9-byte header, without the CRC
+    std::vector<uint8_t> payload;              // after the 9-byte header, without the CRC
+    bool crcOk = false;                        // the request's CRC matched its bytes
+    std::chrono::steady_clock::time_point at;  // when the request was complete
 
     // Argument word i (low byte first), 0 past the end.
     uint16_t word(size_t i) const {
@@ -46,20 +49,21 @@ struct FakeReply {
     }
 };
 
-// Plays the local radio module and turbine 1's inverter on the master side of
-// a real pseudo-terminal; the code under test has its link on the slave side.
+// Plays the local radio module and turbine 1's inverter (address 101) on the
+// master side of a real pseudo-terminal; the constructor connects the link of
+// the code under test to the slave side, the destructor closes it again.
 // Every transmit request gets a transmit status; the radio data is collected
 // until an inverter frame is complete (a long request spans several transmit
 // requests), which is recorded and answered by `answer` on the fake's own
 // thread.  Replies travel back in receive packets of at most 72 data bytes.
-class FakeBootloaderSite {
+class ScriptedInverterSite {
   public:
     using Answer = std::function<FakeReply(const SeenRequest&)>;
 
-    explicit FakeBootloaderSite(Answer answer);
-    ~FakeBootloaderSite();
-    FakeBootloaderSite(const FakeBootloaderSite&) = delete;
-    FakeBootloaderSite& operator=(const FakeBootloaderSite&) = delete;
+    explicit ScriptedInverterSite(Answer answer);
+    ~ScriptedInverterSite();
+    ScriptedInverterSite(const ScriptedInverterSite&) = delete;
+    ScriptedInverterSite& operator=(const ScriptedInverterSite&) = delete;
 
     bool connected() const { return linked; }
     std::vector<SeenRequest> requests();

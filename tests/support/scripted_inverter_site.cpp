@@ -1,4 +1,4 @@
-#include "fake_bootloader_site.h"
+#include "support/scripted_inverter_site.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -60,8 +60,11 @@ std::vector<uint8_t> deframe(const std::vector<uint8_t>& data) {
 
 // 7E | length (2, MSB first) | frame data | 0xFF - sum of the frame data
 std::vector<uint8_t> apiFrame(const std::vector<uint8_t>& frameData) {
-    std::vector<uint8_t> frame = {0x7E, static_cast<uint8_t>(frameData.size() >> 8),
-                                  static_cast<uint8_t>(frameData.size() & 0xFF)};
+    std::vector<uint8_t> frame;
+    frame.reserve(frameData.size() + 4);
+    frame.push_back(0x7E);
+    frame.push_back(static_cast<uint8_t>(frameData.size() >> 8));
+    frame.push_back(static_cast<uint8_t>(frameData.size() & 0xFF));
     uint8_t sum = 0;
     for (uint8_t b : frameData) {
         frame.push_back(b);
@@ -73,13 +76,13 @@ std::vector<uint8_t> apiFrame(const std::vector<uint8_t>& frameData) {
 
 }  // namespace
 
-FakeBootloaderSite::FakeBootloaderSite(Answer a) : answer(std::move(a)) {
+ScriptedInverterSite::ScriptedInverterSite(Answer a) : answer(std::move(a)) {
     if (!pty.ok()) return;
     linked = connectDevice(pty.slavePath().c_str(), 115200);
     worker = std::thread([this] { run(); });
 }
 
-FakeBootloaderSite::~FakeBootloaderSite() {
+ScriptedInverterSite::~ScriptedInverterSite() {
     {
         std::lock_guard<std::mutex> guard(lock);
         stopping = true;
@@ -89,17 +92,17 @@ FakeBootloaderSite::~FakeBootloaderSite() {
     currentLink = nullptr;
 }
 
-std::vector<SeenRequest> FakeBootloaderSite::requests() {
+std::vector<SeenRequest> ScriptedInverterSite::requests() {
     std::lock_guard<std::mutex> guard(lock);
     return seen;
 }
 
-void FakeBootloaderSite::clearRequests() {
+void ScriptedInverterSite::clearRequests() {
     std::lock_guard<std::mutex> guard(lock);
     seen.clear();
 }
 
-void FakeBootloaderSite::run() {
+void ScriptedInverterSite::run() {
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -125,7 +128,7 @@ void FakeBootloaderSite::run() {
     }
 }
 
-void FakeBootloaderSite::takeFrame(const std::vector<uint8_t>& frameData) {
+void ScriptedInverterSite::takeFrame(const std::vector<uint8_t>& frameData) {
     if (frameData.size() <= kTransmitHeader || frameData[0] != kTransmitRequest) return;
     radioData.insert(radioData.end(), frameData.begin() + kTransmitHeader, frameData.end());
 
@@ -141,6 +144,11 @@ void FakeBootloaderSite::takeFrame(const std::vector<uint8_t>& frameData) {
             sequence = packet[4] & 0x3F;
             request.code = static_cast<uint16_t>(packet[5] | (packet[6] << 8));
             request.payload.assign(packet.begin() + 9, packet.end() - 2);
+            Crc16 crc;
+            crc.update(ByteView(packet.data(), static_cast<uint32_t>(packet.size() - 2)));
+            request.crcOk =
+                crc.value() == (packet[packet.size() - 2] | (packet[packet.size() - 1] << 8));
+            request.at = std::chrono::steady_clock::now();
             std::lock_guard<std::mutex> guard(lock);
             seen.push_back(request);
             response = answer ? answer(request) : FakeReply{};
@@ -155,8 +163,8 @@ void FakeBootloaderSite::takeFrame(const std::vector<uint8_t>& frameData) {
 //   address (3) | service | sequence + kind 0x80 | code (2) | security 0 (2) | payload | CRC (2)
 // framed 10 01 ... 10 03 with 0x10 doubled, in receive packets from turbine
 // 1's radio module (0013A200 40000101, network 1001) of at most 72 data bytes.
-void FakeBootloaderSite::reply(const SeenRequest& request, uint8_t sequence,
-                               const FakeReply& response) {
+void ScriptedInverterSite::reply(const SeenRequest& request, uint8_t sequence,
+                                 const FakeReply& response) {
     std::vector<uint8_t> packet = {static_cast<uint8_t>(kOwnAddress & 0xFF),
                                    static_cast<uint8_t>((kOwnAddress >> 8) & 0xFF),
                                    static_cast<uint8_t>(kOwnAddress >> 16),
