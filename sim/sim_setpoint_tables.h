@@ -10,7 +10,7 @@
 // (0x5822, guard word checked), CRC calculation (0x5823), record (0x5820,
 // guard word checked) and serial number change (0x0221).
 class SimSetpointTables {
-public:
+  public:
     explicit SimSetpointTables(const SimOptions& options);
 
     // True when the code is one of the setpoint requests (the reply is then
@@ -30,7 +30,7 @@ public:
     uint32_t serialNumber = 101;
     int recordCount = 0;
 
-private:
+  private:
     bool writeElement(const SimRequest& request);
 
     int64_t failingWrite = 0;  // spwrite-fail=K: the K-th element write goes unanswered

@@ -21,7 +21,9 @@ bool ask(const ByteView& message) {
     return exchangeFrame(message, kAnemometerWaitMs, kAnemometerCycles);
 }
 
-bool isCountsWord(uint32_t w) { return w == commandWord("coun") || w == commandWord("cnt"); }
+bool isCountsWord(uint32_t w) {
+    return w == commandWord("coun") || w == commandWord("cnt");
+}
 
 bool isValuesWord(uint32_t w) {
     return w == commandWord("v") || w == commandWord("val") || w == commandWord("vals");
@@ -46,8 +48,10 @@ bool AnemometerCommand::execute(const char* word, CommandArgs& args) {
         uint8_t query = isCountsWord(w) ? kCountsQuery : kValuesQuery;
         if (!ask(ByteView(&query, 1))) return true;
         ByteView block = textReplyDecoder().block();
-        if (query == kCountsQuery) printCounts(decodeCounts(block), format);
-        else printValues(decodeValues(block), format);
+        if (query == kCountsQuery)
+            printCounts(decodeCounts(block), format);
+        else
+            printValues(decodeValues(block), format);
         return true;
     }
     if (ask(ByteView(sub))) std::printf("+ %s\n", textReplyDecoder().line());

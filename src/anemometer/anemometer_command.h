@@ -5,7 +5,7 @@
 // "anem" (also "aero", "anmo"): counts and values queries and text messages to
 // the anemometer, answered through the text-and-block interface.
 class AnemometerCommand : public CommandHandler {
-public:
+  public:
     bool match(const char* word) override;
     bool execute(const char* word, CommandArgs& args) override;
 };

@@ -16,10 +16,13 @@ ByteView wholeUnits(const uint8_t* start, uint32_t length, uint32_t unit) {
     return ByteView(start, length - length % unit);
 }
 
-bool machineForm(char format) { return format == 'm' || format == 'M'; }
+bool machineForm(char format) {
+    return format == 'm' || format == 'M';
+}
 
 void printShort(const AnemometerReading& reading) {
-    std::printf("- short anemometer block (%u bytes)\n", static_cast<unsigned>(reading.data.length));
+    std::printf("- short anemometer block (%u bytes)\n",
+                static_cast<unsigned>(reading.data.length));
 }
 
 }  // namespace
@@ -57,7 +60,8 @@ AnemometerReading decodeValues(const ByteView& block) {
     uint16_t days = reader.readWord16();
     uint16_t ticks = reader.readWord16();
     r.timeSeconds = stampSeconds(days, ticks);
-    r.data = wholeUnits(block.data + kAnemometerFixedBytes, block.length - kAnemometerFixedBytes, 4);
+    r.data =
+        wholeUnits(block.data + kAnemometerFixedBytes, block.length - kAnemometerFixedBytes, 4);
     r.complete = true;
     return r;
 }
@@ -65,7 +69,8 @@ AnemometerReading decodeValues(const ByteView& block) {
 void printCounts(const AnemometerReading& reading, char format) {
     if (!reading.complete) return printShort(reading);
     if (machineForm(format)) {
-        std::printf("+OK,data=n%d+t%ld+v", reading.sampleCount, static_cast<long>(reading.timeSeconds));
+        std::printf("+OK,data=n%d+t%ld+v", reading.sampleCount,
+                    static_cast<long>(reading.timeSeconds));
         for (uint8_t b : reading.data) std::printf("%02x", b);
         std::printf("\n");
         return;
@@ -80,7 +85,8 @@ void printCounts(const AnemometerReading& reading, char format) {
 void printValues(const AnemometerReading& reading, char format) {
     if (!reading.complete) return printShort(reading);
     if (machineForm(format)) {
-        std::printf("+OK,data==n%d+t%ld+vw", reading.sampleCount, static_cast<long>(reading.timeSeconds));
+        std::printf("+OK,data==n%d+t%ld+vw", reading.sampleCount,
+                    static_cast<long>(reading.timeSeconds));
         for (uint8_t b : reading.data) std::printf("%02x", b);
         std::printf("\n");
         return;

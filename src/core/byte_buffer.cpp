@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-ByteBuffer::ByteBuffer() { reserve(1024); }
+ByteBuffer::ByteBuffer() {
+    reserve(1024);
+}
 
-ByteBuffer::~ByteBuffer() { std::free(data); }
+ByteBuffer::~ByteBuffer() {
+    std::free(data);
+}
 
 void ByteBuffer::appendByte(uint8_t value) {
     if (length == capacity) grow(1);

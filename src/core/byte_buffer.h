@@ -7,7 +7,7 @@
 // never copied: its contents are handed on as a ByteView, which a later growth
 // invalidates.
 class ByteBuffer : public ByteSequence {
-public:
+  public:
     ByteBuffer();
     ~ByteBuffer() override;
     ByteBuffer(const ByteBuffer&) = delete;

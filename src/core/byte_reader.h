@@ -6,7 +6,7 @@
 // A view with a read cursor, for taking a received record apart field by field.
 // The cursor never leaves [data, end]; reads at the end return 0 and do not move.
 class ByteReader : public ByteView {
-public:
+  public:
     explicit ByteReader(const ByteView& view)
         : ByteView(view), cursor(view.data), end(view.data + view.length) {}
     ByteReader(const ByteReader& other) : ByteView(other), cursor(other.cursor), end(other.end) {}

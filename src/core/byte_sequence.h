@@ -5,7 +5,7 @@
 // extend a buffer (layers, frames, requests) are handled through it; the one
 // operation is a hook that none of the byte types themselves use.
 class ByteSequence {
-public:
+  public:
     virtual ~ByteSequence() = default;
     virtual void setOption(uint32_t) {}
 };

@@ -6,7 +6,7 @@
 // A non-owning window onto bytes held elsewhere.  Copying a view copies the
 // pointer and the length, never the bytes.
 class ByteView : public ByteSequence {
-public:
+  public:
     ByteView() = default;
     ByteView(const uint8_t* bytes, uint32_t count) : data(bytes), length(count) {}
     // A text without its terminator; a null text is empty.

@@ -9,7 +9,8 @@ constexpr std::array<uint16_t, 256> makeTable() {
     for (unsigned i = 0; i < 256; ++i) {
         uint16_t value = static_cast<uint16_t>(i);
         for (int round = 0; round < 8; ++round) {
-            value = (value & 1) ? static_cast<uint16_t>((value >> 1) ^ 0xA001) : static_cast<uint16_t>(value >> 1);
+            value = (value & 1) ? static_cast<uint16_t>((value >> 1) ^ 0xA001)
+                                : static_cast<uint16_t>(value >> 1);
         }
         table[i] = value;
     }

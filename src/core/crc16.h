@@ -6,14 +6,14 @@
 // CRC-16/ARC: polynomial 0x8005 reflected (0xA001), initial 0, input and output
 // reflected, no final XOR.  Check value of "123456789" is 0xBB3D.
 class Crc16 {
-public:
+  public:
     Crc16() = default;
     void reset() { reg = 0; }
     uint16_t update(uint8_t byte);
     void update(const ByteView& bytes);
     uint16_t value() const { return reg; }
 
-private:
+  private:
     uint16_t reg = 0;
 };
 

@@ -70,8 +70,10 @@ bool loadFirmwareConstants(char* message, unsigned size) {
             std::snprintf(message, size, "%s is not a number from 0 to %lu", e.name, max);
             return false;
         }
-        if (e.word) *e.word = static_cast<uint16_t>(v);
-        else *e.longValue = static_cast<uint32_t>(v);
+        if (e.word)
+            *e.word = static_cast<uint16_t>(v);
+        else
+            *e.longValue = static_cast<uint32_t>(v);
     }
     if (const char* text = std::getenv("TURBINECTL_HALT_RESET_GUARD")) {
         unsigned long first = 0, second = 0;

@@ -2,7 +2,9 @@
 
 #include <ctime>
 
-uint32_t initialSequenceNumber() { return static_cast<uint32_t>(std::time(nullptr)) & 0x3F; }
+uint32_t initialSequenceNumber() {
+    return static_cast<uint32_t>(std::time(nullptr)) & 0x3F;
+}
 
 uint32_t verbosity = 0;
 uint32_t traceBits = 0;

@@ -10,11 +10,11 @@ extern uint32_t retries;         // attempts per transaction
 extern uint32_t sequenceNumber;  // next request sequence number (low 6 bits used)
 extern uint32_t targetTurbine;   // address of the turbine requests go to
 
-constexpr uint32_t kTraceReceived = 0x01;   // bytes received after each wait
-constexpr uint32_t kTraceRequest = 0x02;    // each inverter request before sending
-constexpr uint32_t kTraceFrames = 0x04;     // radio frames of each exchange
-constexpr uint32_t kTraceSent = 0x08;       // every frame written to the adapter
-constexpr uint32_t kTraceReply = 0x100;     // the reply packet received
+constexpr uint32_t kTraceReceived = 0x01;  // bytes received after each wait
+constexpr uint32_t kTraceRequest = 0x02;   // each inverter request before sending
+constexpr uint32_t kTraceFrames = 0x04;    // radio frames of each exchange
+constexpr uint32_t kTraceSent = 0x08;      // every frame written to the adapter
+constexpr uint32_t kTraceReply = 0x100;    // the reply packet received
 
 constexpr uint32_t kDefaultTimeoutMs = 1800;
 constexpr uint32_t kDefaultRetries = 4;

@@ -18,21 +18,25 @@ TEST(AnemometerEndToEnd, CountsAndValuesInBothFormsWithInterfaceOption) {
 
     RunResult counts = runTurbinectl({"-D", dev, "-ia", "-z", kAnemometer, "anem", "count"});
     EXPECT_EQ(counts.status, 0);
-    EXPECT_TRUE(std::regex_match(counts.out,
-                                 std::regex("anemo count: sample \\d+, time \\d+s\n  \\[( *\\d+,)*\\]\n")))
+    EXPECT_TRUE(std::regex_match(
+        counts.out, std::regex("anemo count: sample \\d+, time \\d+s\n  \\[( *\\d+,)*\\]\n")))
         << counts.out;
 
     RunResult machine = runTurbinectl({"-D", dev, "-ia", "-z", kAnemometer, "anem", "cnt", "M"});
-    EXPECT_TRUE(std::regex_match(machine.out, std::regex("\\+OK,data=n\\d+\\+t\\d+\\+v([0-9a-f]{4})*\n")))
+    EXPECT_TRUE(
+        std::regex_match(machine.out, std::regex("\\+OK,data=n\\d+\\+t\\d+\\+v([0-9a-f]{4})*\n")))
         << machine.out;
 
     RunResult values = runTurbinectl({"-D", dev, "-ia", "-z", kAnemometer, "anem", "vals", "m"});
-    EXPECT_TRUE(std::regex_match(values.out, std::regex("\\+OK,data==n\\d+\\+t\\d+\\+vw([0-9a-f]{8})*\n")))
+    EXPECT_TRUE(
+        std::regex_match(values.out, std::regex("\\+OK,data==n\\d+\\+t\\d+\\+vw([0-9a-f]{8})*\n")))
         << values.out;
 
     RunResult readable = runTurbinectl({"-D", dev, "-ia", "-z", kAnemometer, "anem", "v", "x"});
     EXPECT_TRUE(std::regex_match(
-        readable.out, std::regex("anemo count: sample \\d+, time \\d+s\n  \\[( *\\d+ \\[[0-9a-f]{2}\\], \\d+;)*\\]\n")))
+        readable.out,
+        std::regex(
+            "anemo count: sample \\d+, time \\d+s\n  \\[( *\\d+ \\[[0-9a-f]{2}\\], \\d+;)*\\]\n")))
         << readable.out;
 }
 
@@ -46,7 +50,8 @@ TEST(AnemometerEndToEnd, TextMessageAndInterfaceSelectedAtTheConsole) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\\+ interface changed to a\n")));
     EXPECT_TRUE(std::regex_search(r.out, std::regex("% \\+ [^\n]+\n")));
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("\\+OK,data=n\\d+\\+t\\d+\\+v([0-9a-f]{4})*\n")))
+    EXPECT_TRUE(
+        std::regex_search(r.out, std::regex("\\+OK,data=n\\d+\\+t\\d+\\+v([0-9a-f]{4})*\n")))
         << r.out;
 }
 
@@ -64,7 +69,8 @@ TEST(AnemometerEndToEnd, NoAnswerPrintsNothing) {
     // With every frame lost the single 1200 ms cycle ends without a line.
     SimServer sim({"loss=1"});
     ASSERT_TRUE(sim.ok());
-    RunResult r = runTurbinectl({"-D", sim.devicePath(), "-ia", "-z", kAnemometer, "anem", "count"});
+    RunResult r =
+        runTurbinectl({"-D", sim.devicePath(), "-ia", "-z", kAnemometer, "anem", "count"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
 }

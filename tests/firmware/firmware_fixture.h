@@ -6,9 +6,9 @@
 
 #include "core/firmware_constants.h"
 #include "core/settings.h"
-#include "support/scripted_inverter_site.h"
 #include "firmware/boot_command.h"
 #include "protocol/inverter_request.h"
+#include "support/scripted_inverter_site.h"
 
 // Guard values chosen by the tests (not the placeholders of the build), so a
 // literal in the code would show.

@@ -154,3 +154,25 @@ TEST(SetpointEndToEnd, AnUnansweredWriteShowsInTheProgressLine) {
     EXPECT_EQ(values(run(sim, {"sp", "print", "G"})), expected);
     EXPECT_EQ(values(run(sim, {"sp", "print", "O"})).at(0), 5);
 }
+
+namespace {
+
+TEST(SetpointEndToEnd, TableReadsCompleteThroughRetriesUnderFrameLoss) {
+    // Each table read is long enough to span several radio frames; with 5% of
+    // the frames lost some attempts fail and the retries must carry the read.
+    SimServer lossy({"loss=0.05", "seed=11"});
+    ASSERT_TRUE(lossy.ok());
+    const std::vector<std::string> printed = lines(run(lossy, {"sp", "print", "all"}, {"-r8"}));
+    ASSERT_EQ(printed.size(), 10u);
+    EXPECT_EQ(printed[3].substr(0, 2), "G,");
+}
+
+TEST(SetpointEndToEnd, WithEveryFrameLostNothingIsPrintedAndTheProgramEnds) {
+    SimServer deaf({"loss=1"});
+    ASSERT_TRUE(deaf.ok());
+    // The local module still confirms the one transmission; no packet comes back.
+    EXPECT_EQ(run(deaf, {"sp", "show", "G"}, {"-r1", "-l"}), "+zb=1,0;0,0,0;0,0\n");
+    EXPECT_EQ(run(deaf, {"sp", "calc"}, {"-r1"}), "- fault\n");
+}
+
+}  // namespace

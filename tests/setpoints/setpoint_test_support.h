@@ -9,9 +9,9 @@
 #include "cli/command_args.h"
 #include "core/firmware_constants.h"
 #include "core/settings.h"
-#include "table_inverter.h"
 #include "protocol/inverter_request.h"
 #include "setpoints/setpoint_command.h"
+#include "table_inverter.h"
 
 // Fresh settings, no security level, empty "sp" word buffers, and short
 // answer time-outs with a single attempt so that unanswered requests fail fast.

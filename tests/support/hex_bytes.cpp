@@ -8,10 +8,14 @@ std::vector<uint8_t> bytes(const std::string& hex) {
     int high = -1;
     for (char c : hex) {
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else continue;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            continue;
         if (high < 0) {
             high = v;
         } else {
@@ -34,5 +38,9 @@ std::string hexString(const uint8_t* data, size_t count) {
     return s;
 }
 
-std::string hexString(const std::vector<uint8_t>& data) { return hexString(data.data(), data.size()); }
-std::string hexString(const ByteView& view) { return hexString(view.data, view.length); }
+std::string hexString(const std::vector<uint8_t>& data) {
+    return hexString(data.data(), data.size());
+}
+std::string hexString(const ByteView& view) {
+    return hexString(view.data, view.length);
+}

@@ -21,7 +21,7 @@ RunResult runTurbinectl(const std::vector<std::string>& args, const std::string&
 // turbinectl-sim serving the simulated site on a pseudo-terminal for the
 // lifetime of the object.  `options` are turbinectl-sim's own arguments.
 class SimServer {
-public:
+  public:
     explicit SimServer(const std::vector<std::string>& options = {});
     ~SimServer();  // stops the simulator
     SimServer(const SimServer&) = delete;
