@@ -23,8 +23,10 @@ std::vector<uint8_t> apiFrame(const std::vector<uint8_t>& frameData) {
     std::vector<uint8_t> out{0x7E, static_cast<uint8_t>(frameData.size() >> 8),
                              static_cast<uint8_t>(frameData.size())};
     uint8_t sum = 0;
-    for (uint8_t b : frameData) sum = static_cast<uint8_t>(sum + b);
-    out.insert(out.end(), frameData.begin(), frameData.end());
+    for (uint8_t b : frameData) {
+        sum = static_cast<uint8_t>(sum + b);
+        out.push_back(b);
+    }
     out.push_back(static_cast<uint8_t>(0xFF - sum));
     return out;
 }

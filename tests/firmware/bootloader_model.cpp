@@ -40,8 +40,7 @@ FakeReply BootloaderModel::answer(const SeenRequest& r) {
             const size_t n = std::min<size_t>(w1, buffer.size() - start);
             FakeReply reply =
                 FakeReply::words({static_cast<uint16_t>(w0), static_cast<uint16_t>(n)});
-            reply.payload.insert(reply.payload.end(), buffer.begin() + start,
-                                 buffer.begin() + start + n);
+            for (size_t i = start; i < start + n; ++i) reply.payload.push_back(buffer[i]);
             return reply;
         }
         case 0x8204: {

@@ -21,7 +21,7 @@ inline std::vector<uint8_t> packetBytes(uint32_t address, uint8_t service, uint8
                               static_cast<uint8_t>(code >> 8),
                               static_cast<uint8_t>(security),
                               static_cast<uint8_t>(security >> 8)};
-    p.insert(p.end(), payload.begin(), payload.end());
+    for (uint8_t b : payload) p.push_back(b);
     return p;
 }
 

@@ -15,7 +15,7 @@ constexpr uint64_t kAnemometer = 0x0013A20040A0E001ull;
 std::vector<uint8_t> localAt(const char* command, const std::vector<uint8_t>& parameter = {}) {
     std::vector<uint8_t> f{0x08, 0x01, static_cast<uint8_t>(command[0]),
                            static_cast<uint8_t>(command[1])};
-    f.insert(f.end(), parameter.begin(), parameter.end());
+    for (uint8_t b : parameter) f.push_back(b);
     return f;
 }
 
@@ -27,7 +27,7 @@ std::vector<uint8_t> remoteAt(uint64_t dest64, uint16_t dest16, const char* comm
     f.push_back(0);
     f.push_back(static_cast<uint8_t>(command[0]));
     f.push_back(static_cast<uint8_t>(command[1]));
-    f.insert(f.end(), parameter.begin(), parameter.end());
+    for (uint8_t b : parameter) f.push_back(b);
     return f;
 }
 
