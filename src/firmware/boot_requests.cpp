@@ -8,6 +8,7 @@
 #include "core/byte_reader.h"
 #include "core/firmware_constants.h"
 #include "core/settings.h"
+#include "core/trace_output.h"
 #include "firmware/boot_request_builder.h"
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
@@ -70,6 +71,7 @@ bool bootProgramInfo(uint32_t pages, uint32_t crc, uint32_t version) {
 }
 
 bool bootReset(bool wait) {
+    WithheldTrace secret;  // the halt/reset guard pair
     buildGuardedRequest(kBootResetCode);
     for (uint32_t attempt = 0; attempt < retries; ++attempt) {
         if (!runTransaction(bootRequest, timeout, wait ? 1 : 0)) continue;
@@ -79,6 +81,7 @@ bool bootReset(bool wait) {
 }
 
 bool bootHalt() {
+    WithheldTrace secret;  // the halt/reset guard pair
     buildGuardedRequest(kBootHaltCode);
     for (uint32_t attempt = 0; attempt < retries; ++attempt) {
         if (runTransaction(bootRequest, timeout, 1) &&

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/settings.h"
+#include "core/trace_output.h"
 #include "link/capture_layer.h"
 
 Link* currentLink = nullptr;
@@ -67,23 +68,6 @@ void Link::drain(int ms) {
     layer->reset();
 }
 
-static void printHex(const ByteView& bytes) {
-    // One fwrite per line: a trace line of a long frame stays cheap.
-    char line[2 * 512 + 2];
-    uint32_t used = 0;
-    static const char digits[] = "0123456789abcdef";
-    for (uint32_t i = 0; i < bytes.length; ++i) {
-        if (used + 2 > sizeof line - 2) {
-            std::fwrite(line, 1, used, stdout);
-            used = 0;
-        }
-        line[used++] = digits[bytes.data[i] >> 4];
-        line[used++] = digits[bytes.data[i] & 0x0F];
-    }
-    line[used++] = '\n';
-    std::fwrite(line, 1, used, stdout);
-}
-
 static bool flushWith(int drainMs) {
     if (currentLink) currentLink->drain(drainMs);
     return captureLayer().reset();
@@ -99,7 +83,7 @@ bool linkFlushNow() {
 
 bool linkSend(const ByteView& bytes) {
     if (!currentLink) return false;
-    if ((traceBits & kTraceSent) && !bytes.empty()) printHex(bytes);
+    if ((traceBits & kTraceSent) && !bytes.empty()) traceBytes(bytes);
     currentLink->layer->write(bytes);
     return true;
 }
@@ -110,7 +94,7 @@ bool linkWait(int ms) {
         ms = timeout > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeout);
     bool replied = currentLink->wait(ms);
     const CaptureLayer& capture = captureLayer();
-    if ((traceBits & kTraceReceived) && capture.length != 0) printHex(capture.view());
+    if ((traceBits & kTraceReceived) && capture.length != 0) traceBytes(capture.view());
     return replied;
 }
 

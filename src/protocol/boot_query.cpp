@@ -2,6 +2,7 @@
 
 #include "core/byte_reader.h"
 #include "core/settings.h"
+#include "core/trace_output.h"
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
@@ -15,6 +16,8 @@ int32_t bootReplyWord(uint16_t code) {
 }
 
 int32_t bootQuery(BootForm form, uint16_t word) {
+    // The word may be the entry guard and the answer a confirmation.
+    WithheldTrace secret;
     bool bootloader = form == BootForm::Bootloader;
     buildRequest(bootRequest, kBootQueryCode, bootloader ? kServiceBootloader : kServiceApplication,
                  takeSequenceNumber(), bootloader ? kBootloaderAddress : targetTurbine, {word});

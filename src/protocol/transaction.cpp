@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/settings.h"
+#include "core/trace_output.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/link.h"
 #include "link/tx_frame.h"
@@ -28,11 +29,6 @@ uint8_t nextFrameId() {
     uint8_t id = static_cast<uint8_t>(((frameCounter + 4) * 4) & 0xFF);
     frameCounter = (frameCounter + 1) & 0x1F;
     return id;
-}
-
-void printHex(const ByteView& bytes) {
-    for (uint32_t i = 0; i < bytes.length; ++i) std::printf("%02x", bytes[i]);
-    std::printf("\n");
 }
 
 void pause(int ms) {
@@ -106,7 +102,7 @@ bool exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles) {
 
     TxFrame& frames = targetFrame();
     frames.buildTransmitFrames(kTransmitRequest, nextFrameId(), bytes);
-    if ((traceBits & kTraceFrames) && frames.length) printHex(frames.view());
+    if ((traceBits & kTraceFrames) && frames.length) traceBytes(frames.view());
 
     ByteView last;
     if (cycles == 0) {
@@ -124,7 +120,7 @@ bool exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles) {
             pause(kRetryPauseMs);
             continue;
         }
-        if ((traceBits & kTraceReply) && decoder.packet.length) printHex(decoder.packet.view());
+        if ((traceBits & kTraceReply) && decoder.packet.length) traceBytes(decoder.packet.view());
         if (!inverterFrame) return true;
         // Sequence number and address are not compared: a late reply to an
         // earlier attempt of the same request is as good as any.
@@ -136,14 +132,14 @@ bool exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles) {
 }
 
 bool exchangeBuffer(ByteBuffer& buffer, uint32_t timeoutMs, uint32_t cycles) {
-    if ((traceBits & kTraceRequest) && buffer.length) printHex(buffer.view());
+    if ((traceBits & kTraceRequest) && buffer.length) traceBytes(buffer.view());
     return exchangeFrame(buffer.view(), timeoutMs, cycles);
 }
 
 bool runTransaction(InverterRequest& request, uint32_t timeoutMs, uint32_t tries) {
     if (traceBits & kTraceRequest) {
         ByteView wire = request.wireForm();
-        if (wire.length) printHex(wire);
+        if (wire.length) traceBytes(wire);
     }
     if (tries == 0) return exchangeFrame(request.wireForm(), timeoutMs, 0);
     for (uint32_t attempt = 0; attempt < tries; ++attempt) {

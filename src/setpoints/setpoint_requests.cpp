@@ -3,6 +3,7 @@
 #include "core/byte_reader.h"
 #include "core/firmware_constants.h"
 #include "core/settings.h"
+#include "core/trace_output.h"
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
@@ -56,6 +57,7 @@ bool setInverterSerial(int serial) {
 }
 
 bool restoreSetpointDefaults() {
+    WithheldTrace secret;  // the guard word
     return send(kCodeRestoreDefaults, {firmwareConstants.spDefaultGuard}, timeout);
 }
 
@@ -64,6 +66,7 @@ bool calculateSetpointCrcs() {
 }
 
 bool recordSetpoints() {
+    WithheldTrace secret;  // the guard word
     return send(kCodeRecord, {firmwareConstants.spRecordGuard, 1}, timeout);
 }
 

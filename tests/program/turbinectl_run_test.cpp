@@ -90,6 +90,33 @@ TEST(Turbinectl, AMalformedFirmwareConstantIsRefusedAtStart) {
     EXPECT_TRUE(endsWith(r.err, "\n"));
 }
 
+TEST(Turbinectl, FullTracesNeverShowAFirmwareConstant) {
+    // Distinctive values, so that their little-endian bytes cannot turn up in
+    // the traces by chance; the simulated site reads the same variables.
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"TURBINECTL_STALL_GUARD", "0xC3A5"},
+        {"TURBINECTL_SITEKEY_GUARD", "0xD1B7"},
+        {"TURBINECTL_BOOT_ENTRY_GUARD", "0xE9F6"},
+        {"TURBINECTL_BOOT_ENTRY_CONFIRM", "0xBEAD"},
+        {"TURBINECTL_BOOT_EXIT_CONFIRM", "0xCAFE"},
+        {"TURBINECTL_HALT_RESET_GUARD", "0xF00D,0xDEC0"},
+        {"TURBINECTL_SP_DEFAULT_GUARD", "0xFACE"},
+        {"TURBINECTL_SP_RECORD_GUARD", "0xB0BA"},
+    };
+    RunResult r = runTurbinectl({"-D", "sim", "-vv"},
+                                "inv stall 0\nkey reset\nboot enter\nboot exit\nboot halt\n"
+                                "sp default\nsp write\nend\n",
+                                env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("+ set stall\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("+ entered\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("bytes withheld: firmware constant"), std::string::npos) << r.out;
+    for (const char* bytes :
+         {"a5c3", "b7d1", "f6e9", "adbe", "feca", "0df0", "c0de", "ceac", "bab0"}) {
+        EXPECT_EQ(r.out.find(bytes), std::string::npos) << bytes << " in\n" << r.out;
+    }
+}
+
 TEST(Turbinectl, TheConsoleEndsAtEndAndTheReportFollows) {
     // Nothing is sent: every figure of the report is still zero.
     RunResult r = runTurbinectl({"-D", "sim", "-l"}, "nothing here\n\nEND\nstat\n");

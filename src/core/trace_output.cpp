@@ -1,0 +1,44 @@
+#include "core/trace_output.h"
+
+#include <cstdio>
+
+namespace {
+
+// Depth of open WithheldTrace scopes; always balanced by their destructors.
+int withheldDepth = 0;
+
+}  // namespace
+
+WithheldTrace::WithheldTrace() {
+    ++withheldDepth;
+}
+
+WithheldTrace::~WithheldTrace() {
+    --withheldDepth;
+}
+
+bool traceWithheld() {
+    return withheldDepth > 0;
+}
+
+void traceBytes(const ByteView& bytes) {
+    if (traceWithheld()) {
+        std::printf("(%u bytes withheld: firmware constant)\n",
+                    static_cast<unsigned>(bytes.length));
+        return;
+    }
+    // One fwrite per chunk of a line: a trace of a long frame stays cheap.
+    char line[2 * 512 + 2];
+    uint32_t used = 0;
+    static const char digits[] = "0123456789abcdef";
+    for (uint32_t i = 0; i < bytes.length; ++i) {
+        if (used + 2 > sizeof line - 2) {
+            std::fwrite(line, 1, used, stdout);
+            used = 0;
+        }
+        line[used++] = digits[bytes.data[i] >> 4];
+        line[used++] = digits[bytes.data[i] & 0x0F];
+    }
+    line[used++] = '\n';
+    std::fwrite(line, 1, used, stdout);
+}

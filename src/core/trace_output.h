@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+
+#include "core/byte_view.h"
+
+// Prints traced bytes as two-digit lower-case hex without separators and a
+// line end, the form of every traffic trace.  While a WithheldTrace scope is
+// open the bytes are not shown: the exchange carries a firmware constant (a
+// guard word in the request or a confirmation in the reply), and those values
+// are never printed.  A placeholder line with the byte count stands in.
+void traceBytes(const ByteView& bytes);
+
+// Open for the whole exchange of a request that carries or expects a firmware
+// constant.  Scopes nest.
+class WithheldTrace {
+  public:
+    WithheldTrace();
+    ~WithheldTrace();
+    WithheldTrace(const WithheldTrace&) = delete;
+    WithheldTrace& operator=(const WithheldTrace&) = delete;
+};
+
+bool traceWithheld();
