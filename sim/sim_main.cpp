@@ -34,6 +34,8 @@ const char kUsage[] =
     "  loss-up=P       ... towards the nodes only;  loss-down=P  ... from the nodes only\n"
     "  corrupt=P       probability that a frame on the serial line gets a wrong byte\n"
     "  duplicate=P     probability that a reply is delivered twice\n"
+    "  late=P          probability that a reply is held back late-ms before it leaves\n"
+    "  late-ms=MS      hold-back of a late reply (default 2500)\n"
     "  txfail=P        probability that a transmit request fails with status 0x21\n"
     "  hop=MS          radio delay per hop in milliseconds (default 2)\n"
     "  baud=N          pace the serial line at N baud (default 0: unpaced)\n"

@@ -53,19 +53,22 @@ SimSite::SimSite(const SimOptions& options, int64_t start, int64_t hostSecondsAt
       startUs(start),
       hostStart(hostSecondsAtStart),
       hopUs(options.integer("hop", 2) * kMs),
+      lateUs(options.integer("late-ms", 2500) * kMs),
       toModule(options.integer("baud", 0)),
       toWorkstation(options.integer("baud", 0)),
       lossUpRandom(static_cast<uint64_t>(options.integer("seed", 1)), 1),
       lossDownRandom(static_cast<uint64_t>(options.integer("seed", 1)), 2),
       corruptRandom(static_cast<uint64_t>(options.integer("seed", 1)), 3),
       duplicateRandom(static_cast<uint64_t>(options.integer("seed", 1)), 4),
-      txfailRandom(static_cast<uint64_t>(options.integer("seed", 1)), 5) {
+      txfailRandom(static_cast<uint64_t>(options.integer("seed", 1)), 5),
+      lateRandom(static_cast<uint64_t>(options.integer("seed", 1)), 6) {
     double loss = options.number("loss", 0);
     faults.lossUp = rate(options, "loss-up", loss);
     faults.lossDown = rate(options, "loss-down", loss);
     faults.corrupt = options.number("corrupt", 0);
     faults.duplicate = options.number("duplicate", 0);
     faults.txfail = options.number("txfail", 0);
+    faults.late = options.number("late", 0);
 
     SimInstant at = instant(start);
     int turbines = static_cast<int>(options.integer("turbines", 1));
@@ -310,7 +313,16 @@ void SimSite::deliver(SimNode& node, const std::vector<uint8_t>& data, int64_t t
 // hop each, one after another:
 //   90 | src64 (8) | src16 (2) | options 01 (acknowledged) | data
 void SimSite::sendReply(SimNode& node, const std::vector<uint8_t>& reply, int64_t t,
-                        bool mayDuplicate) {
+                        bool firstDelivery) {
+    // A late reply leaves the node only after the hold-back, typically when
+    // the workstation has given up on it and sent the next attempt.
+    if (firstDelivery && lateRandom.chance(faults.late)) {
+        size_t index = static_cast<size_t>(&node - nodes.data());
+        events.at(t + lateUs, [this, index, reply](int64_t when) {
+            sendReply(nodes[index], reply, when, false);
+        });
+        return;
+    }
     int64_t at = t;
     for (size_t offset = 0; offset < reply.size(); offset += kMaxRadioPayload) {
         at += hopUs;
@@ -324,7 +336,7 @@ void SimSite::sendReply(SimNode& node, const std::vector<uint8_t>& reply, int64_
                       reply.begin() + static_cast<std::ptrdiff_t>(end));
         emitAt(packet, at);
     }
-    if (mayDuplicate && duplicateRandom.chance(faults.duplicate)) {
+    if (firstDelivery && duplicateRandom.chance(faults.duplicate)) {
         size_t index = static_cast<size_t>(&node - nodes.data());
         events.at(at + kDuplicateGapUs, [this, index, reply](int64_t when) {
             sendReply(nodes[index], reply, when, false);

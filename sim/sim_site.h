@@ -29,6 +29,7 @@ struct SimFaultRates {
     double corrupt = 0;    // a frame the local module writes gets a wrong byte
     double duplicate = 0;  // a reply reaches the workstation twice
     double txfail = 0;     // a transmit request fails with delivery status 0x21
+    double late = 0;       // a reply is held back before it leaves the node
 };
 
 // The whole simulated site as the workstation's serial line sees it: the
@@ -76,7 +77,7 @@ class SimSite {
     void nodeDiscovery(uint8_t frameId, const std::vector<uint8_t>& command,
                        const std::vector<uint8_t>& parameter, int64_t t);
     void deliver(SimNode& node, const std::vector<uint8_t>& data, int64_t t);
-    void sendReply(SimNode& node, const std::vector<uint8_t>& reply, int64_t t, bool mayDuplicate);
+    void sendReply(SimNode& node, const std::vector<uint8_t>& reply, int64_t t, bool firstDelivery);
     void announce(const SimNode& node, int64_t t);
     // Writes a frame to the workstation at time t (in time order: only from
     // an event running at t, or for t = now).
@@ -88,9 +89,11 @@ class SimSite {
     int64_t startUs;
     int64_t hostStart;
     int64_t hopUs;
+    int64_t lateUs;  // how long a late reply is held back
     SimApiFrameParser parser;
     SimSerialLine toModule;
     SimSerialLine toWorkstation;
     SimScheduler events;
-    SimRandom lossUpRandom, lossDownRandom, corruptRandom, duplicateRandom, txfailRandom;
+    SimRandom lossUpRandom, lossDownRandom, corruptRandom, duplicateRandom, txfailRandom,
+        lateRandom;
 };

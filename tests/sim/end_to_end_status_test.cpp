@@ -65,6 +65,15 @@ TEST_F(EndToEndStatus, StatusCompletesWithRetriesUnderLoss) {
     }
 }
 
+TEST_F(EndToEndStatus, ALateReplyIsTakenByALaterAttempt) {
+    // Every reply is held back 1500 ms; with a 1000 ms time-out the reply to
+    // the first attempt arrives during the second, and it carries the same
+    // code, so the status is shown.
+    RunResult r = runTurbinectl({"-D", "sim:late=1,late-ms=1500", "-d1000", "-l", "stat"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fullMatch(r.out, std::string(kSummaryLine) + R"(\+zb=2,1;0,0,0;0,0\n)")) << r.out;
+}
+
 TEST_F(EndToEndStatus, EveryFrameLostEndsNormallyWithTheProgramsOwnOutput) {
     RunResult r = runTurbinectl({"-D", "sim:loss=1", "-d300", "-l", "stat"});
     EXPECT_EQ(r.status, 0);

@@ -52,6 +52,17 @@ TEST(SimFaults, EachFaultShowsAsTheWorkstationWouldSeeIt) {
     EXPECT_LT(count(down, " 90"), 40u);
     // Duplicated: every reply comes twice.
     EXPECT_EQ(count(traffic("duplicate=1"), " 90"), 80u);
+    // Late: the reply of the first request arrives only after the hold-back,
+    // while later requests are being exchanged.
+    SiteDriver late("late=1,late-ms=250");
+    auto first = late.exchange(transmitRequest(32, 0, 0, framedRequest(0x0500, 0, 1, {})), 100000);
+    ASSERT_EQ(first.size(), 1u);  // only the transmit status within 100 ms
+    EXPECT_EQ(hexString(first[0].data).substr(0, 2), "8b");
+    auto second = late.exchange(transmitRequest(33, 0, 0, framedRequest(0x0500, 0, 2, {})), 200000);
+    // The first reply (two packets) arrives late; the second is still held back.
+    EXPECT_EQ(framesOf(second, 0x90).size(), 2u);
+    ASSERT_EQ(inverterReplies(second).size(), 1u);
+    EXPECT_EQ(inverterReplies(second)[0][4] & 0x3F, 1);  // the sequence of the first request
 
     // A transmit failure is reported and nothing is delivered.
     SiteDriver d("txfail=1");
