@@ -31,7 +31,7 @@ void printProgramHelp() {
         "  -h             usage line, exit code 1\n"
         "  --help         this text, exit code 0\n"
         "\n"
-        "commands (each family prints its own help with the word \"help\"):\n"
+        "commands (inv, sp, boot, buffer, zb and set print their own help with \"help\"):\n"
         "  stat, msta, dsta                    turbine and inverter status\n"
         "  inv, turb, secu, key, ena           inverter records and control\n"
         "  sp                                  setpoint tables and configuration files\n"
