@@ -25,6 +25,20 @@ void printShort(const AnemometerReading& reading) {
                 static_cast<unsigned>(reading.data.length));
 }
 
+// Both records share the readable heading; the list that follows differs.
+void printHeading(const AnemometerReading& reading) {
+    std::printf("anemo count: sample %d, time %lds\n  [", reading.sampleCount,
+                static_cast<long>(reading.timeSeconds));
+}
+
+// The machine form: the record's prefix with count and time, then every data
+// byte in hex.
+void printMachineLine(const char* prefix, const AnemometerReading& reading) {
+    std::printf(prefix, reading.sampleCount, static_cast<long>(reading.timeSeconds));
+    for (uint8_t b : reading.data) std::printf("%02x", b);
+    std::printf("\n");
+}
+
 }  // namespace
 
 // Counts block of n bytes, little-endian:
@@ -68,15 +82,8 @@ AnemometerReading decodeValues(const ByteView& block) {
 
 void printCounts(const AnemometerReading& reading, char format) {
     if (!reading.complete) return printShort(reading);
-    if (machineForm(format)) {
-        std::printf("+OK,data=n%d+t%ld+v", reading.sampleCount,
-                    static_cast<long>(reading.timeSeconds));
-        for (uint8_t b : reading.data) std::printf("%02x", b);
-        std::printf("\n");
-        return;
-    }
-    std::printf("anemo count: sample %d, time %lds\n  [", reading.sampleCount,
-                static_cast<long>(reading.timeSeconds));
+    if (machineForm(format)) return printMachineLine("+OK,data=n%d+t%ld+v", reading);
+    printHeading(reading);
     ByteReader samples(reading.data);
     while (samples.remaining() >= 2) std::printf("%5d,", samples.readWord16());
     std::printf("]\n");
@@ -84,15 +91,8 @@ void printCounts(const AnemometerReading& reading, char format) {
 
 void printValues(const AnemometerReading& reading, char format) {
     if (!reading.complete) return printShort(reading);
-    if (machineForm(format)) {
-        std::printf("+OK,data==n%d+t%ld+vw", reading.sampleCount,
-                    static_cast<long>(reading.timeSeconds));
-        for (uint8_t b : reading.data) std::printf("%02x", b);
-        std::printf("\n");
-        return;
-    }
-    std::printf("anemo count: sample %d, time %lds\n  [", reading.sampleCount,
-                static_cast<long>(reading.timeSeconds));
+    if (machineForm(format)) return printMachineLine("+OK,data==n%d+t%ld+vw", reading);
+    printHeading(reading);
     ByteReader items(reading.data);
     while (items.remaining() >= 4) {
         uint16_t value = items.readWord16();

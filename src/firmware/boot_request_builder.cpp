@@ -9,11 +9,10 @@ void buildBootRequest(uint16_t code, BootForm form, std::initializer_list<uint32
     const uint8_t service = bootloader ? kServiceBootloader : kServiceApplication;
     const uint32_t address = bootloader ? kBootloaderAddress : targetTurbine;
     const uint32_t sequence = takeSequenceNumber();
-    if (words.size() == 0) {
-        bootRequest.setHeader(code, service, sequence, address);
-    } else {
-        buildRequest(bootRequest, code, service, sequence, address, words);
-    }
+    // Every value goes out as its low 16 bits (a -1 as 0xFFFF, never as the
+    // end of the list).
+    bootRequest.setHeader(code, service, sequence, address);
+    for (uint32_t word : words) bootRequest.appendWord(static_cast<uint16_t>(word));
 }
 
 int32_t replyWord(uint32_t index) {

@@ -53,5 +53,12 @@ void buildRequest(InverterRequest& request, uint16_t code, uint8_t service, uint
 void buildFramedRequest(ByteBuffer& out, uint16_t code, uint8_t service, uint32_t sequence,
                         uint32_t address, std::initializer_list<uint32_t> words);
 
+// A value as a 16-bit argument word.  Callers pass every signed or wider
+// value through it: the mask also keeps a -1 from reading as kArgsEnd, which
+// would cut the argument list short.
+inline uint32_t argumentWord(int64_t value) {
+    return static_cast<uint32_t>(value) & 0xFFFF;
+}
+
 // Takes the next sequence number (low six bits) and advances the setting.
 uint32_t takeSequenceNumber();

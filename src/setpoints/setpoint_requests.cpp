@@ -20,12 +20,6 @@ constexpr uint16_t kCodeTableRead = 0x5824;
 // A table read answers up to 204 bytes over several radio frames.
 constexpr uint32_t kTableReadTimeoutMs = 3200;
 
-// Every argument goes out as 16 bits.  Masking here also keeps a -1 from
-// turning into kArgsEnd, which would cut the argument list short.
-uint32_t low16(int64_t value) {
-    return static_cast<uint32_t>(value) & 0xFFFF;
-}
-
 bool send(uint16_t code, std::initializer_list<uint32_t> words, uint32_t timeoutMs) {
     const uint32_t sequence = takeSequenceNumber();
     if (words.size() == 0) {
@@ -41,7 +35,7 @@ bool send(uint16_t code, std::initializer_list<uint32_t> words, uint32_t timeout
 // Answer payload: t | len | element 0 | element 1 | ... each 16 bits, low
 // byte first.
 int readSetpointTable(int table, uint32_t* words, int maxWords) {
-    if (!send(kCodeTableRead, {low16(table)}, kTableReadTimeoutMs)) return -1;
+    if (!send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs)) return -1;
     ByteReader reader(packetDecoder().payload());
     int stored = 0;
     while (stored < maxWords && reader.remaining() >= 2) words[stored++] = reader.readWord16();
@@ -49,11 +43,12 @@ int readSetpointTable(int table, uint32_t* words, int maxWords) {
 }
 
 bool setSetpointElement(int table, int index, int value) {
-    return send(kCodeElementWrite, {low16(table), low16(index), low16(value)}, timeout);
+    return send(kCodeElementWrite, {argumentWord(table), argumentWord(index), argumentWord(value)},
+                timeout);
 }
 
 bool setInverterSerial(int serial) {
-    return send(kCodeSerial, {low16(serial), low16(serial >> 16)}, timeout);
+    return send(kCodeSerial, {argumentWord(serial), argumentWord(serial >> 16)}, timeout);
 }
 
 bool restoreSetpointDefaults() {

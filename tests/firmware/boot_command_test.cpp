@@ -103,6 +103,9 @@ TEST_F(BootCommandTest, SubCommandsSendTheirRequestAndPrintTheAnswer) {
          "- the buffer takes whole words: give an even number of bytes\n"},
         {"buffer", "fill 85 16 2", {{0x8202, "02 00 10 00 55 00"}}, "+ fill (0055)\n"},
         {"buffer", "fill 85 0 2", {}, ""},
+        // A negative length goes out as its low 16 bits, not as the end of the
+        // argument list; the bootloader refuses the fill.
+        {"buffer", "fill 85 -1 2", {{0x8202, "02 00 ff ff 55 00"}}, ""},
         {"buffer", "load 3", {{0x8206, "03 00"}}, "+ page 3 loaded to buffer\n"},
         {"buffer", "load 65539", {{0x8206, "03 00"}}, "+ page 65539 loaded to buffer\n"},
         {"buffer", "load", {}, ""},
