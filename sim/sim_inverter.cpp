@@ -69,6 +69,7 @@ SimInverter::SimInverter(const SimOptions& options, int turbine, const SimInstan
       clockOffset(options.integer("clock-offset", 0)),
       keyLocked(turbine == 1 && options.integer("keylocked", 0) != 0),
       silent(options.integer("silent", 0) != 0),
+      echoSequence(options.integer("seq-echo", 1) != 0),
       random(static_cast<uint64_t>(options.integer("seed", 1)),
              0x5EC0 + static_cast<uint64_t>(turbine)),
       seed(static_cast<uint64_t>(options.integer("seed", 1)) * 131 +
@@ -84,8 +85,10 @@ std::vector<std::vector<uint8_t>> SimInverter::receive(const uint8_t* data, size
         SimRequest request;
         if (!simParseRequest(packet, request)) continue;
         SimReply reply = handle(request, now);
-        if (reply.send && !silent)
-            replies.push_back(simFramePacket(simReplyPacket(address(), request, reply)));
+        if (!reply.send || silent) continue;
+        SimRequest answered = request;
+        if (!echoSequence) answered.sequence = 0;
+        replies.push_back(simFramePacket(simReplyPacket(address(), answered, reply)));
     }
     return replies;
 }

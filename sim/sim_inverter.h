@@ -50,6 +50,9 @@ class SimInverter {
     int64_t clockOffset;
     bool keyLocked;
     bool silent;
+    // false: replies carry sequence number 0 instead of the request's, as an
+    // inverter does whose firmware does not return it.
+    bool echoSequence;
     int32_t securityLevel = 0;
     uint16_t challengeA = 0;
     uint16_t challengeB = 0;

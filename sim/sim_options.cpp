@@ -25,6 +25,7 @@ constexpr OptionKey kKeys[] = {
     {"anemometer", ValueKind::Flag, 1},         {"silent", ValueKind::Flag, 1},
     {"clock-offset", ValueKind::Signed, 0},     {"keylocked", ValueKind::Flag, 1},
     {"bufcrc-fail", ValueKind::Count, 1000000}, {"spwrite-fail", ValueKind::Count, 1000000},
+    {"seq-echo", ValueKind::Flag, 1},
 };
 
 const OptionKey* findKey(const std::string& name) {

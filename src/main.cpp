@@ -9,6 +9,7 @@
 #include "cli/program_options.h"
 #include "cli/traffic_log.h"
 #include "core/firmware_constants.h"
+#include "core/interrupt.h"
 #include "core/settings.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/connection.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     }
 
     traceBits = verbosity;
+    installInterruptHandlers();
     if (options.timeoutMs) timeout = static_cast<uint32_t>(options.timeoutMs);
 
     int baud = options.baudHundreds * 100;
@@ -93,6 +95,18 @@ int main(int argc, char** argv) {
     while (interpreter.step()) {
     }
 
+    if (interrupted()) {
+        std::fflush(stdout);
+        if (interpreter.lastWord.empty()) {
+            std::fprintf(stderr, "turbinectl: interrupted by %s\n", interruptSignalName());
+        } else {
+            std::fprintf(stderr, "turbinectl: interrupted by %s during '%s'\n",
+                         interruptSignalName(), interpreter.lastWord.c_str());
+        }
+    }
     if (options.reportMode) writeTrafficReport(options.reportMode);
-    return 0;
+    // Closing the link before the exit status is known puts the serial
+    // line's own settings back on every way out of a run.
+    dropLink();
+    return interrupted() ? interruptExitStatus() : 0;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/text_scan.h"
 #include "core/byte_buffer.h"
+#include "core/interrupt.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ bool CommandInterpreter::step() {
     // prompted and read within the same call, so the console prompt returns
     // as soon as a script it started is done.
     while (top) {
+        // An interrupted run reads no further command.
+        if (interrupted()) return false;
         CommandSource* source = top;
         source->prompt();
         CommandArgs* args = source->readLine(word, *this);
@@ -78,6 +81,7 @@ bool CommandInterpreter::step() {
             removeTop();
             continue;
         }
+        lastWord = text;
         dispatch(text, *args);
         return true;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "cli/command_args.h"
 #include "cli/command_handler.h"
 #include "cli/command_source.h"
@@ -30,6 +32,8 @@ class CommandInterpreter {
     const char* endWord = "end";
     CommandHandler* firstHandler = nullptr;
     CommandHandler* currentHandler = nullptr;
+    // The word of the command dispatched last (what an interrupt cut short).
+    std::string lastWord;
 
   private:
     CommandInterpreter();

@@ -92,3 +92,27 @@ bool loadFirmwareConstants(char* message, unsigned size) {
     firmwareConstants = c;
     return true;
 }
+
+// The confirmations come first: a reply word is far more likely to be one of
+// them than a guard, and a value shared by two constants gets the first name.
+const char* firmwareConstantName(uint32_t word) {
+    const FirmwareConstants& c = firmwareConstants;
+    const struct {
+        uint32_t value;
+        const char* name;
+    } names[] = {
+        {c.bootEntryConfirm, "BOOT_ENTRY_CONFIRM"},
+        {c.bootExitConfirm, "BOOT_EXIT_CONFIRM"},
+        {c.bootEntryGuard, "BOOT_ENTRY_GUARD"},
+        {c.securityMask, "SECURITY_MASK"},
+        {c.stallGuard, "STALL_GUARD"},
+        {c.siteKeyGuard, "SITEKEY_GUARD"},
+        {c.spDefaultGuard, "SP_DEFAULT_GUARD"},
+        {c.spRecordGuard, "SP_RECORD_GUARD"},
+        {c.haltResetGuard[0], "HALT_RESET_GUARD"},
+        {c.haltResetGuard[1], "HALT_RESET_GUARD"},
+    };
+    for (const auto& n : names)
+        if (n.value == word) return n.name;
+    return nullptr;
+}

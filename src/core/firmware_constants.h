@@ -29,3 +29,8 @@ FirmwareConstants defaultFirmwareConstants();
 // On a malformed value returns false and writes the name of the offending
 // variable (never its value) into message.
 bool loadFirmwareConstants(char* message, unsigned size);
+
+// The name (TURBINECTL_ without its prefix) of the 16-bit firmware constant
+// that equals word, or nullptr.  Printers of answer words show the name in
+// place of such a word, so that a reply echoing a constant does not reveal it.
+const char* firmwareConstantName(uint32_t word);

@@ -7,6 +7,7 @@
 
 #include "core/byte_reader.h"
 #include "core/firmware_constants.h"
+#include "core/interrupt.h"
 #include "core/settings.h"
 #include "core/trace_output.h"
 #include "firmware/boot_request_builder.h"
@@ -43,7 +44,10 @@ bool bootInit() {
 // which pages it covers and counts as a failure.
 int32_t bootPageCrc(uint32_t first, uint32_t count) {
     buildBootRequest(kBootPageCrcCode, BootForm::Bootloader, {first, count});
-    if (!runTransaction(bootRequest, std::max(timeout, kPageCrcTimeoutMs), retries)) return -1;
+    if (!runTransaction(bootRequest, std::max(timeout, kPageCrcTimeoutMs), retries,
+                        ReplyEcho::words2(-4, first, -2, count))) {
+        return -1;
+    }
     const ByteView payload = packetDecoder().payload();
     if (payload.length < 6) return -1;
     ByteReader tail(ByteView(payload.data + payload.length - 6, 6));
@@ -89,7 +93,7 @@ bool bootHalt() {
             return true;
         }
     }
-    std::this_thread::sleep_for(kFailedHaltPause);
+    interruptiblePause(static_cast<int>(kFailedHaltPause.count()));
     return false;
 }
 

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "cli/command_word.h"
+#include "core/firmware_constants.h"
+#include "core/interrupt.h"
+#include "core/settings.h"
 #include "firmware/application_info.h"
 #include "firmware/boot_requests.h"
 #include "firmware/coff_image.h"
@@ -16,18 +19,33 @@ namespace {
 constexpr int32_t kDefaultChunkBytes = 128;
 constexpr size_t kPathSize = 1024;
 
-// " %d," for each 16-bit word of the last reply.
+// " %d," for each 16-bit word of the last reply; a word that equals a
+// firmware constant is shown by the constant's name (after entering, the
+// status word is the entry confirmation).
 void printReplyWords() {
     const ByteView payload = packetDecoder().payload();
     for (uint32_t i = 0; i + 1 < payload.length; i += 2) {
-        std::printf(" %d,", payload[i] | (payload[i + 1] << 8));
+        const uint32_t word = payload[i] | (payload[i + 1] << 8);
+        if (const char* name = firmwareConstantName(word))
+            std::printf(" %s,", name);
+        else
+            std::printf(" %d,", static_cast<int>(word));
     }
     std::printf("\n");
 }
 
-// "%02x" for each byte of the last reply.
+// "%02x" for each byte of the last reply; a 16-bit word that equals a
+// firmware constant is shown as "<NAME>" instead of its four digits.
 void printReplyBytes() {
-    for (uint8_t byte : packetDecoder().payload()) std::printf("%02x", byte);
+    const ByteView payload = packetDecoder().payload();
+    uint32_t i = 0;
+    for (; i + 1 < payload.length; i += 2) {
+        if (const char* name = firmwareConstantName(payload[i] | (payload[i + 1] << 8)))
+            std::printf("<%s>", name);
+        else
+            std::printf("%02x%02x", payload[i], payload[i + 1]);
+    }
+    if (i < payload.length) std::printf("%02x", payload[i]);
     std::printf("\n");
 }
 
@@ -131,6 +149,15 @@ void sendCoffFile(CommandArgs& args) {
         std::printf("+ sent %d pages, ( 0x%04x = %d crc)\n",
                     static_cast<int>(programmer.pagesSent()), programmer.imageCrc(),
                     programmer.imageCrc());
+    } else if (interrupted()) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "turbinectl: firmware write of %s interrupted at page %u of %u: turbine %u "
+                     "is left in its bootloader (write the image again, or leave with 'boot "
+                     "exit')\n",
+                     path, static_cast<unsigned>(programmer.pagesSent() + 1),
+                     static_cast<unsigned>(programmer.pagesTotal()),
+                     static_cast<unsigned>(targetTurbine));
     }
     image->close();
 }

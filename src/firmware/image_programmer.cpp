@@ -17,6 +17,7 @@ bool ImageProgrammer::send(uint32_t chunkBytes) {
     imageCrc_.reset();
     reader.cursor = reader.data;
     const uint32_t totalPages = (reader.length + kFlashPageBytes - 1) / kFlashPageBytes;
+    pagesTotal_ = totalPages;
 
     bootInit();  // its answer tells nothing the run depends on
     // Every later request of the run (and of the session) gets this time-out.

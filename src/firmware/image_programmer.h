@@ -16,6 +16,7 @@ class ImageProgrammer {
     // Programs the whole image; false when a page could not be verified or
     // stored (pages stored before stay stored) or the chunk size is unusable.
     bool send(uint32_t chunkBytes);
+    uint32_t pagesTotal() const { return pagesTotal_; }
     uint32_t pagesSent() const { return pagesSent_; }
     uint16_t imageCrc() const { return imageCrc_.value(); }
 
@@ -34,6 +35,7 @@ class ImageProgrammer {
     ImageSource& source;
     ProgrammingListener& listener;
     ByteReader reader;
+    uint32_t pagesTotal_ = 0;
     uint32_t pagesSent_ = 0;
     Crc16 imageCrc_;
     Crc16 pageCrc_;

@@ -67,6 +67,10 @@ bool openWith(PortFactory* factory, const char* device, int baud) {
 
 }  // namespace
 
+void dropLink() {
+    dropCurrentLink();
+}
+
 bool connect(int deviceIndex, int baud) {
     wireUpperStack();
     dropCurrentLink();

@@ -12,3 +12,7 @@ bool connectDevice(const char* device, int baud);
 
 // The device text of the last connect attempt ("" before the first).
 const char* connectedDevice();
+
+// Closes the current link (the port gets its own settings back); nothing
+// when none is open.
+void dropLink();

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "core/interrupt.h"
 #include "core/settings.h"
 #include "core/trace_output.h"
 #include "link/capture_layer.h"
@@ -35,6 +36,7 @@ bool Link::wait(int ms) {
     }
     port->setReadTimeout(readTimeout);
     while (polls > 0) {
+        if (interrupted()) return false;
         int r = layer->poll();
         if (r != 0) {
             --polls;
@@ -81,8 +83,10 @@ bool linkFlushNow() {
     return flushWith(0);
 }
 
+// Once the run is interrupted nothing more goes out: every exchange still
+// attempted fails at once, and the command in progress ends.
 bool linkSend(const ByteView& bytes) {
-    if (!currentLink) return false;
+    if (!currentLink || interrupted()) return false;
     if ((traceBits & kTraceSent) && !bytes.empty()) traceBytes(bytes);
     currentLink->layer->write(bytes);
     return true;

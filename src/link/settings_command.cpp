@@ -8,6 +8,7 @@
 #include "cli/command_interpreter.h"
 #include "cli/command_source.h"
 #include "cli/command_word.h"
+#include "core/interrupt.h"
 #include "core/settings.h"
 #include "link/connection.h"
 #include "link/link.h"
@@ -119,7 +120,7 @@ void pause(CommandArgs& args) {
     int32_t seconds = 1;
     args.getInt(seconds);
     std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds(seconds)));
+    interruptiblePause(pauseMilliseconds(seconds));
 }
 
 void runScript(CommandArgs& args) {

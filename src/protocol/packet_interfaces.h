@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "core/byte_buffer.h"
 #include "link/protocol_layer.h"
+#include "protocol/reply_match.h"
 
 // Inverter packet, little-endian, 11 bytes at least:
 //   0 address (3) | 3 service | 4 seq (bits 0-5) + kind (bits 6-7) | 5 code (2) |
@@ -36,7 +38,9 @@ struct InverterReply {
     ByteView payload;
 };
 
-// De-frames one packet, checks length and CRC, records it and signals the reply.
+// De-frames one packet, checks length and CRC, and keeps it when it answers
+// the request in flight (see ReplyMatcher); only then does it signal the
+// reply.  Without a request in flight every valid packet is kept and signals.
 class PacketDecoder : public LayerBase {
   public:
     void receive(const ByteView& data) override;
@@ -52,9 +56,19 @@ class PacketDecoder : public LayerBase {
     uint32_t sequence() const { return sequence_; }
     uint32_t address() const { return address_; }
     uint32_t packetsReceived() const { return packetsReceived_; }
+    // Whether an answer to the request in flight is held since the last reset.
+    bool answered() const { return answered_; }
+    bool hasCandidate() const { return candidate.length != 0; }
+    // Takes the held-back candidate as the answer (see SequenceEcho).
+    void adoptCandidate();
 
-    // The de-framed bytes; after a valid frame the packet with its CRC.
+    // The packet kept last, with its CRC.
     ByteBuffer packet;
+    // The packet being de-framed; kept only once it proves valid and ours.
+    ByteBuffer incoming;
+    // A reply that matched all but a sequence number of unknown meaning.
+    ByteBuffer candidate;
+    ReplyMatcher matcher;
     uint32_t packetsReceived_ = 0;
     uint32_t code_ = 0;
     uint32_t sequence_ = 0;
@@ -63,8 +77,11 @@ class PacketDecoder : public LayerBase {
 
   private:
     void decodePacket(const ByteView& raw);
+    void keep(const ByteBuffer& from, const ReplyHeader& header);
     void reportShort();
     void reportBadCrc(uint16_t computed, uint16_t received);
+    void reportStale(const ReplyHeader& header);
+    bool answered_ = false;
 };
 
 // Interface a: text lines; a line beginning with a capital letter is followed
@@ -117,4 +134,4 @@ bool selectInterface(char letter);
 
 // " (%d) " with the count, " %02x," per byte, a line end after every 16 bytes
 // and at the end.
-void hexDump(const ByteView& bytes);
+void hexDump(const ByteView& bytes, std::FILE* out = stdout);

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/interrupt.h"
 #include "core/settings.h"
 #include "core/trace_output.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/link.h"
 #include "link/tx_frame.h"
+#include "protocol/boot_query.h"
 #include "protocol/packet_interfaces.h"
 
 namespace {
@@ -32,7 +34,7 @@ uint8_t nextFrameId() {
 }
 
 void pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    interruptiblePause(ms);
 }
 
 // Length of the radio API frame at pos: 7E | length (2, MSB first) | data | checksum.
@@ -78,8 +80,8 @@ void resetFrameCounter() {
     frameCounter = kFirstFrameCounter;
 }
 
-bool framedRequestCode(const ByteView& framed, uint16_t& code) {
-    // Unframe just far enough to reach packet bytes 5 and 6.
+bool framedRequestHeader(const ByteView& framed, FramedRequestHeader& header) {
+    // Unframe just far enough to reach packet bytes 0 to 6.
     uint8_t packet[7];
     uint32_t count = 0;
     for (uint32_t i = 2; i < framed.length && count < sizeof packet; ++i) {
@@ -87,9 +89,56 @@ bool framedRequestCode(const ByteView& framed, uint16_t& code) {
         if (framed[i] == kFrameEscape) ++i;  // the doubled 0x10
     }
     if (count < sizeof packet) return false;
-    code = static_cast<uint16_t>(packet[5] | (packet[6] << 8));
+    header.address = packet[0] | (packet[1] << 8) | (static_cast<uint32_t>(packet[2]) << 16);
+    header.service = packet[3];
+    header.sequence = packet[4] & 0x3Fu;
+    header.code = static_cast<uint16_t>(packet[5] | (packet[6] << 8));
     return true;
 }
+
+AwaitedRequest::AwaitedRequest(const ByteView& framed, const ReplyEcho& echo) {
+    FramedRequestHeader header;
+    if (framedRequestHeader(framed, header)) start(header.code, header.address, echo);
+}
+
+AwaitedRequest::AwaitedRequest(uint16_t code, uint32_t address, const ReplyEcho& echo) {
+    start(code, address, echo);
+}
+
+void AwaitedRequest::start(uint16_t code, uint32_t address, const ReplyEcho& echo) {
+    ReplyMatcher& matcher = packetDecoder().matcher;
+    if (matcher.active()) return;
+    // The bootloader form and a broadcast name no turbine, so any sender may answer.
+    matcher.begin(code, address == kBootloaderAddress ? 0 : address, echo);
+    owner = true;
+}
+
+AwaitedRequest::~AwaitedRequest() {
+    if (owner) packetDecoder().matcher.end();
+}
+
+namespace {
+
+// Waits for the answer to the frame just sent.  A reply that answers another
+// request does not end the wait (the decoder drops it); when the time is up
+// with only a reply whose sequence number means nothing known, the inverter is
+// taken not to return sequence numbers, said once, and that reply is the answer.
+bool awaitAnswer(const ByteView& last, uint32_t timeoutMs) {
+    PacketDecoder& decoder = packetDecoder();
+    if (linkSendAndWait(last, static_cast<int>(timeoutMs)) && decoder.answered()) return true;
+    if (!decoder.matcher.active() || !decoder.hasCandidate() ||
+        decoder.matcher.sequenceEcho() != SequenceEcho::Unknown) {
+        return false;
+    }
+    decoder.adoptCandidate();
+    std::fprintf(stderr,
+                 "turbinectl: turbine %u does not return the request's sequence number in its "
+                 "replies; matching them by request code only\n",
+                 static_cast<unsigned>(decoder.address()));
+    return true;
+}
+
+}  // namespace
 
 bool exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles) {
     sequenceNumber &= 0x3F;
@@ -97,8 +146,8 @@ bool exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles) {
     if (bytes.empty()) return false;
 
     bool inverterFrame = bytes[0] == kFrameEscape;
-    uint16_t expectedCode = 0;
-    bool codeKnown = inverterFrame && framedRequestCode(bytes, expectedCode);
+    FramedRequestHeader header;
+    bool headerKnown = inverterFrame && framedRequestHeader(bytes, header);
 
     TxFrame& frames = targetFrame();
     frames.buildTransmitFrames(kTransmitRequest, nextFrameId(), bytes);
@@ -113,20 +162,24 @@ bool exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles) {
     }
 
     PacketDecoder& decoder = packetDecoder();
+    // A request sent on its own is one request; inside runTransaction the
+    // request was already started and this is one of its attempts.
+    AwaitedRequest request(headerKnown ? bytes : ByteView(), ReplyEcho::none());
+    if (headerKnown && decoder.matcher.active()) decoder.matcher.addAttempt(header.sequence);
     for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
         linkFlush();  // also resets the inverter interfaces for the new reply
         if (!sendLeadingFrames(frames.view(), last)) return false;
-        if (!linkSendAndWait(last, static_cast<int>(timeoutMs))) {
+        if (!inverterFrame) {
+            if (linkSendAndWait(last, static_cast<int>(timeoutMs))) return true;
+            pause(kRetryPauseMs);
+            continue;
+        }
+        if (!awaitAnswer(last, timeoutMs)) {
             pause(kRetryPauseMs);
             continue;
         }
         if ((traceBits & kTraceReply) && decoder.packet.length) traceBytes(decoder.packet.view());
-        if (!inverterFrame) return true;
-        // Sequence number and address are not compared: a late reply to an
-        // earlier attempt of the same request is as good as any.
-        if (codeKnown && decoder.kind() == kKindReply && decoder.code() == expectedCode) {
-            return true;
-        }
+        if (headerKnown) return true;
     }
     return false;
 }
@@ -136,12 +189,14 @@ bool exchangeBuffer(ByteBuffer& buffer, uint32_t timeoutMs, uint32_t cycles) {
     return exchangeFrame(buffer.view(), timeoutMs, cycles);
 }
 
-bool runTransaction(InverterRequest& request, uint32_t timeoutMs, uint32_t tries) {
+bool runTransaction(InverterRequest& request, uint32_t timeoutMs, uint32_t tries,
+                    const ReplyEcho& echo) {
     if (traceBits & kTraceRequest) {
         ByteView wire = request.wireForm();
         if (wire.length) traceBytes(wire);
     }
     if (tries == 0) return exchangeFrame(request.wireForm(), timeoutMs, 0);
+    AwaitedRequest awaited(request.wireForm(), echo);
     for (uint32_t attempt = 0; attempt < tries; ++attempt) {
         if (exchangeFrame(request.wireForm(), timeoutMs, 1)) return true;
         request.advanceSequence();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cli/command_args.h"
+#include "core/interrupt.h"
 #include "setpoints/setpoint_requests.h"
 #include "setpoints/setpoint_table_names.h"
 
@@ -84,7 +85,7 @@ LineResult applyLine(const char* line) {
         }
         fputs(".", stdout);
         fflush(stdout);
-        if (index + 1 < count) std::this_thread::sleep_for(kElementPause);
+        if (index + 1 < count) interruptiblePause(static_cast<int>(kElementPause.count()));
     }
     fputs("\n", stdout);
     fflush(stdout);

@@ -20,22 +20,26 @@ constexpr uint16_t kCodeTableRead = 0x5824;
 // A table read answers up to 204 bytes over several radio frames.
 constexpr uint32_t kTableReadTimeoutMs = 3200;
 
-bool send(uint16_t code, std::initializer_list<uint32_t> words, uint32_t timeoutMs) {
+bool send(uint16_t code, std::initializer_list<uint32_t> words, uint32_t timeoutMs,
+          const ReplyEcho& echo = ReplyEcho::none()) {
     const uint32_t sequence = takeSequenceNumber();
     if (words.size() == 0) {
         setpointRequest.setHeader(code, kServiceApplication, sequence, targetTurbine);
     } else {
         buildRequest(setpointRequest, code, kServiceApplication, sequence, targetTurbine, words);
     }
-    return runTransaction(setpointRequest, timeoutMs, retries);
+    return runTransaction(setpointRequest, timeoutMs, retries, echo);
 }
 
 }  // namespace
 
 // Answer payload: t | len | element 0 | element 1 | ... each 16 bits, low
-// byte first.
+// byte first.  The table number t tells one table's answer from another's.
 int readSetpointTable(int table, uint32_t* words, int maxWords) {
-    if (!send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs)) return -1;
+    if (!send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs,
+              ReplyEcho::word(0, argumentWord(table)))) {
+        return -1;
+    }
     ByteReader reader(packetDecoder().payload());
     int stored = 0;
     while (stored < maxWords && reader.remaining() >= 2) words[stored++] = reader.readWord16();

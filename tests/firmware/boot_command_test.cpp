@@ -70,9 +70,9 @@ TEST_F(BootCommandTest, SubCommandsSendTheirRequestAndPrintTheAnswer) {
         {"boot", "crce 4 16", {{0x8105, "10 00 04 00"}}, " + crc ( 1234 ) : 4660\n"},
         {"boot", "crc 0", {}, ""},
         {"boot", "enter", {{0x8108, "57 1e"}}, "+ entered\n"},
-        {"boot", "stat", {{0x8108, "57 1e"}}, "+ boot stat  3087, 412,\n"},
-        {"boot", "check", {{0x8108, "57 1e"}}, "+ boot chek  3087, 412,\n"},
-        {"boot", "halt", {{0x8109, "11 11 22 22"}}, "+ halted 03000f0c\n"},
+        {"boot", "stat", {{0x8108, "57 1e"}}, "+ boot stat  BOOT_ENTRY_CONFIRM, 412,\n"},
+        {"boot", "check", {{0x8108, "57 1e"}}, "+ boot chek  BOOT_ENTRY_CONFIRM, 412,\n"},
+        {"boot", "halt", {{0x8109, "11 11 22 22"}}, "+ halted 0300<BOOT_ENTRY_CONFIRM>\n"},
         {"boot", "reset", {{0x8107, "11 11 22 22"}}, "+ reset 0400\n"},
         {"boot", "rset 0", {{0x8107, "11 11 22 22"}}, "+ reset 0400\n"},
         {"boot", "clr", {{0x810C, ""}}, "+ bool clear app\n"},
@@ -177,8 +177,8 @@ TEST_F(BootCommandTest, CommandWordsAreCaseSensitiveFourLetterPrefixes) {
 TEST_F(BootCommandTest, BareLineRepeatsThePreviousSubCommand) {
     startModel();
     EXPECT_EQ(run("boot", ""), "");  // nothing kept yet
-    EXPECT_EQ(run("boot", "stat"), "+ boot stat  3087, 412,\n");
-    EXPECT_EQ(run("boot", ""), "+ boot stat  3087, 412,\n");
+    EXPECT_EQ(run("boot", "stat"), "+ boot stat  BOOT_ENTRY_CONFIRM, 412,\n");
+    EXPECT_EQ(run("boot", ""), "+ boot stat  BOOT_ENTRY_CONFIRM, 412,\n");
     site->clearRequests();
     bool taken = false;
     EXPECT_EQ(run("buffer", "", &taken), "");  // "stat" is no buffer sub-command

@@ -64,9 +64,11 @@ std::vector<long> statusWords(const std::string& line) {
     std::vector<long> words;
     std::smatch m;
     std::string rest = line;
-    const std::regex word(" (\\d+),");
+    // A word that equals a firmware constant is shown by its name; -1 holds its place.
+    const std::regex word(" (\\d+|[A-Z_]+),");
     while (std::regex_search(rest, m, word)) {
-        words.push_back(std::stol(m[1]));
+        const std::string w = m[1];
+        words.push_back(w[0] >= '0' && w[0] <= '9' ? std::stol(w) : -1);
         rest = m.suffix();
     }
     return words;

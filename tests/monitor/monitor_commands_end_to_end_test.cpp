@@ -382,7 +382,8 @@ TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
         {0x3300, 0, {4}},
         {0x3300, 0, {5}},
         {0x0233, 101, {0xFFFE}},
-        {0x7002, 101, {2}},  // security level 2 before enabling
+        // security level 2 goes out before enabling; its exchange (the
+        // challenges) is withheld from the trace
         {0x4200, 101, {1}},
         {0x4200, 101, {1}},  // enable +; level 2 is in force now
         {0x4200, 101, {0}},  // ena -

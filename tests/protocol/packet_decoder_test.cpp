@@ -44,11 +44,16 @@ class PacketDecoderTest : public ::testing::Test {
     void SetUp() override { resetSettings(); }
     void TearDown() override { resetSettings(); }
 
+    // What the decoder reports goes to standard error; standard output may
+    // be a backup file and must stay empty.
     std::string feedCapturing(const std::vector<std::vector<uint8_t>>& radioPackets) {
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         for (auto& p : radioPackets) stack.feed(p);
         fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        return err;
     }
 
     FramedStack stack;

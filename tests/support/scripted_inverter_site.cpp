@@ -165,9 +165,13 @@ void ScriptedInverterSite::takeFrame(const std::vector<uint8_t>& frameData) {
 // 1's radio module (0013A200 40000101, network 1001) of at most 72 data bytes.
 void ScriptedInverterSite::reply(const SeenRequest& request, uint8_t sequence,
                                  const FakeReply& response) {
-    std::vector<uint8_t> packet = {static_cast<uint8_t>(kOwnAddress & 0xFF),
-                                   static_cast<uint8_t>((kOwnAddress >> 8) & 0xFF),
-                                   static_cast<uint8_t>(kOwnAddress >> 16),
+    // A turbine answers with its own address, which is the one a request
+    // names unless it is a broadcast (0) or in the bootloader form.
+    const uint32_t from =
+        request.address == 0 || request.address == 0xFFFFBB ? kOwnAddress : request.address;
+    std::vector<uint8_t> packet = {static_cast<uint8_t>(from & 0xFF),
+                                   static_cast<uint8_t>((from >> 8) & 0xFF),
+                                   static_cast<uint8_t>(from >> 16),
                                    10,
                                    static_cast<uint8_t>(sequence | 0x80),
                                    static_cast<uint8_t>(request.code & 0xFF),
