@@ -151,13 +151,15 @@ void sendCoffFile(CommandArgs& args) {
                     programmer.imageCrc());
     } else if (interrupted()) {
         std::fflush(stdout);
+        char turbine[32] = "the turbine";
+        if (targetTurbine != 0)
+            std::snprintf(turbine, sizeof turbine, "turbine %u",
+                          static_cast<unsigned>(targetTurbine));
         std::fprintf(stderr,
-                     "turbinectl: firmware write of %s interrupted at page %u of %u: turbine %u "
-                     "is left in its bootloader (write the image again, or leave with 'boot "
-                     "exit')\n",
+                     "turbinectl: firmware write of %s interrupted at page %u of %u: %s is left "
+                     "in its bootloader (write the image again, or leave with 'boot exit')\n",
                      path, static_cast<unsigned>(programmer.pagesSent() + 1),
-                     static_cast<unsigned>(programmer.pagesTotal()),
-                     static_cast<unsigned>(targetTurbine));
+                     static_cast<unsigned>(programmer.pagesTotal()), turbine);
     }
     image->close();
 }

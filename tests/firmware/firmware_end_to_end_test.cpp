@@ -1,9 +1,14 @@
 // Firmware updates with the built turbinectl against turbinectl-sim, through
 // the real serial code on a pseudo-terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -188,4 +193,65 @@ TEST(FirmwareEndToEnd, GuardWordsComeFromTheFirmwareSettings) {
                   {{"TURBINECTL_BOOT_ENTRY_GUARD", "0x1e57"},
                    {"TURBINECTL_BOOT_ENTRY_CONFIRM", "0x0c0f"}}),
               "+ entered\n");
+}
+
+namespace {
+
+// The settings of the line as another program that opens it finds them.
+bool lineSettings(const std::string& path, termios& settings) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool ok = tcgetattr(fd, &settings) == 0;
+    close(fd);
+    return ok;
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b) && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace
+
+// Ctrl-C or SIGTERM in the middle of a firmware write ends the exchange, says
+// which page was cut short and that the turbine stays in its bootloader, puts
+// the line's settings back, still writes the traffic report, and ends with
+// 128 + the signal.
+TEST(FirmwareEndToEnd, AnInterruptedWriteSaysWhereItStoppedAndGivesTheLineBack) {
+    const TestFirmware& firmware = testFirmware();
+    const struct {
+        int signal;
+        int status;
+        const char* name;
+    } cases[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A slow line, so that the signal lands while pages are still going out.
+        SimServer sim({"seed=7", "baud=19200"});
+        ASSERT_TRUE(sim.ok());
+        termios before{};
+        ASSERT_TRUE(lineSettings(sim.devicePath(), before));
+        EXPECT_EQ(run(sim, {"boot", "enter"}), "+ entered\n");
+
+        const RunResult r =
+            runTurbinectl({"-D", sim.devicePath(), "-l", "boot", "coff", firmware.path, "512"}, "",
+                          {}, 60000, SignalOnOutput{c.signal, "."});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out.find("+ sent"), std::string::npos) << r.out;
+        // The traffic report asked for is still written.
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("\\+zb=\\d+,\\d+;[\\d,;]+\n$"))) << r.out;
+        EXPECT_TRUE(std::regex_search(
+            r.err, std::regex("turbinectl: firmware write of " + firmware.path +
+                              " interrupted at page [23] of 3: the turbine is left in its "
+                              "bootloader \\(write the image again, or leave with 'boot exit'\\)\n"
+                              "turbinectl: interrupted by " +
+                              c.name + " during 'boot'\n")))
+            << r.err;
+        termios after{};
+        ASSERT_TRUE(lineSettings(sim.devicePath(), after));
+        EXPECT_TRUE(sameSettings(before, after));
+        // The turbine is still in its bootloader and answers there.
+        EXPECT_EQ(run(sim, {"boot", "exit"}), "+ exit\n");
+    }
 }

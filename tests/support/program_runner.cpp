@@ -49,8 +49,8 @@ int reap(int pid, bool kill) {
 }  // namespace
 
 RunResult runTurbinectl(const std::vector<std::string>& args, const std::string& input,
-                        const std::vector<std::pair<std::string, std::string>>& env,
-                        int timeoutMs) {
+                        const std::vector<std::pair<std::string, std::string>>& env, int timeoutMs,
+                        const SignalOnOutput& interrupt) {
     RunResult result;
     int in[2], out[2], err[2];
     if (pipe(in) != 0) return result;
@@ -99,6 +99,7 @@ RunResult runTurbinectl(const std::vector<std::string>& args, const std::string&
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     bool timedOut = false;
+    bool signalled = false;
     char chunk[4096];
     while (outFd >= 0 || errFd >= 0) {
         int left = msLeft(deadline);
@@ -125,6 +126,14 @@ RunResult runTurbinectl(const std::vector<std::string>& args, const std::string&
         };
         drainInto(outSlot, outFd, result.out);
         drainInto(errSlot, errFd, result.err);
+        if (interrupt.signal && !signalled &&
+            result.out.find(interrupt.seen) != std::string::npos) {
+            signalled = true;
+            for (int i = 0; i < interrupt.times; ++i) {
+                if (i) usleep(50000);
+                ::kill(pid, interrupt.signal);
+            }
+        }
         if (inSlot >= 0 && (fds[inSlot].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t put = write(inFd, input.data() + written, input.size() - written);
             if (put > 0) written += static_cast<size_t>(put);

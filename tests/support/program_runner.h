@@ -14,9 +14,16 @@ struct RunResult {
 // feeding `input` on standard input (then closing it).  Extra environment
 // variables are added to the inherited environment.  Kills the program after
 // timeoutMs and reports status -1.
+// A signal sent to the program once its standard output holds `seen`.
+struct SignalOnOutput {
+    int signal = 0;  // 0: none
+    std::string seen;
+    int times = 1;  // sent this many times, 50 ms apart
+};
+
 RunResult runTurbinectl(const std::vector<std::string>& args, const std::string& input = "",
                         const std::vector<std::pair<std::string, std::string>>& env = {},
-                        int timeoutMs = 60000);
+                        int timeoutMs = 60000, const SignalOnOutput& interrupt = {});
 
 // turbinectl-sim serving the simulated site on a pseudo-terminal for the
 // lifetime of the object.  `options` are turbinectl-sim's own arguments.

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "protocol/packet_interfaces.h"
+#include "protocol/reply_match.h"
+
+namespace {
+
+ReplyHeader reply(uint32_t code, uint32_t sequence, uint32_t address = 101,
+                  uint32_t kind = kKindReply) {
+    ReplyHeader h;
+    h.code = code;
+    h.sequence = sequence;
+    h.address = address;
+    h.kind = kind;
+    return h;
+}
+
+const char* name(ReplyVerdict v) {
+    switch (v) {
+        case ReplyVerdict::Answer:
+            return "answer";
+        case ReplyVerdict::Stale:
+            return "stale";
+        case ReplyVerdict::Candidate:
+            return "candidate";
+    }
+    return "?";
+}
+
+}  // namespace
+
+// A table read of table 3 to turbine 101, attempts with sequences 10 and 11,
+// on a run whose inverters are known to return the sequence.
+TEST(ReplyMatcher, OnlyTheReplyThatCarriesEverythingOfTheRequestAnswersIt) {
+    ReplyMatcher m;
+    m.echoState = SequenceEcho::Echoed;
+    m.begin(0x5824, 101, ReplyEcho::word(0, 3));
+    m.addAttempt(10);
+    m.addAttempt(11);
+    const std::vector<uint8_t> table3 = {3, 0, 2, 0, 7, 0, 8, 0};
+    const std::vector<uint8_t> table6 = {6, 0, 2, 0, 7, 0, 8, 0};
+    const std::vector<uint8_t> tooShort = {3};
+    const struct {
+        const char* what;
+        ReplyHeader header;
+        std::vector<uint8_t> payload;
+        ReplyVerdict verdict;
+    } cases[] = {
+        {"latest attempt", reply(0x5824, 11), table3, ReplyVerdict::Answer},
+        {"late answer to the first attempt", reply(0x5824, 10), table3, ReplyVerdict::Answer},
+        {"sequence of another request", reply(0x5824, 9), table3, ReplyVerdict::Stale},
+        {"another table's answer", reply(0x5824, 11), table6, ReplyVerdict::Stale},
+        {"answer too short to echo", reply(0x5824, 11), tooShort, ReplyVerdict::Answer},
+        {"another turbine", reply(0x5824, 11, 102), table3, ReplyVerdict::Stale},
+        {"another code", reply(0x5812, 11), table3, ReplyVerdict::Stale},
+        {"not a reply", reply(0x5824, 11, 101, 0x00), table3, ReplyVerdict::Stale},
+    };
+    for (const auto& c : cases) {
+        const ByteView payload(c.payload.data(), static_cast<uint32_t>(c.payload.size()));
+        EXPECT_STREQ(name(m.judge(c.header, payload)), name(c.verdict)) << c.what;
+    }
+}
+
+TEST(ReplyMatcher, TailEchoesAreJudgedOnlyWhenThePayloadHoldsThemAll) {
+    // page CRC answer: ... | crc | first | count
+    const ReplyEcho echo = ReplyEcho::words2(-4, 16, -2, 4);
+    const uint8_t right[] = {0xAA, 0xBB, 0x34, 0x12, 16, 0, 4, 0};
+    const uint8_t wrongFirst[] = {0x34, 0x12, 17, 0, 4, 0};
+    const uint8_t plain[] = {0x9C, 0x01};  // a bare word: the caller judges it
+    EXPECT_TRUE(echo.heldBy(ByteView(right, sizeof right)));
+    EXPECT_FALSE(echo.heldBy(ByteView(wrongFirst, sizeof wrongFirst)));
+    EXPECT_TRUE(echo.heldBy(ByteView(plain, sizeof plain)));
+}
+
+TEST(ReplyMatcher, TheBroadcastAndBootloaderFormsAcceptAnySender) {
+    ReplyMatcher m;
+    m.echoState = SequenceEcho::Echoed;
+    m.begin(0x8108, 0, ReplyEcho::none());
+    m.addAttempt(5);
+    EXPECT_EQ(m.judge(reply(0x8108, 5, 0x123456), ByteView()), ReplyVerdict::Answer);
+}
+
+// Until one reply carries a sequence of its request, a foreign sequence that
+// no earlier request of the run went out with is only a candidate; an earlier
+// request's sequence marks a late answer to that request.
+TEST(ReplyMatcher, SequenceEchoIsLearntFromTheReplies) {
+    ReplyMatcher m;
+    m.begin(0x0500, 101, ReplyEcho::none());
+    m.addAttempt(20);
+    EXPECT_EQ(m.judge(reply(0x0500, 33), ByteView()), ReplyVerdict::Candidate);
+    // Sequence 0 proves nothing: a firmware that does not echo may send 0.
+    m.noteAnswer(reply(0x0500, 0));
+    EXPECT_EQ(m.sequenceEcho(), SequenceEcho::Unknown);
+    m.noteAnswer(reply(0x0500, 20));
+    EXPECT_EQ(m.sequenceEcho(), SequenceEcho::Echoed);
+    m.end();
+
+    m.begin(0x0500, 101, ReplyEcho::none());
+    m.addAttempt(21);
+    EXPECT_EQ(m.judge(reply(0x0500, 20), ByteView()), ReplyVerdict::Stale);
+    EXPECT_EQ(m.judge(reply(0x0500, 33), ByteView()), ReplyVerdict::Stale);
+    m.end();
+
+    ReplyMatcher fresh;
+    fresh.begin(0x0500, 101, ReplyEcho::none());
+    fresh.addAttempt(20);
+    fresh.end();
+    fresh.begin(0x0500, 101, ReplyEcho::none());
+    fresh.addAttempt(21);
+    EXPECT_EQ(fresh.judge(reply(0x0500, 20), ByteView()), ReplyVerdict::Stale);
+    EXPECT_EQ(fresh.judge(reply(0x0500, 0), ByteView()), ReplyVerdict::Candidate);
+    fresh.adoptCandidate();
+    EXPECT_EQ(fresh.judge(reply(0x0500, 0), ByteView()), ReplyVerdict::Answer);
+    EXPECT_EQ(fresh.judge(reply(0x0500, 0, 102), ByteView()), ReplyVerdict::Stale);
+}

@@ -1,0 +1,97 @@
+// A setpoint backup taken under radio faults must hold the turbine's tables
+// and nothing else: late and duplicated replies may cost time or fail the
+// command, never put one table's values under another's letter or leave a
+// decoder marker in the file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program_runner.h"
+
+namespace {
+
+// What the same site prints without any fault.
+std::string faultFreeBackup(const std::string& seed) {
+    const RunResult r = runTurbinectl({"-D", "sim:seed=" + seed, "sp", "print", "all"});
+    EXPECT_EQ(r.status, 0);
+    return r.out;
+}
+
+RunResult backupThrough(const SimServer& sim) {
+    return runTurbinectl({"-D", sim.devicePath(), "sp", "print", "all"}, "", {}, 120000);
+}
+
+}  // namespace
+
+TEST(SetpointBackupIntegrity, LateAndDuplicatedRepliesNeverChangeTheBackup) {
+    // Seeds at which a reply held back past its time-out was once taken as
+    // the answer to the next table read, and at which a duplicated reply
+    // left a "~ " marker in front of a table line.
+    const struct {
+        const char* seed;
+        std::vector<std::string> faults;
+    } cases[] = {
+        {"1", {"late=0.3", "late-ms=4000"}},
+        {"5", {"late=0.3", "late-ms=4000"}},
+        {"1", {"duplicate=0.3"}},
+        {"4", {"duplicate=0.3"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> options = c.faults;
+        options.push_back(std::string("seed=") + c.seed);
+        SimServer sim(options);
+        ASSERT_TRUE(sim.ok());
+        const std::string expected = faultFreeBackup(c.seed);
+        ASSERT_FALSE(expected.empty());
+        const RunResult r = backupThrough(sim);
+        EXPECT_EQ(r.out, expected) << "seed " << c.seed << " " << c.faults[0];
+    }
+}
+
+// "G,3,1,2,3,\n" -> "G,3,2,3,4,\n": a file that changes every element.
+std::string eachValuePlusOne(const std::string& printLine) {
+    std::string out = printLine.substr(0, 2);
+    size_t at = printLine.find(',', 2) + 1;
+    out += printLine.substr(2, at - 2);  // the count
+    while (at < printLine.size() && printLine[at] != '\n') {
+        const size_t comma = printLine.find(',', at);
+        out += std::to_string(std::stoi(printLine.substr(at, comma - at)) + 1) + ",";
+        at = comma + 1;
+    }
+    return out + "\n";
+}
+
+// Restoring under late replies and lost requests: a late answer to one
+// element write must not count as the answer to the next, so either every
+// element reaches the turbine or the load is not reported as done.
+TEST(SetpointBackupIntegrity, ALoadReportedAsDoneLeftEveryValueOnTheTurbine) {
+    const RunResult table = runTurbinectl({"-D", "sim:seed=1", "sp", "print", "G"});
+    ASSERT_EQ(table.out.substr(0, 2), "G,");
+    const std::string changed = eachValuePlusOne(table.out);
+    const std::string file = writeTempFile("g.csv", changed);
+
+    SimServer sim({"seed=1", "late=0.3", "late-ms=2500", "loss-up=0.15"});
+    ASSERT_TRUE(sim.ok());
+    const RunResult load =
+        runTurbinectl({"-D", sim.devicePath(), "sp", "read", file}, "", {}, 120000);
+    const RunResult back =
+        runTurbinectl({"-D", sim.devicePath(), "sp", "print", "G"}, "", {}, 120000);
+    if (load.out.find("+ setpoints loaded\n") != std::string::npos) {
+        EXPECT_EQ(back.out, changed);
+    } else {
+        // A load that did not finish must say so rather than claim success.
+        EXPECT_NE(load.out + load.err, "") << "a failed load said nothing";
+    }
+}
+
+// An inverter whose replies do not carry the request's sequence number is
+// still understood, matched by request code, and the run says so once.
+TEST(SetpointBackupIntegrity, AnInverterThatDoesNotReturnTheSequenceIsStillRead) {
+    const RunResult r = runTurbinectl({"-D", "sim:seq-echo=0", "sp", "print", "all"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, faultFreeBackup("1"));
+    EXPECT_EQ(r.err,
+              "turbinectl: turbine 101 does not return the request's sequence number in its "
+              "replies; matching them by request code only\n");
+}
