@@ -124,7 +124,9 @@ void pause(CommandArgs& args) {
 
 void runScript(CommandArgs& args) {
     char path[256];
-    if (!args.getWord(path, sizeof path, false)) {
+    const PathTaken taken = args.getPath(path, sizeof path);
+    if (taken == PathTaken::TooLong) return;
+    if (taken == PathTaken::Missing) {
         std::printf("- no file specified.\n");
         return;
     }
