@@ -38,7 +38,7 @@ void targetCommand(CommandArgs& args) {
         fail("no turbine");
         return;
     }
-    targetTurbine = static_cast<uint32_t>(turbine);
+    setTargetTurbine(turbine);
 }
 
 // Level 0 only forgets the security state here; the inverter keeps whatever

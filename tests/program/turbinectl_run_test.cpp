@@ -187,6 +187,15 @@ TEST(Turbinectl, ANestedScriptRunsBeforeTheRestOfItsParentAndThePromptReturns) {
     EXPECT_EQ(r.out, "% + retry to 2\n+ retry to 5\n+ retry to 3\n% + retry to 4\n% ");
 }
 
+// 16777317 is 0x1000065: cut to the 24 bits of an inverter address it would
+// be turbine 101, which the simulated site has.
+TEST(Turbinectl, ATurbineNumberBeyondTwentyFourBitsIsAUsageError) {
+    RunResult r = runTurbinectl({"-t16777317", "-D", "sim", "inv", "mtime"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "turbinectl: -t16777317 refused: turbine numbers go from 0 to 16777215\n");
+}
+
 std::string folderOf(const std::string& path) {
     return path.substr(0, path.rfind('/'));
 }
