@@ -51,11 +51,12 @@ class CountingLayer : public LayerBase {
 };
 
 void ReceiveStackThroughput(benchmark::State& state) {
-    // A stream of 256 packets of mixed sizes (20 to 72 data bytes), with a
-    // transmit status after every packet, as a busy exchange produces.
+    // A stream of 256 packets of mixed sizes (24 to 72 radio data bytes: a
+    // framed reply of 20 to 68), with a transmit status after every packet,
+    // as a busy exchange produces.
     std::vector<uint8_t> stream;
     for (int i = 0; i < 256; ++i) {
-        auto packet = receivePacket(20 + static_cast<size_t>(i * 7) % 53, static_cast<uint8_t>(i));
+        auto packet = receivePacket(20 + static_cast<size_t>(i * 7) % 49, static_cast<uint8_t>(i));
         stream.insert(stream.end(), packet.begin(), packet.end());
         auto status = apiFrame({0x8B, 0x01, 0x10, 0x01, 0x00, 0x00, 0x00});
         stream.insert(stream.end(), status.begin(), status.end());

@@ -71,3 +71,7 @@ void ArgvArgs::skip() {
     position = left > 0 ? *current : nullptr;
     moveOn();
 }
+
+std::string_view ArgvArgs::peekWord() {
+    return wordAt(position);
+}

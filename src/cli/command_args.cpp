@@ -1,6 +1,7 @@
 #include "cli/command_args.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "cli/text_scan.h"
@@ -19,6 +20,31 @@ void extractWord(char* out, const char*& position, size_t size, char separator) 
     if (!position) return;
     if (separator != 0 && *position == separator) ++position;
     while (isBlank(*position)) ++position;
+}
+
+std::string_view wordAt(const char* position) {
+    if (!position) return {};
+    size_t length = 0;
+    while (position[length] && !isBlank(position[length])) ++length;
+    return std::string_view(position, length);
+}
+
+PathTaken CommandArgs::getPath(char* buffer, size_t size) {
+    if (!buffer || size == 0) return PathTaken::Missing;
+    buffer[0] = 0;
+    const std::string_view path = peekWord();
+    if (path.empty()) return PathTaken::Missing;
+    if (path.size() < size) {
+        getWord(buffer, size, false);
+        return PathTaken::Taken;
+    }
+    std::fprintf(stderr,
+                 "turbinectl: %.*s: a path of %zu characters, longer than the %zu this command "
+                 "takes\n",
+                 static_cast<int>(path.size()), path.data(), path.size(), size - 1);
+    getWord(buffer, size, false);  // passes the whole word over
+    buffer[0] = 0;
+    return PathTaken::TooLong;
 }
 
 bool CommandArgs::takeInt(int32_t& out) {

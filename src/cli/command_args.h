@@ -1,6 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+enum class PathTaken { Missing, Taken, TooLong };
 
 // The cursor through which a handler reads the words after its command word.
 // A false result means nothing suitable was there; the cursor has not moved.
@@ -17,9 +20,16 @@ class CommandArgs {
     virtual bool isNumber() = 0;
     virtual void rewind() = 0;
     virtual void skip() = 0;
+    // The next blank-separated word as it stands, without moving the cursor;
+    // empty when there is none.  Valid until the arguments change.
+    virtual std::string_view peekWord() = 0;
 
     // A double-quoted string with backslash escapes, or else one word.
     bool getString(char* buffer, size_t size);
+    // One word taken as a file path of at most size-1 characters.  A longer
+    // path is not cut, since the cut one names another file: it is passed
+    // over, buffer is left empty and a line on standard error names it.
+    PathTaken getPath(char* buffer, size_t size);
 
   protected:
     // getInt and getFloat of both kinds: check the next character, take one
@@ -32,6 +42,8 @@ class CommandArgs {
 // rest of the word passed over), terminates it, steps over one separator when
 // one is in force and stands there, then over blanks.
 void extractWord(char* out, const char*& position, size_t size, char separator);
+// The word at position up to the next blank or the end.
+std::string_view wordAt(const char* position);
 
 // Arguments over the rest of one text line (console and script lines).
 class LineArgs : public CommandArgs {
@@ -47,6 +59,7 @@ class LineArgs : public CommandArgs {
     bool isNumber() override;
     void rewind() override;
     void skip() override;
+    std::string_view peekWord() override;
 
     const char* start = nullptr;
     const char* position = nullptr;
@@ -67,6 +80,7 @@ class ArgvArgs : public CommandArgs {
     bool isNumber() override;
     void rewind() override;
     void skip() override;
+    std::string_view peekWord() override;
 
     const char* position = nullptr;
     char** strings = nullptr;

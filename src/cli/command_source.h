@@ -33,6 +33,8 @@ class ConsoleSource : public CommandSource {
 // A script file pushed by the settings command "file".
 class ScriptSource : public CommandSource {
   public:
+    // Null when the file cannot be opened or is refused (see openInputFile);
+    // a refusal has been reported on standard error.
     static ScriptSource* open(const char* path);
     ~ScriptSource() override;
     CommandArgs* readLine(ByteBuffer& word, CommandInterpreter& interpreter) override;

@@ -56,3 +56,7 @@ void LineArgs::skip() {
     while (*position && !isBlank(*position)) ++position;
     while (isBlank(*position)) ++position;
 }
+
+std::string_view LineArgs::peekWord() {
+    return wordAt(position);
+}

@@ -1,6 +1,7 @@
 #include "cli/program_options.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "cli/text_scan.h"
@@ -23,6 +24,25 @@ bool optionNumber(const char* text, int& out) {
     }
     if (value == 0) return false;
     out = static_cast<int>(value);
+    return true;
+}
+
+// -t<turb>: the number read as optionNumber reads it, except that a number
+// beyond the turbine range is no malformed number to pass over but a turbine
+// that cannot be reached: false after saying so on standard error.
+bool takeTurbineOption(const char* arg) {
+    const char* text = arg + 2;
+    if (!isDecimalDigit(*text)) return true;
+    long long value = 0;
+    for (; isDecimalDigit(*text); ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > kLargestTurbineNumber) {
+            std::fprintf(stderr, "turbinectl: %s refused: turbine numbers go from 0 to %lld\n", arg,
+                         static_cast<long long>(kLargestTurbineNumber));
+            return false;
+        }
+    }
+    if (value != 0) targetTurbine = static_cast<uint32_t>(value);
     return true;
 }
 
@@ -60,7 +80,10 @@ ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRa
                 if (optionNumber(value, number)) retries = static_cast<uint32_t>(number);
                 break;
             case 't':
-                if (optionNumber(value, number)) targetTurbine = static_cast<uint32_t>(number);
+                if (!takeTurbineOption(arg)) {
+                    options.outcome = ProgramOptions::Outcome::Usage;
+                    return options;
+                }
                 break;
             case 'k':
                 if (optionNumber(value, number)) options.securityLevel = number;

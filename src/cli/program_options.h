@@ -10,7 +10,7 @@ struct ProgramOptions {
     int baudHundreds = 1152;       // -bN: adapter speed in hundreds of baud
     int adapter = 0;               // -pN: USB serial adapter number
     const char* device = nullptr;  // -D <device>: device text used instead of -p
-    int timeoutMs = 0;             // -dN: 0 when not given
+    int timeoutMs = 0;             // -dN: 0 when not given (-d0 is not given)
     int securityLevel = 0;         // -kN: 0 when not given
     char interfaceLetter = 0;      // -i<c>: 0 when not given
     int reportMode = 0;            // -l: 1, -lf: 5 (bit 2 selects the log file)
@@ -27,6 +27,8 @@ struct ProgramOptions {
 using RadioTargetHandler = void (*)(const char* text);
 
 // Reads the options of argv[1..argc-1].  Stops at the first argument that does
-// not begin with "-" (the command line) or at -h / --help (the outcome says
-// which).  Unknown options and malformed numbers are ignored.
+// not begin with "-" (the command line), at -h / --help, or at a -t turbine
+// number beyond the turbine range, which is a usage error named on standard
+// error (the outcome says which).  Unknown options and malformed numbers are
+// ignored.
 ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRadioTarget);

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "cli/command_source.h"
+#include "cli/input_file.h"
 #include "cli/line_splitting.h"
 
 namespace {
@@ -9,9 +10,12 @@ SharedLine scriptLine;
 
 ScriptSource* ScriptSource::open(const char* path) {
     if (!path) return nullptr;
-    FILE* f = std::fopen(path, "r");
-    if (!f) return nullptr;
-    return new ScriptSource(f);
+    const InputFile opened = openInputFile(path);
+    if (opened.outcome != InputFile::Outcome::Opened) {
+        reportRefusedInputFile("script", path, opened);
+        return nullptr;
+    }
+    return new ScriptSource(opened.file);
 }
 
 ScriptSource::~ScriptSource() {

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <cstdio>
 #include <ctime>
 
 uint32_t initialSequenceNumber() {
@@ -20,4 +21,17 @@ void resetSettings() {
     retries = kDefaultRetries;
     sequenceNumber = initialSequenceNumber();
     targetTurbine = 0;
+}
+
+bool setTargetTurbine(int64_t n) {
+    if (n < 0 || n > kLargestTurbineNumber) {
+        std::fprintf(stderr,
+                     "turbinectl: turbine %lld refused: turbine numbers go from 0 to %lld; the "
+                     "target stays %u\n",
+                     static_cast<long long>(n), static_cast<long long>(kLargestTurbineNumber),
+                     targetTurbine);
+        return false;
+    }
+    targetTurbine = static_cast<uint32_t>(n);
+    return true;
 }

@@ -19,6 +19,14 @@ constexpr uint32_t kTraceReply = 0x100;    // the reply packet received
 constexpr uint32_t kDefaultTimeoutMs = 1800;
 constexpr uint32_t kDefaultRetries = 4;
 
+// An inverter packet carries its address in three bytes: a larger turbine
+// number would silently reach the turbine its low 24 bits name.
+constexpr int64_t kLargestTurbineNumber = 0xFFFFFF;
+
+// Makes n the target turbine when it is one (0 to kLargestTurbineNumber);
+// otherwise says so on standard error and leaves the target as it is.
+bool setTargetTurbine(int64_t n);
+
 // The sequence number a fresh process starts with: the low six bits of the
 // calendar time in seconds.
 uint32_t initialSequenceNumber();

@@ -124,7 +124,7 @@ void help(CommandArgs&) {
 
 void sendCoffFile(CommandArgs& args) {
     char path[kPathSize] = "";
-    args.getWord(path, sizeof path, false);
+    if (args.getPath(path, sizeof path) == PathTaken::TooLong) return;
     CoffProblem problem = CoffProblem::None;
     std::unique_ptr<CoffImage> image(CoffImage::open(path, &problem));
     if (!image) {

@@ -7,15 +7,42 @@ namespace {
 constexpr uint8_t kStartDelimiter = 0x7E;
 constexpr uint32_t kHeaderSize = 3;  // 7E, length hi, length lo
 
+// The longest frame data the local module ever sends.  A radio packet carries
+// at most 72 data bytes (the module's largest radio payload, the same bound
+// our transmit frames keep), so a receive packet is the longest frame there is:
+//   0x90 receive packet    id, source 64 + 16, options (12) + 72 data  = 84
+//   0x95 node identified   id, addresses, options (22) + name of 20, 0
+//                          + parent .. device type id, RSSI (13)       = 56
+//   0x88 AT response       id, frame id, command, status (5)
+//                          + the largest answer, a discovery record (44) = 49
+//   0x97 remote AT answer  15 + a name of 20                           = 35
+//   0x8B transmit status                                               = 7
+// A header announcing more is noise that happened to start with 7E; taking it
+// at its word would swallow up to 64 KiB of the real frames behind it.
+constexpr uint32_t kLargestFrameData = 84;
+
 }  // namespace
+
+// Keeps the bytes of a header that cannot start a frame from the first start
+// delimiter after its own on: the frame that noise hid may begin inside it.
+void ApiFrameAssembler::resynchronise() {
+    uint8_t taken[kHeaderSize];
+    const uint32_t count = length < kHeaderSize ? length : kHeaderSize;
+    for (uint32_t i = 0; i < count; ++i) taken[i] = data[i];
+    clear();
+    uint32_t next = 1;
+    while (next < count && taken[next] != kStartDelimiter) ++next;
+    if (next < count) appendBytes(taken + next, count - next);
+}
 
 // Radio API frame on the wire (no byte is escaped; the end is found by length):
 //   offset 0  7E
 //   offset 1  length L, most significant byte first (2)
 //   offset 3  frame data, API identifier first (L)
 //   offset 3+L checksum: 0xFF - (sum of the frame data & 0xFF)
-// At most one incomplete frame is held.  Each pass of the loop consumes at
-// least one input byte, so any byte sequence ends the call.
+// L is 1 to kLargestFrameData.  At most one incomplete frame is held.  Each
+// pass of the loop consumes at least one input byte, so any byte sequence ends
+// the call.
 void ApiFrameAssembler::receive(const ByteView& input) {
     const uint8_t* in = input.data;
     const uint8_t* const end = input.data + input.length;
@@ -28,11 +55,8 @@ void ApiFrameAssembler::receive(const ByteView& input) {
             }
             while (in < end && length < kHeaderSize) appendByte(*in++);
             if (length < kHeaderSize) return;
-            if (data[1] == 0 && data[2] == 0) {
-                // A zero length describes no frame: drop the header and hunt
-                // for the next start delimiter.
-                clear();
-            }
+            const uint32_t announced = (static_cast<uint32_t>(data[1]) << 8) | data[2];
+            if (announced == 0 || announced > kLargestFrameData) resynchronise();
             continue;
         }
         uint32_t frameLength = (static_cast<uint32_t>(data[1]) << 8) | data[2];

@@ -48,6 +48,15 @@ bool takeExclusively(int fd, const char* path) {
     return true;
 }
 
+// The exclusive flag belongs to the terminal, not to the descriptor: it
+// outlives the close wherever another descriptor keeps the terminal open (a
+// pseudo-terminal's master, a getty) and would then turn every later non-root
+// open away with "Device or resource busy".  So it is cleared before closing.
+void giveBack(int fd) {
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);  // also releases the flock
+}
+
 // Raw 8N1, receiver on, modem lines ignored, no hardware or software flow
 // control; reads never block in the driver (poll does the waiting).
 termios lineSettings(const termios& previous, speed_t speed) {
@@ -93,20 +102,20 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
     if (::tcgetattr(fd, &previous) != 0) {
         if (verbosity) std::printf("- %s: %s\n", path, std::strerror(errno));
         std::printf("port setup err");
-        ::close(fd);
+        giveBack(fd);
         return nullptr;
     }
     speed_t speed;
     if (!baudConstant(baud, speed)) {
         std::printf("baud rate err");
-        ::close(fd);
+        giveBack(fd);
         return nullptr;
     }
     termios wanted = lineSettings(previous, speed);
     if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
         if (verbosity) std::printf("- %s: %s\n", path, std::strerror(errno));
         std::printf("port setup err");
-        ::close(fd);
+        giveBack(fd);
         return nullptr;
     }
     // tcsetattr succeeds when any part of the request was applied, so read the
@@ -125,7 +134,7 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
     if (failure) {
         ::tcsetattr(fd, TCSANOW, &previous);
         std::printf("%s", failure);
-        ::close(fd);
+        giveBack(fd);
         return nullptr;
     }
     ::tcflush(fd, TCIOFLUSH);
@@ -136,7 +145,7 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
 PosixSerialPort::~PosixSerialPort() {
     if (fd < 0) return;
     ::tcsetattr(fd, TCSANOW, &saved);
-    ::close(fd);  // also releases the flock
+    giveBack(fd);
 }
 
 // Waits up to the read time-out for the first byte, then takes whatever is

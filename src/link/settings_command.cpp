@@ -42,9 +42,17 @@ void setRetries(CommandArgs& args) {
     std::printf("+ retry to %d\n", n);
 }
 
+// A time-out of 0 ms (or a negative one, which would read as some 49 days)
+// would end every wait before an answer could come, so it is refused.
 void setTimeout(CommandArgs& args) {
     int32_t n;
     if (!args.getInt(n)) return;
+    if (n <= 0) {
+        std::fprintf(stderr,
+                     "turbinectl: time-out %d refused: it must be at least 1 ms; it stays %u\n", n,
+                     timeout);
+        return;
+    }
     timeout = static_cast<uint32_t>(n);
     std::printf("+ timeout to %d\n", n);
 }
@@ -52,8 +60,7 @@ void setTimeout(CommandArgs& args) {
 void setTurbine(CommandArgs& args) {
     int32_t n;
     if (!args.getInt(n)) return;
-    targetTurbine = static_cast<uint32_t>(n);
-    std::printf("+ targetting turbine %d\n", n);
+    if (setTargetTurbine(n)) std::printf("+ targetting turbine %d\n", n);
 }
 
 void setVerbose(CommandArgs& args) {
@@ -125,7 +132,9 @@ void pause(CommandArgs& args) {
 
 void runScript(CommandArgs& args) {
     char path[256];
-    if (!args.getWord(path, sizeof path, false)) {
+    const PathTaken taken = args.getPath(path, sizeof path);
+    if (taken == PathTaken::TooLong) return;
+    if (taken == PathTaken::Missing) {
         std::printf("- no file specified.\n");
         return;
     }

@@ -38,7 +38,7 @@ void targetCommand(CommandArgs& args) {
         fail("no turbine");
         return;
     }
-    targetTurbine = static_cast<uint32_t>(turbine);
+    setTargetTurbine(turbine);
 }
 
 // Level 0 only forgets the security state here; the inverter keeps whatever
@@ -162,20 +162,53 @@ void dataCounts(CommandArgs&) {
 }
 
 // Events i to j one request each; j 0 means i alone, i above j reads nothing.
+// A range ends at the last event the inverter holds, as its event list counts
+// them: the index goes out as 16 bits, so a wide range would otherwise ask for
+// the same events again and again for hours.  The first event that gets no
+// answer ends the reading; the inverter is not there to ask for the rest.
 void singleEvents(CommandArgs& args) {
     const int32_t first = intOr(args, 0);
-    int32_t last = intOr(args, 0);
+    int64_t last = intOr(args, 0);
     if (first == 0) {
         fail("no event count value or range given");
         return;
     }
     if (last == 0) last = first;
-    for (int64_t k = first; k <= last; ++k) {
-        if (readEvent(static_cast<int32_t>(k))) {
-            printEvent(lastReply());
-        } else {
+    if (first > last) return;
+    if (last > first) {
+        uint32_t count = 0;
+        if (!readEventCount(count)) {
             fail("error retrieving event");
+            std::fprintf(stderr,
+                         "turbinectl: turbine %u did not say how many events it holds; events %d "
+                         "to %lld are not read\n",
+                         targetTurbine, first, static_cast<long long>(last));
+            return;
         }
+        const int64_t held = count;
+        if (last > held) {
+            std::fprintf(stderr,
+                         "turbinectl: turbine %u holds %lld events; events %lld to %lld are not "
+                         "read\n",
+                         targetTurbine, static_cast<long long>(held),
+                         static_cast<long long>(first > held ? first : held + 1),
+                         static_cast<long long>(last));
+            last = held;
+        }
+    }
+    for (int64_t k = first; k <= last; ++k) {
+        if (!readEvent(static_cast<int32_t>(k))) {
+            fail("error retrieving event");
+            if (k < last) {
+                std::fprintf(stderr,
+                             "turbinectl: event %lld of turbine %u got no answer; events %lld to "
+                             "%lld are not read\n",
+                             static_cast<long long>(k), targetTurbine,
+                             static_cast<long long>(k + 1), static_cast<long long>(last));
+            }
+            return;
+        }
+        printEvent(lastReply());
     }
 }
 

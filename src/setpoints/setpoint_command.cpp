@@ -7,6 +7,7 @@
 
 #include "cli/command_args.h"
 #include "cli/command_word.h"
+#include "cli/input_file.h"
 #include "setpoints/setpoint_file_loader.h"
 #include "setpoints/setpoint_requests.h"
 #include "setpoints/setpoint_table.h"
@@ -81,20 +82,37 @@ void changeSerial(SetpointCommand&, CommandArgs& args) {
     if (setInverterSerial(serial)) printf("+ change inverter serial to %d\n", serial);
 }
 
+// A file that cannot be opened loads nothing and says nothing, as ever; one
+// that is refused says why on standard error.
 void loadFile(SetpointCommand&, CommandArgs& args) {
     char path[kPathSize];
-    if (!args.getWord(path, sizeof path, false)) return;
-    FILE* file = fopen(path, "r");
-    if (!file) return;
-    const bool loaded = loadSetpointFile(file);
-    fclose(file);
+    if (args.getPath(path, sizeof path) != PathTaken::Taken) return;
+    const InputFile opened = openInputFile(path);
+    if (opened.outcome != InputFile::Outcome::Opened) {
+        reportRefusedInputFile("setpoint file", path, opened);
+        return;
+    }
+    const bool loaded = loadSetpointFile(opened.file);
+    fclose(opened.file);
     if (loaded) printf("+ setpoints loaded\n");
 }
 
 void configure(SetpointCommand&, CommandArgs& args) {
     char path[kPathSize];
-    if (!args.getWord(path, sizeof path, false)) {
+    const PathTaken taken = args.getPath(path, sizeof path);
+    if (taken == PathTaken::TooLong) return;
+    if (taken == PathTaken::Missing) {
         printf("- no csv specified\n");
+        return;
+    }
+    // A file that would be refused is refused before the turbine is touched:
+    // the configuration restores the defaults before it loads the file.  A
+    // missing file is still skipped by the configuration itself.
+    const InputFile opened = openInputFile(path);
+    if (opened.file) fclose(opened.file);
+    if (opened.outcome == InputFile::Outcome::NotRegular ||
+        opened.outcome == InputFile::Outcome::TooLarge) {
+        reportRefusedInputFile("setpoint file", path, opened);
         return;
     }
     int32_t turbineId = 10;

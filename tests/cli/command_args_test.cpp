@@ -222,6 +222,45 @@ TEST(CommandArgs, QuotedStringStopsAtAFullBufferAndStoresZeroBytes) {
     }
 }
 
+// A path that does not fit is not cut to another file's name: it is refused,
+// named on standard error and passed over, on a line and in program arguments.
+TEST(CommandArgs, PathsThatDoNotFitAreRefusedNotCut) {
+    struct Case {
+        std::string words;
+        PathTaken taken;
+        std::string path;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"/tmp/a next", PathTaken::Taken, "/tmp/a", ""},
+        {"/tmp/abcd next", PathTaken::Taken, "/tmp/abcd", ""},  // 9 characters: the most kept
+        {"/tmp/abcde next", PathTaken::TooLong, "",
+         "turbinectl: /tmp/abcde: a path of 10 characters, longer than the 9 this command "
+         "takes\n"},
+        {"", PathTaken::Missing, "", ""},
+    };
+    for (const Case& c : cases) {
+        LineArgs line;
+        line.set(c.words.c_str());
+        Strings strings(c.words.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{
+                                              c.words.substr(0, c.words.find(' ')), "next"});
+        ArgvArgs argv(strings.count(), strings.array());
+        for (CommandArgs* args :
+             {static_cast<CommandArgs*>(&line), static_cast<CommandArgs*>(&argv)}) {
+            char path[10];
+            std::fill(std::begin(path), std::end(path), 'Q');
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(args->getPath(path, sizeof path), c.taken) << c.words;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.words;
+            EXPECT_STREQ(path, c.path.c_str()) << c.words;
+            char next[8] = "";
+            args->getWord(next, sizeof next, false);
+            EXPECT_STREQ(next, c.words.empty() ? "" : "next") << c.words;
+        }
+    }
+}
+
 TEST(ArgvArgs, CharactersRunOnAcrossStrings) {
     Strings s({"ab", "cd"});
     ArgvArgs a(s.count(), s.array());

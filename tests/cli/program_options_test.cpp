@@ -70,6 +70,7 @@ TEST_F(ProgramOptionsTest, NumbersCountOnlyWhenTheyStartWithADigitAndAreNotZero)
         {{"-b21474837"}, 1152, 0, 0, 0},     // x 100 would overflow the baud rate
         {{"-p2x", "-d500", "-k3"}, 1152, 2, 500, 3},
         {{"-p-1", "-d-5", "-k0"}, 1152, 0, 0, 0},
+        {{"-d500", "-d0"}, 1152, 0, 500, 0},  // -d0 is no time-out: the earlier one stays
     };
     for (const Case& c : cases) {
         ProgramOptions o = read(c.args);
@@ -89,6 +90,35 @@ TEST_F(ProgramOptionsTest, SettingsOptionsTakeEffectAsTheyAreRead) {
     EXPECT_EQ(traceBits, 0u);  // follows verbosity only once the entry applies it
     read({"-vv", "-v"});
     EXPECT_EQ(verbosity, 1u);
+}
+
+// An inverter address has 24 bits: a larger -t would reach the turbine of its
+// low 24 bits, so it ends the options as a usage error instead.
+TEST_F(ProgramOptionsTest, TurbineNumbersBeyondTwentyFourBitsAreAUsageError) {
+    struct Case {
+        std::string option;
+        bool usage;
+        uint32_t turbine;
+    };
+    const Case cases[] = {
+        {"-t16777215", false, 16777215}, {"-t16777216", true, 0}, {"-t16777317", true, 0},
+        {"-t99999999999", true, 0},      {"-t0", false, 0},       {"-tx", false, 0},
+    };
+    for (const Case& c : cases) {
+        resetSettings();
+        testing::internal::CaptureStderr();
+        ProgramOptions o = read({c.option, "-r9"});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(o.outcome,
+                  c.usage ? ProgramOptions::Outcome::Usage : ProgramOptions::Outcome::Run)
+            << c.option;
+        EXPECT_EQ(err, c.usage ? "turbinectl: " + c.option +
+                                     " refused: turbine numbers go from 0 to 16777215\n"
+                               : "")
+            << c.option;
+        EXPECT_EQ(targetTurbine, c.turbine) << c.option;
+        EXPECT_EQ(retries, c.usage ? 4u : 9u) << c.option;  // a usage error reads no further
+    }
 }
 
 TEST_F(ProgramOptionsTest, RadioTargetsAreHandedOnInOrderWithTheVerbosityOfTheirMoment) {

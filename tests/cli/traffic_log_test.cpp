@@ -1,5 +1,6 @@
 #include "cli/traffic_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,15 +40,42 @@ TEST(TrafficLog, AppendsToAnExistingLogAndCreatesAMissingOne) {
     EXPECT_EQ(info.st_mode & 0777, 0644 & ~mask);
 }
 
-TEST(TrafficLog, RefusesASymbolicLinkAndAnUnreachableFolder) {
-    std::string victim = writeTempFile("victim.txt", "keep me\n");
-    std::string link = folderOf(victim) + "/linked.log";
-    unlink(link.c_str());
+TEST(TrafficLog, RefusesAnythingButARegularFileAndSaysWhy) {
+    const std::string victim = writeTempFile("victim.txt", "keep me\n");
+    const std::string folder = folderOf(victim);
+    const std::string link = folder + "/linked.log";
+    const std::string readFifo = folder + "/read.fifo";
+    const std::string lonelyFifo = folder + "/lonely.fifo";
+    for (const std::string& path : {link, readFifo, lonelyFifo}) unlink(path.c_str());
     ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
-    EXPECT_FALSE(appendToLog(link.c_str(), "+zb=9,9;9,9,9;9,9\n"));
-    EXPECT_EQ(contentsOf(victim), "keep me\n");
+    ASSERT_EQ(mkfifo(readFifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(lonelyFifo.c_str(), 0644), 0);
+    const int reader = open(readFifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
 
-    EXPECT_FALSE(appendToLog("/nonexistent-folder/zb.log", "+zb=0,0;0,0,0;0,0\n"));
+    struct Case {
+        std::string path;
+        std::string why;
+    };
+    const Case cases[] = {
+        {link, "is a symbolic link, not a regular file"},
+        // Someone reads this one, so even a blocking open returns at once.
+        {readFifo, "is a FIFO, not a regular file"},
+        // Nobody reads this one: a blocking open would wait for ever.
+        {lonelyFifo, "is a FIFO, not a regular file"},
+        {folder, "is a directory, not a regular file"},
+        {"/nonexistent-folder/zb.log", "cannot be opened (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(appendToLog(c.path.c_str(), "+zb=9,9;9,9,9;9,9\n")) << c.path;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "turbinectl: " + c.path + " " + c.why + ": the traffic report is not written\n");
+    }
+    EXPECT_EQ(contentsOf(victim), "keep me\n");
+    char byte = 0;
+    EXPECT_EQ(read(reader, &byte, 1), 0);  // end of input: nothing went into the FIFO
+    close(reader);
 }
 
 }  // namespace

@@ -87,16 +87,49 @@ TEST_F(ApiFrameAssemblerTest, ZeroLengthHeaderIsDroppedAndTheHuntGoesOn) {
     EXPECT_EQ(errors, "");
 }
 
-TEST_F(ApiFrameAssemblerTest, LargestLengthIsCollectedWithoutHangingOrOverflowing) {
-    std::vector<uint8_t> body(0xFFFF, 0x41);
-    body[0] = 0x90;
-    const auto wire = joined({wireFrame(body), wireFrame("8a 04")});
-    std::vector<size_t> cuts;
-    for (size_t at = 512; at < wire.size(); at += 512) cuts.push_back(at);
-    const auto frames = feed(wire, cuts);
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(top.received[0].size(), 0xFFFFu);
-    EXPECT_EQ(frames[1], "8a 04");
+TEST_F(ApiFrameAssemblerTest, LengthsBeyondTheLongestFrameOfTheModuleAreNoise) {
+    // A receive packet with 72 data bytes has 84 bytes of frame data: the
+    // longest frame the module sends.  Anything longer is dropped unread and
+    // the frame behind it still arrives, with no checksum complaint.
+    struct Case {
+        size_t frameData;
+        bool taken;
+    };
+    const Case cases[] = {{84, true}, {85, false}, {0xFFFF, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        std::vector<uint8_t> body(c.frameData, 0x41);
+        body[0] = 0x90;
+        const auto wire = joined({wireFrame(body), wireFrame("8a 04")});
+        std::vector<size_t> cuts;
+        for (size_t at = 512; at < wire.size(); at += 512) cuts.push_back(at);
+        std::string errors;
+        const auto frames = feed(wire, cuts, &errors);
+        ASSERT_EQ(frames.size(), c.taken ? 2u : 1u) << c.frameData;
+        if (c.taken) {
+            EXPECT_EQ(top.received[0], body);
+        }
+        EXPECT_EQ(frames.back(), "8a 04") << c.frameData;
+        EXPECT_EQ(errors, "") << c.frameData;
+    }
+}
+
+TEST_F(ApiFrameAssemblerTest, NoiseHeaderIsDroppedAndTheFrameAfterItIsReceived) {
+    // Each noise run starts with 7E and announces a length no frame has; the
+    // last two hide the real frame's 7E inside the header they form.
+    const std::vector<std::string> noises = {"7e ff ff", "7e 00 55", "7e", "7e 01"};
+    for (const std::string& noise : noises) {
+        const auto wire = joined({bytes(noise), wireFrame("8a 07")});
+        std::vector<size_t> everyByte;
+        for (size_t at = 1; at < wire.size(); ++at) everyByte.push_back(at);
+        for (const std::vector<size_t>& cuts : {std::vector<size_t>{}, everyByte}) {
+            SetUp();
+            std::string errors;
+            EXPECT_EQ(feed(wire, cuts, &errors), std::vector<std::string>{"8a 07"})
+                << noise << ", " << cuts.size() << " cuts";
+            EXPECT_EQ(errors, "") << noise;
+        }
+    }
 }
 
 TEST_F(ApiFrameAssemblerTest, ResetDropsAPartialFrame) {

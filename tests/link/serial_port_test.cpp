@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <string>
@@ -83,6 +84,29 @@ TEST_F(SerialPortTest, SecondOpenOfTheSameDeviceFailsUntilTheFirstIsClosed) {
     PosixSerialPort* third = PosixSerialPort::open(pty.slavePath().c_str(), 115200);
     EXPECT_NE(third, nullptr);
     delete third;
+}
+
+// The terminal's exclusive flag as the kernel holds it, -1 when it cannot be
+// read.  Read back rather than tried with a second open, since the tests run
+// as root and root's opens pass the flag by.
+int exclusiveFlag(int fd) {
+    int on = -1;
+    return ioctl(fd, TIOCGEXCL, &on) == 0 ? on : -1;
+}
+
+TEST_F(SerialPortTest, TheTerminalIsExclusiveOnlyWhileTheLinkHoldsIt) {
+    bool ok = false;
+    connectPrinting(pty.slavePath().c_str(), 115200, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(exclusiveFlag(pty.slaveHold), 1);
+    delete currentLink;
+    currentLink = nullptr;
+    EXPECT_EQ(exclusiveFlag(pty.slaveHold), 0);
+
+    // An open that fails after taking the device gives it back as well.
+    connectPrinting(pty.slavePath().c_str(), 12345, ok);
+    ASSERT_FALSE(ok);
+    EXPECT_EQ(exclusiveFlag(pty.slaveHold), 0);
 }
 
 TEST_F(SerialPortTest, OpenFailuresPrintTheirTextAndLeaveNoLink) {

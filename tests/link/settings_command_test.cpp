@@ -19,16 +19,19 @@
 namespace {
 
 // Runs one command line through the handler that takes its first word and
-// returns what it printed.
-std::string run(const std::string& line) {
+// returns what it printed, and in err what it said on standard error.
+std::string run(const std::string& line, std::string* err = nullptr) {
     std::string word = line.substr(0, line.find(' '));
     std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
     LineArgs args;
     args.set(rest.c_str());
     CommandHandler* handler = CommandInterpreter::instance().findHandler(word.c_str());
     testing::internal::CaptureStdout();
+    if (err) testing::internal::CaptureStderr();
     bool taken = handler && handler->execute(word.c_str(), args);
     std::fflush(stdout);
+    std::fflush(stderr);
+    if (err) *err = testing::internal::GetCapturedStderr();
     std::string out = testing::internal::GetCapturedStdout();
     return taken ? out : "(not taken)";
 }
@@ -80,6 +83,38 @@ TEST_F(SettingsCommandTest, SetSubWordsChangeTheSettingsAndSaySo) {
     EXPECT_EQ(retries, 3u);
     EXPECT_EQ(timeout, 700u);
     EXPECT_EQ(targetTurbine, 5u);
+}
+
+// A time-out of 0 ends every wait before an answer can come; a turbine number
+// beyond 24 bits reaches the turbine of its low 24 bits.
+TEST_F(SettingsCommandTest, ValuesThatWouldMisdirectEveryRequestAreRefused) {
+    run("set timeout 700");
+    run("set turbine 5");
+    const std::string turbineRange =
+        "refused: turbine numbers go from 0 to 16777215; the target "
+        "stays 5\n";
+    struct Case {
+        const char* line;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"set timeout 0",
+         "turbinectl: time-out 0 refused: it must be at least 1 ms; it stays 700\n"},
+        {"set tmo -5", "turbinectl: time-out -5 refused: it must be at least 1 ms; it stays 700\n"},
+        {"set turbine 16777317", "turbinectl: turbine 16777317 " + turbineRange},
+        {"set turb 0x1000000", "turbinectl: turbine 16777216 " + turbineRange},
+        {"set turb -1", "turbinectl: turbine -1 " + turbineRange},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(run(c.line, &err), "") << c.line;
+        EXPECT_EQ(err, c.err) << c.line;
+    }
+    EXPECT_EQ(timeout, 700u);
+    EXPECT_EQ(targetTurbine, 5u);
+    EXPECT_EQ(run("set timeout 1"), "+ timeout to 1\n");
+    EXPECT_EQ(run("set turb 16777215"), "+ targetting turbine 16777215\n");
+    EXPECT_EQ(targetTurbine, 16777215u);
 }
 
 TEST_F(SettingsCommandTest, VerboseLevelsSetBitsInBothValues) {

@@ -81,6 +81,23 @@ TEST_F(InverterControlHandlerTest, TurbineSetsTheTargetSilently) {
     EXPECT_TRUE(missing.taken);
     EXPECT_EQ(missing.err, "-FAIL: no turbine\n");
     EXPECT_EQ(targetTurbine, 5u);
+
+    // Beyond the 24 bits of an inverter address, or below 0, a number would
+    // reach another turbine: it is refused and the target stays.
+    const struct {
+        const char* number;
+        const char* shown;
+    } refusals[] = {{"16777317", "16777317"}, {"0x1000000", "16777216"}, {"-1", "-1"}};
+    for (const auto& r : refusals) {
+        const Outcome refused = control("turb", r.number);
+        EXPECT_EQ(refused.out, "") << r.number;
+        EXPECT_EQ(refused.err, std::string("turbinectl: turbine ") + r.shown +
+                                   " refused: turbine numbers go from 0 to 16777215; the target "
+                                   "stays 5\n");
+        EXPECT_EQ(targetTurbine, 5u) << r.number;
+    }
+    EXPECT_EQ(control("turb", "16777215").err, "");
+    EXPECT_EQ(targetTurbine, 16777215u);
 }
 
 TEST_F(InverterControlHandlerTest, SecurityZeroForgetsTheStateWithoutARequest) {

@@ -311,7 +311,10 @@ TEST(MonitorCommandsEndToEnd, FailuresWhenTheTurbineDoesNotAnswer) {
         {"inv dt", "", "-FAIL: unable to read time\n"},
         {"inv dlog 2", "", "-FAIL: error retrieving day data\n"},
         {"inv dpc", "", "-FAIL: error retrieving day data\n"},
-        {"inv event 3,4", "", "-FAIL: error retrieving event\n-FAIL: error retrieving event\n"},
+        {"inv event 3,4", "",
+         "-FAIL: error retrieving event\nturbinectl: turbine 0 did not say how many events it "
+         "holds; events 3 to 4 are not read\n"},
+        {"inv event 3", "", "-FAIL: error retrieving event\n"},
         {"inv erange 2", "", "-FAIL: error retrieving events\n"},
         {"inv lock 1", "", "-FAIL: error setting turbine lock\n\n"},
         {"inv stall 1", "", "-FAIL: error setting stall\n\n"},
@@ -378,6 +381,7 @@ TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
         {0x4417, 0, {300}},  // tsr sends the power set value
         {0x4418, 0, {0xFFFF}},
         {0x3400, 0, {2, 0}},  // absent offset sent as 0; erange 6 sends nothing
+        {0x3400, 0, {0, 0}},  // a range first asks how many events there are
         {0x3300, 0, {3}},
         {0x3300, 0, {4}},
         {0x3300, 0, {5}},
@@ -398,6 +402,37 @@ TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
     // The set-value requests reuse the sequence number instead of taking a new one.
     EXPECT_EQ(sent[2].sequence, sent[3].sequence);
     EXPECT_EQ(sent[3].sequence, sent[4].sequence);
+}
+
+// The event index goes out as 16 bits, so an open-ended range would ask for the
+// same events for hours: it ends at the last event the turbine holds, and at
+// once when the turbine does not answer.
+TEST(MonitorCommandsEndToEnd, EventRangesEndAtTheEventsTheTurbineHolds) {
+    SimServer sim({"seed=3"});
+    ASSERT_TRUE(sim.ok());
+    const RunResult r = runTurbinectl(argsFor(sim, {}, "inv event 1 2147483647"), "", {}, 30000);
+    EXPECT_EQ(r.status, 0);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.err, m,
+                                 std::regex("turbinectl: turbine 0 holds (\\d+) events; events "
+                                            "(\\d+) to 2147483647 are not read\n")))
+        << r.err;
+    const int held = std::stoi(m[1]);
+    EXPECT_GT(held, 1);
+    EXPECT_EQ(std::stoi(m[2]), held + 1);
+    EXPECT_EQ(countLinesStartingWith(r.out, "+OK,"), held) << r.out;
+    EXPECT_TRUE(matches(r.out, "(\\+OK,\\d+,t .*\n)*\\+OK," + std::to_string(held) + ",t .*\n"))
+        << r.out;
+
+    SimServer silent({"silent=1"});
+    ASSERT_TRUE(silent.ok());
+    const RunResult s =
+        runTurbinectl(argsFor(silent, kQuick, "inv event 1 2147483647"), "", {}, 30000);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.out, "");
+    EXPECT_EQ(s.err,
+              "-FAIL: error retrieving event\nturbinectl: turbine 0 did not say how many events "
+              "it holds; events 1 to 2147483647 are not read\n");
 }
 
 // The status request goes to address 0 whatever the target turbine, and gets

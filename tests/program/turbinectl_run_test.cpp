@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -183,6 +185,116 @@ TEST(Turbinectl, ANestedScriptRunsBeforeTheRestOfItsParentAndThePromptReturns) {
     RunResult r = runTurbinectl({"-D", "sim"}, "file " + outer + "\nset retry 4\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "% + retry to 2\n+ retry to 5\n+ retry to 3\n% + retry to 4\n% ");
+}
+
+// 16777317 is 0x1000065: cut to the 24 bits of an inverter address it would
+// be turbine 101, which the simulated site has.
+TEST(Turbinectl, ATurbineNumberBeyondTwentyFourBitsIsAUsageError) {
+    RunResult r = runTurbinectl({"-t16777317", "-D", "sim", "inv", "mtime"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "turbinectl: -t16777317 refused: turbine numbers go from 0 to 16777215\n");
+}
+
+std::string folderOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+
+// A file holding contents at a path of exactly `length` characters, under
+// folders of 150 characters; `fill` makes each call's file name its own.
+std::string fileAtPathOfLength(size_t length, char fill, const std::string& contents) {
+    std::string path = folderOf(writeTempFile("anchor", ""));
+    while (length - path.size() - 1 > 200) {
+        path += "/" + std::string(150, 'd');
+        mkdir(path.c_str(), 0755);
+    }
+    path += "/" + std::string(length - path.size() - 1, fill);
+    std::ofstream(path) << contents;
+    return path;
+}
+
+// Cut to what the command keeps, each path here names a real file, which the
+// command would run, load or program.  The traffic report shows that nothing
+// went out.
+TEST(Turbinectl, OverLongPathsAreRefusedRatherThanCut) {
+    const struct {
+        std::vector<std::string> command;
+        size_t kept;
+        char fill;
+        const char* contents;
+    } cases[] = {
+        {{"file"}, 255, 'f', "set retry 2\n"},
+        {{"sp", "read"}, 1023, 'r', "O,1,5\n"},
+        {{"sp", "config"}, 1023, 'c', "O,1,5\n"},
+        {{"boot", "coff"}, 1023, 'b', "no image\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = fileAtPathOfLength(c.kept, c.fill, c.contents) + "/more";
+        ASSERT_EQ(path.size(), c.kept + 5);
+        std::vector<std::string> args = {"-D", "sim", "-l"};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        args.push_back(path);
+        const RunResult r = runTurbinectl(args);
+        EXPECT_EQ(r.status, 0) << c.command[0];
+        EXPECT_EQ(r.out, "+zb=0,0;0,0,0;0,0\n") << c.command[0];
+        EXPECT_EQ(r.err, "turbinectl: " + path + ": a path of " + std::to_string(path.size()) +
+                             " characters, longer than the " + std::to_string(c.kept) +
+                             " this command takes\n")
+            << c.command[0];
+    }
+}
+
+// Scripts and setpoint files are read to their end: what has none, or blocks
+// the open, is refused, and so is a file beyond 1 MiB.  The traffic report
+// shows that nothing went out.
+TEST(Turbinectl, InputFilesThatCannotEndAreRefused) {
+    const std::string fifo = folderOf(writeTempFile("anchor", "")) + "/commands.fifo";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string folder = folderOf(fifo);
+    const size_t limit = 1 << 20;
+    std::string filler(limit - 12, '#');
+    for (size_t at = 99; at < filler.size(); at += 100) filler[at] = '\n';
+    filler.back() = '\n';
+    const std::string atLimit = writeTempFile("at-limit.txt", filler + "set retry 2\n");
+    const std::string beyond = writeTempFile("beyond.txt", filler + "set retry 2\n#");
+
+    const std::string device = " is a character device, not a regular file\n";
+    const std::string isFifo = " is a FIFO, not a regular file\n";
+    const std::string tooLarge = " holds 1048577 bytes, more than the 1048576 allowed\n";
+    const std::string report = "+zb=0,0;0,0,0;0,0\n";
+    const struct {
+        std::vector<std::string> command;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"file", "/dev/zero"},
+         "- stream not created for /dev/zero\n",
+         "turbinectl: script /dev/zero" + device},
+        {{"file", fifo},
+         "- stream not created for " + fifo + "\n",
+         "turbinectl: script " + fifo + isFifo},
+        {{"file", folder},
+         "- stream not created for " + folder + "\n",
+         "turbinectl: script " + folder + " is a directory, not a regular file\n"},
+        {{"file", beyond},
+         "- stream not created for " + beyond + "\n",
+         "turbinectl: script " + beyond + tooLarge},
+        {{"file", atLimit}, "+ retry to 2\n", ""},
+        {{"sp", "read", "/dev/zero"}, "", "turbinectl: setpoint file /dev/zero" + device},
+        {{"sp", "read", fifo}, "", "turbinectl: setpoint file " + fifo + isFifo},
+        {{"sp", "read", beyond}, "", "turbinectl: setpoint file " + beyond + tooLarge},
+        {{"sp", "config", "/dev/zero"}, "", "turbinectl: setpoint file /dev/zero" + device},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-D", "sim", "-l"};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        const RunResult r = runTurbinectl(args, "", {}, 20000);
+        const std::string label = c.command[0] + " " + c.command.back();
+        EXPECT_EQ(r.status, 0) << label;
+        EXPECT_EQ(r.out, c.out + report) << label;
+        EXPECT_EQ(r.err, c.err) << label;
+    }
 }
 
 }  // namespace
