@@ -15,6 +15,7 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 volatile std::sig_atomic_t announceRequested = 0;
+volatile std::sig_atomic_t faultsOffRequested = 0;
 
 void onStop(int) {
     stopRequested = 1;
@@ -22,12 +23,24 @@ void onStop(int) {
 void onAnnounce(int) {
     announceRequested = 1;
 }
+void onFaultsOff(int) {
+    faultsOffRequested = 1;
+}
+
+// True once per signal: the flag is cleared by the one who acts on it.
+bool takeRequest(volatile std::sig_atomic_t& flag) {
+    if (!flag) return false;
+    flag = 0;
+    return true;
+}
 
 const char kUsage[] =
     "usage: turbinectl-sim [key=value,key=value ...]\n"
     "Serves a simulated wind-turbine site on a pseudo-terminal; prints the device\n"
     "path on the first line, then runs until SIGTERM or SIGINT.  SIGUSR1 makes\n"
-    "every node announce itself (node-identification frames).\n"
+    "every node announce itself (node-identification frames).  SIGUSR2 turns the\n"
+    "fault options (loss, corrupt, duplicate, late, txfail) off for good, so that a\n"
+    "later turbinectl run reads back what the faulty runs left on the site.\n"
     "Options (also after \"turbinectl -D sim:\"):\n"
     "  seed=N          random seed of faults and readings (default 1)\n"
     "  loss=P          probability that a radio frame is lost, either direction\n"
@@ -85,15 +98,14 @@ int main(int argc, char** argv) {
     struct sigaction announce {};
     announce.sa_handler = onAnnounce;
     sigaction(SIGUSR1, &announce, nullptr);
+    struct sigaction faultsOff {};
+    faultsOff.sa_handler = onFaultsOff;
+    sigaction(SIGUSR2, &faultsOff, nullptr);
 
     std::printf("%s\n", server.slavePath().c_str());
     std::fflush(stdout);
 
-    server.serve([] { return stopRequested == 0; },
-                 [] {
-                     if (!announceRequested) return false;
-                     announceRequested = 0;
-                     return true;
-                 });
+    server.serve([] { return stopRequested == 0; }, [] { return takeRequest(announceRequested); },
+                 [] { return takeRequest(faultsOffRequested); });
     return 0;
 }

@@ -68,10 +68,24 @@ void SimPtyServer::flushOutput(int64_t nowUs) {
     }
 }
 
+// A late or duplicated reply still on its way belongs to the faulty part of
+// the run; it is dropped with the faults, or it would reach the next tool.
+// Only the output side is flushed: input read from the pseudo-terminal may
+// already be the next tool's first request.
+void SimPtyServer::checkFaultsOff(const std::function<bool()>& faultsOff) {
+    if (!faultsOff || !faultsOff()) return;
+    site.faults = SimFaultRates{};
+    site.hangup();
+    pending.clear();
+    tcflush(master, TCOFLUSH);
+}
+
 void SimPtyServer::serve(const std::function<bool()>& keepGoing,
-                         const std::function<bool()>& announce) {
+                         const std::function<bool()>& announce,
+                         const std::function<bool()>& faultsOff) {
     uint8_t buffer[1024];
     while (keepGoing()) {
+        checkFaultsOff(faultsOff);
         int64_t now = simNowUs();
         if (announce && announce() && connected) site.announceNodes(now);
         if (connected)
@@ -94,6 +108,9 @@ void SimPtyServer::serve(const std::function<bool()>& keepGoing,
         if (p.revents & POLLIN) {
             ssize_t got = ::read(master, buffer, sizeof buffer);
             if (got > 0) {
+                // The signal behind faultsOff() may have come while this
+                // process waited in poll() or read(): its flag is set by now.
+                checkFaultsOff(faultsOff);
                 connected = true;
                 site.write(buffer, static_cast<size_t>(got), simNowUs());
                 continue;

@@ -21,13 +21,19 @@ class SimPtyServer {
     bool open(std::string& error);
     const std::string& slavePath() const { return path; }
     // Runs until keepGoing() is false (checked at least every 50 ms);
-    // announce() true makes every node announce itself once.
-    void serve(const std::function<bool()>& keepGoing, const std::function<bool()>& announce);
+    // announce() true makes every node announce itself once.  faultsOff()
+    // true turns every fault off for the rest of the run and drops what is
+    // in flight, as a hang-up does; it is asked before any bytes from the
+    // tool reach the site, so a tool started after faultsOff() turned true
+    // meets a fault-free site.
+    void serve(const std::function<bool()>& keepGoing, const std::function<bool()>& announce,
+               const std::function<bool()>& faultsOff = nullptr);
 
     SimSite site;
 
   private:
     void flushOutput(int64_t nowUs);
+    void checkFaultsOff(const std::function<bool()>& faultsOff);
     int master = -1;
     bool connected = false;
     std::string path;

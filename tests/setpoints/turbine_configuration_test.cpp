@@ -1,7 +1,9 @@
 #include "setpoints/turbine_configuration.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "setpoint_test_support.h"
 #include "support/program_runner.h"
@@ -24,6 +26,7 @@ class TurbineConfigurationTest : public SetpointTest {
     }
 
     FakeReply answer(const SeenRequest& r) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(answerDelayMs));
         switch (r.code) {
             case kBootQuery:
                 return FakeReply::words({applicationState});
@@ -55,6 +58,7 @@ class TurbineConfigurationTest : public SetpointTest {
     }
 
     uint16_t applicationState = 17;
+    int answerDelayMs = 0;
     bool locked = false;
     bool keyResetAccepted = true;
     std::vector<uint16_t> silentCodes;
@@ -116,6 +120,15 @@ TEST_F(TurbineConfigurationTest, ALockedTurbineIsReachedThroughASiteKeyReset) {
     EXPECT_EQ(seen[27].address, 0u);
     EXPECT_EQ(retries, 1u);
     EXPECT_EQ(targetTurbine, 0u);
+}
+
+TEST_F(TurbineConfigurationTest, AnAnswerLaterThanTheTimeOutStillCountsForItsAttempt) {
+    ASSERT_TRUE(inverter.connected());
+    // As the site's thread may be on a loaded machine: every answer comes
+    // five time-outs late, and still no request goes out twice.
+    answerDelayMs = 100;
+    EXPECT_TRUE(prepareTurbineForConfiguration());
+    EXPECT_EQ(codes(), (std::vector<uint16_t>{kBootQuery, kPing, kSecurityLevel}));
 }
 
 TEST_F(TurbineConfigurationTest, FailedPreparationRestoresTheRetries) {

@@ -1,5 +1,7 @@
 // The status command against the simulated site over a pseudo-terminal.
 // Readings move with the simulated wind, so values are matched by shape.
+#include <signal.h>
+
 #include "end_to_end_support.h"
 
 using EndToEndStatus = EndToEnd;
@@ -72,6 +74,17 @@ TEST_F(EndToEndStatus, ALateReplyIsTakenByALaterAttempt) {
     RunResult r = runTurbinectl({"-D", "sim:late=1,late-ms=1500", "-d1000", "-l", "stat"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(fullMatch(r.out, std::string(kSummaryLine) + R"(\+zb=2,1;0,0,0;0,0\n)")) << r.out;
+}
+
+TEST_F(EndToEndStatus, Sigusr2TurnsTheFaultsOffForTheNextRun) {
+    SimServer lossy({"loss=1"});
+    ASSERT_TRUE(lossy.ok());
+    EXPECT_EQ(runTurbinectl({"-D", lossy.devicePath(), "-d300", "stat"}).out, "");
+    // kill() returns once the signal is pending, and the simulator acts on it
+    // before it hands on any byte read afterwards: no wait is needed.
+    ASSERT_EQ(kill(lossy.pid, SIGUSR2), 0);
+    RunResult r = runTurbinectl({"-D", lossy.devicePath(), "-d300", "stat"});
+    EXPECT_TRUE(fullMatch(r.out, kSummaryLine)) << r.out;
 }
 
 TEST_F(EndToEndStatus, EveryFrameLostEndsNormallyWithTheProgramsOwnOutput) {

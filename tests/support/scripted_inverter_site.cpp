@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "core/crc16.h"
 #include "link/connection.h"
 #include "link/link.h"
+#include "link/port_factory.h"
+#include "link/posix_serial_port.h"
 
 namespace {
 
@@ -74,11 +78,71 @@ std::vector<uint8_t> apiFrame(const std::vector<uint8_t>& frameData) {
     return frame;
 }
 
+// The serial port on the slave side of the site's pseudo-terminal, whose read
+// time-out ends only once the site's traffic has settled (see SiteTraffic).
+class SettlingPort : public SerialPort, public StreamLayer {
+  public:
+    SettlingPort(PosixSerialPort* port, std::shared_ptr<SiteTraffic> counts)
+        : serial(port), traffic(std::move(counts)) {}
+    ~SettlingPort() override { delete serial; }
+
+    void setReadTimeout(int ms) override { serial->setReadTimeout(ms); }
+
+    int read(uint8_t* buffer, int max) override {
+        // A site thread that never settles is a broken test: give up on it
+        // long before the test's own time limit, as a plain time-out.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const int n = serial->read(buffer, max);
+            if (n > 0) traffic->delivered += static_cast<uint64_t>(n);
+            if (n != 0 || traffic->settled() || std::chrono::steady_clock::now() > giveUp) return n;
+        }
+    }
+
+    using Stream::write;
+    int write(const uint8_t* data, int count) override {
+        const int n = serial->write(data, count);
+        if (n > 0) traffic->toSite += static_cast<uint64_t>(n);
+        return n;
+    }
+
+  private:
+    PosixSerialPort* serial;
+    std::shared_ptr<SiteTraffic> traffic;
+};
+
+constexpr char kDevicePrefix[] = "scripted-site:";
+
+// The traffic counts of the site that is connecting; set only for the
+// duration of its connectDevice call.
+std::shared_ptr<SiteTraffic> connectingTraffic;
+
+// Claims "scripted-site:<pseudo-terminal path>".
+class SettlingPortFactory : public PortFactory {
+  public:
+    bool accepts(const char* device) override {
+        return device && std::strncmp(device, kDevicePrefix, sizeof kDevicePrefix - 1) == 0;
+    }
+    Link* create(StreamLayer*& layer, const char* device, int baud) override {
+        layer = nullptr;
+        if (!connectingTraffic) return nullptr;
+        PosixSerialPort* serial = PosixSerialPort::open(device + sizeof kDevicePrefix - 1, baud);
+        if (!serial) return nullptr;
+        SettlingPort* port = new SettlingPort(serial, connectingTraffic);
+        layer = port;
+        return new Link(port, port);
+    }
+};
+
+SettlingPortFactory settlingPortFactory;
+
 }  // namespace
 
 ScriptedInverterSite::ScriptedInverterSite(Answer a) : answer(std::move(a)) {
     if (!pty.ok()) return;
-    linked = connectDevice(pty.slavePath().c_str(), 115200);
+    connectingTraffic = traffic;
+    linked = connectDevice((kDevicePrefix + pty.slavePath()).c_str(), 115200);
+    connectingTraffic.reset();
     worker = std::thread([this] { run(); });
 }
 
@@ -125,7 +189,18 @@ void ScriptedInverterSite::run() {
             input.erase(input.begin(), input.begin() + length + 4);
             takeFrame(frameData);
         }
+        // Counted only now: until the answers to these bytes are written, the
+        // code under test must not take their absence for a time-out.
+        traffic->taken += static_cast<uint64_t>(n);
     }
+}
+
+void ScriptedInverterSite::send(const std::vector<uint8_t>& wire) {
+    // Counted before the write, so that the bytes are awaited from the moment
+    // they can arrive; a write that fails takes its count back, so that the
+    // code under test does not wait for bytes that never come.
+    traffic->fromSite += wire.size();
+    if (!pty.write(wire)) traffic->fromSite -= wire.size();
 }
 
 void ScriptedInverterSite::takeFrame(const std::vector<uint8_t>& frameData) {
@@ -155,7 +230,7 @@ void ScriptedInverterSite::takeFrame(const std::vector<uint8_t>& frameData) {
         }
     }
     // Transmit status: frame id | network address FFFE | retries 0 | delivered | no discovery
-    pty.write(apiFrame({kTransmitStatus, frameData[1], 0xFF, 0xFE, 0, 0, 0}));
+    send(apiFrame({kTransmitStatus, frameData[1], 0xFF, 0xFE, 0, 0, 0}));
     if (response.send) reply(request, sequence, response);
 }
 
@@ -201,5 +276,5 @@ void ScriptedInverterSite::reply(const SeenRequest& request, uint8_t sequence,
         const std::vector<uint8_t> frame = apiFrame(data);
         wire.insert(wire.end(), frame.begin(), frame.end());
     }
-    pty.write(wire);
+    send(wire);
 }

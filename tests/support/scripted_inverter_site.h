@@ -1,8 +1,10 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,6 +51,22 @@ struct FakeReply {
     }
 };
 
+// The bytes between the code under test and the site, counted at both ends of
+// the pseudo-terminal.  The site's thread and the kernel's pseudo-terminal
+// work may run late on a loaded machine; the port the site connects therefore
+// lets a read time-out end only once the traffic has settled: the site has
+// taken every byte written to it and every byte it wrote has been read.  An
+// answer the site gives is then always seen within the attempt it answers,
+// and only a request the site leaves unanswered runs into its time-out.
+struct SiteTraffic {
+    std::atomic<uint64_t> toSite{0};     // written by the code under test
+    std::atomic<uint64_t> taken{0};      // read and acted on by the site
+    std::atomic<uint64_t> fromSite{0};   // written by the site
+    std::atomic<uint64_t> delivered{0};  // read by the code under test
+
+    bool settled() const { return taken >= toSite && delivered >= fromSite; }
+};
+
 // Plays the local radio module and turbine 1's inverter (address 101) on the
 // master side of a real pseudo-terminal; the constructor connects the link of
 // the code under test to the slave side, the destructor closes it again.
@@ -56,6 +74,9 @@ struct FakeReply {
 // until an inverter frame is complete (a long request spans several transmit
 // requests), which is recorded and answered by `answer` on the fake's own
 // thread.  Replies travel back in receive packets of at most 72 data bytes.
+// The code under test waits on the site's traffic, not on the clock (see
+// SiteTraffic), so its answer time-outs can be short without making a test
+// depend on the machine's load.
 class ScriptedInverterSite {
   public:
     using Answer = std::function<FakeReply(const SeenRequest&)>;
@@ -75,8 +96,10 @@ class ScriptedInverterSite {
     void run();
     void takeFrame(const std::vector<uint8_t>& frameData);
     void reply(const SeenRequest& request, uint8_t sequence, const FakeReply& answer);
+    void send(const std::vector<uint8_t>& wire);
 
     PseudoTerminal pty;
+    std::shared_ptr<SiteTraffic> traffic = std::make_shared<SiteTraffic>();
     Answer answer;
     std::mutex lock;
     std::vector<SeenRequest> seen;

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Writes a small COFF file for the fault soak and prints "<pages> <crc>".
+
+usage: soak-coff-image.py SEED FILE
+
+The file holds one loadable section of 400 words at 0x1000 whose words come
+from SEED, so each run programs an image of its own.  400 words span two
+512-byte flash pages; the rest of the second page is erased flash (0xFF),
+which the CRC covers as turbinectl and the bootloader do.  The CRC is
+CRC-16/ARC of the padded image, computed here and not taken from turbinectl,
+so that the soak compares the bootloader against an independent figure.
+"""
+import struct
+import sys
+
+LOAD_ADDRESS = 0x1000  # words; the lowest address turbinectl programs
+WORDS = 400
+PAGE_BYTES = 512
+TARGET_ID = 146  # the inverter's processor
+
+
+def crc16_arc(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def section_words(seed):
+    # A 32-bit linear congruential sequence: cheap, and different per seed.
+    state = (seed * 2654435761 + 1) & 0xFFFFFFFF
+    words = []
+    for _ in range(WORDS):
+        state = (state * 1664525 + 1013904223) & 0xFFFFFFFF
+        words.append(state >> 16)
+    return words
+
+
+def coff_file(data):
+    # 22-byte file header, a 28-byte optional header, one 40-byte section
+    # header, then the raw data; all little-endian, addresses and sizes in words.
+    file_header = struct.pack("<HHIIIHHH", 0x00C2, 1, 0, 0, 0, 28, 0, TARGET_ID)
+    optional_header = bytes(28)
+    raw_offset = len(file_header) + len(optional_header) + 40
+    section_header = struct.pack("<8sIIIIIIHHHBB", b".text", LOAD_ADDRESS, LOAD_ADDRESS,
+                                 len(data) // 2, raw_offset, 0, 0, 0, 0, 0, 0, 0)
+    return file_header + optional_header + section_header + data
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit("usage: soak-coff-image.py SEED FILE")
+    seed = int(sys.argv[1])
+    data = struct.pack("<%dH" % WORDS, *section_words(seed))
+    with open(sys.argv[2], "wb") as out:
+        out.write(coff_file(data))
+    pages = (len(data) + PAGE_BYTES - 1) // PAGE_BYTES
+    image = data + b"\xff" * (pages * PAGE_BYTES - len(data))
+    print(pages, crc16_arc(image))
+
+
+if __name__ == "__main__":
+    main()
