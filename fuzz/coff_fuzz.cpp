@@ -1,12 +1,14 @@
 // libFuzzer entry over the COFF reader: any bytes, read as a file from memory.
-// An image that results must be whole pages within the size limit.
+// An image that results must be whole pages within the size limit, and the
+// reader must say why when there is none.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "firmware/buffer_requests.h"
 #include "firmware/coff_image.h"
+#include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // fmemopen wants a writable buffer of at least one byte.
@@ -14,12 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes.empty()) bytes.push_back(0);
     FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
     if (!file) return 0;
-    std::unique_ptr<CoffImage> image(CoffImage::read(file));
-    if (!image) return 0;
-    const ByteView view = image->image();
-    if (view.length == 0 || view.length % 512 != 0 || view.length > CoffImage::kMaxImageBytes) {
-        std::abort();
+    CoffProblem problem = CoffProblem::None;
+    std::unique_ptr<CoffImage> image(CoffImage::read(file, &problem));
+    if (!image) {
+        mustHold(problem != CoffProblem::None);
+        return 0;
     }
+    mustHold(problem == CoffProblem::None);
+    const ByteView view = image->image();
+    mustHold(view.length != 0 && view.length % kFlashPageBytes == 0);
+    mustHold(view.length <= CoffImage::kMaxImageBytes);
+    mustHold(image->pages * kFlashPageBytes == view.length);
     image->close();
     return 0;
 }

@@ -103,7 +103,7 @@ class TextLineInterface : public LayerBase {
     uint32_t check = 0;
 
   private:
-    void receiveBlock(const ByteView& data);
+    uint32_t receiveBlock(const ByteView& data);
     void backToText();
 };
 

@@ -18,14 +18,16 @@ bool announcesBlock(uint8_t first) {
 // Text mode collects a line.  A line that begins with a capital letter
 // announces a binary block: the byte right after its CR or LF is the block
 // length, even when that byte is itself an LF.  Any other line is delivered
-// alone.
+// alone.  One radio frame can hold thousands of short messages, so they are
+// taken in a loop, never by calling back into receive.
 void TextLineInterface::receive(const ByteView& data) {
-    if (binaryMode) {
-        receiveBlock(data);
-        return;
-    }
-    for (uint32_t i = 0; i < data.length; ++i) {
-        uint8_t b = data[i];
+    uint32_t i = 0;
+    while (i < data.length) {
+        if (binaryMode) {
+            i += receiveBlock(ByteView(data.data + i, data.length - i));
+            continue;
+        }
+        uint8_t b = data[i++];
         if (!isLineEnd(b)) {
             buffer.appendByte(b);
             continue;
@@ -37,8 +39,7 @@ void TextLineInterface::receive(const ByteView& data) {
             lengthRead = false;
             blockLength = 0;
             remaining = 0;
-            receiveBlock(ByteView(data.data + i + 1, data.length - i - 1));
-            return;
+            continue;
         }
         passUp(buffer.view());
         buffer.clear();
@@ -47,11 +48,12 @@ void TextLineInterface::receive(const ByteView& data) {
 
 //   line | 00 | length n | n block bytes | check = XOR of the n block bytes
 // The line, its 0, the length byte and the block are delivered together; the
-// check byte is not.
-void TextLineInterface::receiveBlock(const ByteView& data) {
+// check byte is not.  Returns how many bytes of data were taken; a wrong check
+// byte drops the rest of data.
+uint32_t TextLineInterface::receiveBlock(const ByteView& data) {
     uint32_t i = 0;
     if (!lengthRead) {
-        if (data.length == 0) return;
+        if (data.length == 0) return 0;
         blockLength = remaining = data[i++];
         lengthRead = true;
         check = 0;
@@ -63,19 +65,19 @@ void TextLineInterface::receiveBlock(const ByteView& data) {
         ++i;
         --remaining;
     }
-    if (remaining > 0 || i == data.length) return;  // block or check byte still to come
+    if (remaining > 0 || i == data.length) return i;  // block or check byte still to come
 
     uint8_t checkByte = data[i++];
     if (checkByte != check) {
         int error = errno;
         std::fprintf(stderr, " >> txt crc fail.: %s\n", std::strerror(error));
         reset();
-        return;
+        return data.length;
     }
     passUp(buffer.view());
     // The message is complete: what follows is a new message, read as text.
     backToText();
-    if (i < data.length) receive(ByteView(data.data + i, data.length - i));
+    return i;
 }
 
 void TextLineInterface::backToText() {

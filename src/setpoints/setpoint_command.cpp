@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/command_args.h"
 #include "cli/command_word.h"
@@ -105,19 +106,38 @@ void configure(SetpointCommand&, CommandArgs& args) {
         printf("- no csv specified\n");
         return;
     }
-    // A file that would be refused is refused before the turbine is touched:
-    // the configuration restores the defaults before it loads the file.  A
-    // missing file is still skipped by the configuration itself.
+    // The whole file is read and checked before the turbine is touched: the
+    // configuration restores the defaults and sets the id before it loads the
+    // tables, so a file that cannot be loaded must stop it before that.
     const InputFile opened = openInputFile(path);
-    if (opened.file) fclose(opened.file);
-    if (opened.outcome == InputFile::Outcome::NotRegular ||
-        opened.outcome == InputFile::Outcome::TooLarge) {
-        reportRefusedInputFile("setpoint file", path, opened);
+    if (opened.outcome != InputFile::Outcome::Opened) {
+        if (opened.outcome == InputFile::Outcome::Unopened) {
+            fprintf(stderr, "turbinectl: cannot open setpoint file %s: %s\n", path,
+                    strerror(opened.error));
+        } else {
+            reportRefusedInputFile("setpoint file", path, opened);
+        }
+        return;
+    }
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, opened.file)) > 0;) text.append(chunk, n);
+    const bool readWhole = !ferror(opened.file);
+    fclose(opened.file);
+    if (!readWhole) {
+        fprintf(stderr, "turbinectl: cannot read setpoint file %s\n", path);
+        return;
+    }
+    FILE* check = fmemopen(text.data(), text.size(), "r");
+    const bool hasTables = check && setpointFileHasTables(check);
+    if (check) fclose(check);
+    if (!hasTables) {
+        fprintf(stderr, "turbinectl: setpoint file %s holds no table line with elements\n", path);
         return;
     }
     int32_t turbineId = 10;
     args.getInt(turbineId);
-    if (configureTurbine(path, turbineId)) {
+    if (configureTurbine(text, turbineId)) {
         printf("+ turbine configured to id %d, %s\n", turbineId, path);
     }
 }

@@ -52,40 +52,63 @@ void nextField(char* field, const char*& position) {
     extractWord(field, position, kFieldSize, ',');
 }
 
-enum class LineResult { Skipped, Empty, Applied, WriteFailed };
+// A table line is read whole before its first write, so how far a line is
+// read never depends on how its writes go.
+struct TableLine {
+    char letter = 0;
+    int table = -1;
+    int count = 0;
+    uint16_t values[kSetpointTableMaxElements] = {};
+};
 
-LineResult applyLine(const char* line) {
+// False when the line is blank, a comment, names no table or ends after its
+// first field.
+bool readTableLine(const char* line, TableLine& out) {
     const char* position = line;
     while (*position == ' ' || *position == '\t' || *position == '\r' || *position == '\n') {
         ++position;
     }
-    if (*position == '\0' || *position == ';') return LineResult::Skipped;
+    if (*position == '\0' || *position == ';') return false;
 
     char field[kFieldSize];
     nextField(field, position);
     // The table is named by the first character alone, so "Grid" is table 3.
     const char letter[2] = {field[0], '\0'};
     const int table = setpointTableIndex(letter);
-    if (table < 0 || *position == '\0') return LineResult::Skipped;
+    if (table < 0 || *position == '\0') return false;
+    out.letter = field[0];
+    out.table = table;
 
-    printf("%c: ", field[0]);
     nextField(field, position);
     int64_t count = readFieldNumber(field).value;
     // No table holds more than 100 elements; a larger count would only send
     // writes the inverter refuses, 100 ms apiece.
     if (count < 0) count = 0;
     if (count > kSetpointTableMaxElements) count = kSetpointTableMaxElements;
-
-    LineResult result = count > 0 ? LineResult::Applied : LineResult::Empty;
-    for (int index = 0; index < count; ++index) {
+    out.count = static_cast<int>(count);
+    for (int index = 0; index < out.count; ++index) {
         nextField(field, position);
-        if (!setSetpointElement(table, index, readFieldNumber(field).low16)) {
+        out.values[index] = readFieldNumber(field).low16;
+    }
+    return true;
+}
+
+enum class LineResult { Skipped, Empty, Applied, WriteFailed };
+
+LineResult applyLine(const char* line) {
+    TableLine parsed;
+    if (!readTableLine(line, parsed)) return LineResult::Skipped;
+
+    printf("%c: ", parsed.letter);
+    LineResult result = parsed.count > 0 ? LineResult::Applied : LineResult::Empty;
+    for (int index = 0; index < parsed.count; ++index) {
+        if (!setSetpointElement(parsed.table, index, parsed.values[index])) {
             result = LineResult::WriteFailed;
             break;
         }
         fputs(".", stdout);
         fflush(stdout);
-        if (index + 1 < count) interruptiblePause(static_cast<int>(kElementPause.count()));
+        if (index + 1 < parsed.count) interruptiblePause(static_cast<int>(kElementPause.count()));
     }
     fputs("\n", stdout);
     fflush(stdout);
@@ -116,4 +139,14 @@ bool loadSetpointFile(FILE* file) {
         }
     }
     return applied > 0 && !writeFailed;
+}
+
+bool setpointFileHasTables(FILE* file) {
+    if (!file) return false;
+    char line[kLineSize];
+    TableLine parsed;
+    while (fgets(line, sizeof line, file)) {
+        if (readTableLine(line, parsed) && parsed.count > 0) return true;
+    }
+    return false;
 }

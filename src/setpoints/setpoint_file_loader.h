@@ -9,3 +9,7 @@
 // end.  True when at least one line with elements was applied and every
 // element write succeeded.
 bool loadSetpointFile(FILE* file);
+
+// Whether the file holds at least one table line with elements, read as
+// loadSetpointFile reads it; writes nothing.  Reads the file to its end.
+bool setpointFileHasTables(FILE* file);

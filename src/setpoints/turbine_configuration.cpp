@@ -51,15 +51,15 @@ bool prepareTurbineForConfiguration() {
     return withSiteKeyReset(inverterAddress, [] { return setSecurityLevel(7); });
 }
 
-bool configureTurbine(const char* path, int turbineId) {
+bool configureTurbine(const std::string& fileText, int turbineId) {
     if (!prepareTurbineForConfiguration()) return false;
     if (!restoreSetpointDefaults()) return false;
     if (!setInverterSerial(turbineId)) return false;
-    if (FILE* file = path ? fopen(path, "r") : nullptr) {
-        const bool loaded = loadSetpointFile(file);
-        fclose(file);
-        if (!loaded) return false;
-    }
+    FILE* file = fmemopen(const_cast<char*>(fileText.data()), fileText.size(), "r");
+    if (!file) return false;
+    const bool loaded = loadSetpointFile(file);
+    fclose(file);
+    if (!loaded) return false;
     // The id goes out again right before the CRCs and the record, so the
     // recorded state carries it whatever the loaded tables hold.
     return setInverterSerial(turbineId) && calculateSetpointCrcs() && recordSetpoints();

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // Gets a new turbine ready to take its configuration: the application must
 // be running, the inverter must answer, and security level 7 must be in
@@ -8,6 +9,8 @@
 bool prepareTurbineForConfiguration();
 
 // The whole configuration of a new turbine: prepare, restore the setpoint
-// defaults, set the turbine id, load the file (skipped when it cannot be
-// opened), set the id again, compute the CRCs and record the setpoints.
-bool configureTurbine(const char* path, int turbineId);
+// defaults, set the turbine id, load the configuration file's text, set the
+// id again, compute the CRCs and record the setpoints.  The caller has read
+// and checked the whole file before: nothing here can stop half-way for a
+// file that turns out unreadable after the defaults went out.
+bool configureTurbine(const std::string& fileText, int turbineId);

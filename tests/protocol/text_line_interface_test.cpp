@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -93,6 +94,42 @@ TEST(TextLineInterface, ResetLeavesBinaryModeAndDropsThePartialMessage) {
     s.feed(text("bc-ok\r"));
     EXPECT_EQ(s.bottom.replies, 1);
     EXPECT_STREQ(s.decoder.line(), "bc-ok");
+}
+
+// Runs the feed on a thread with a small stack, so that stack use growing
+// with the input ends the test program instead of passing unnoticed.
+void feedOnSmallStack(TextStack& stack, const std::vector<uint8_t>& radioData) {
+    struct Job {
+        TextStack* stack;
+        const std::vector<uint8_t>* data;
+    } job{&stack, &radioData};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void* p) -> void* {
+        auto* j = static_cast<Job*>(p);
+        j->stack->feed(*j->data);
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST(TextLineInterface, AFullRadioFrameOfBackToBackMessagesNeedsNoDeeperStack) {
+    // The most radio data one frame can carry, as messages of four bytes:
+    // a capitalised line, its CR, an empty block and its check byte.
+    const std::vector<uint8_t> message = text("A\r") + bytes("00 00");
+    std::vector<uint8_t> data;
+    while (data.size() + message.size() <= 0xFFFF - 12) {
+        data.insert(data.end(), message.begin(), message.end());
+    }
+    TextStack s;
+    feedOnSmallStack(s, data);
+    EXPECT_EQ(s.bottom.replies, static_cast<int>(data.size() / 4));
+    EXPECT_STREQ(s.decoder.line(), "A");
+    EXPECT_FALSE(s.interface.binaryMode);
 }
 
 struct ReplyCase {

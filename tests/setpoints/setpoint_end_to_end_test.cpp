@@ -131,16 +131,34 @@ TEST(SetpointEndToEnd, ConfigReachesAKeyLockedTurbine) {
     EXPECT_EQ(values(run(sim, {"sp", "print", "O"}, {"-k7"})).at(0), 3);
 }
 
-TEST(SetpointEndToEnd, ConfigWithoutItsFileStillConfigures) {
+// The configuration restores the defaults and sets the id before it loads the
+// file, so a file it cannot load must stop it before the first request.
+TEST(SetpointEndToEnd, ConfigRefusesAFileItCannotLoadBeforeTouchingTheTurbine) {
     SimServer sim;
     ASSERT_TRUE(sim.ok());
-    const auto factory = values(run(sim, {"sp", "print", "O"}));
-    ASSERT_FALSE(factory.empty());
     EXPECT_EQ(run(sim, {"sp", "setv", "O", "0", "99"}), "+ element 0 set 99\n");
-    EXPECT_EQ(run(sim, {"sp", "config", "/nonexistent/turbine.csv"}),
-              "+ turbine configured to id 10, /nonexistent/turbine.csv\n");
-    // defaults restored, nothing loaded, id 10
-    EXPECT_EQ(values(run(sim, {"sp", "print", "O"}, {"-t10", "-k7"})), factory);
+    const std::string changed = run(sim, {"sp", "print", "O"});
+    const std::string comments = writeTempFile("comments.csv", "; nothing but a note\nZ,1,5\n");
+    const std::string folder = comments.substr(0, comments.rfind('/'));
+    const struct {
+        std::string path;
+        std::string err;
+    } cases[] = {
+        {"/nonexistent/turbine.csv",
+         "turbinectl: cannot open setpoint file /nonexistent/turbine.csv: No such file or "
+         "directory\n"},
+        {folder, "turbinectl: setpoint file " + folder + " is a directory, not a regular file\n"},
+        {comments,
+         "turbinectl: setpoint file " + comments + " holds no table line with elements\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = runTurbinectl({"-D", sim.devicePath(), "-l", "sp", "config", c.path});
+        EXPECT_EQ(r.out, "+zb=0,0;0,0,0;0,0\n") << c.path;  // nothing was sent
+        EXPECT_EQ(r.err, c.err);
+    }
+    // Neither the defaults nor a new id: the turbine still answers at its
+    // address with the changed element.
+    EXPECT_EQ(run(sim, {"sp", "print", "O"}), changed);
 }
 
 TEST(SetpointEndToEnd, AnUnansweredWriteShowsInTheProgressLine) {

@@ -89,14 +89,15 @@ TEST_F(TurbineConfigurationTest, ConfiguresFromAFileAndRecords) {
     EXPECT_EQ(securityState.level, 7);
 }
 
-TEST_F(TurbineConfigurationTest, WithoutAnIdTheTurbineBecomes10AndAMissingFileIsSkipped) {
+TEST_F(TurbineConfigurationTest, WithoutAnIdTheTurbineBecomes10) {
     ASSERT_TRUE(inverter.connected());
-    EXPECT_EQ(sp("config /nonexistent/turbine.csv"),
-              "+ turbine configured to id 10, /nonexistent/turbine.csv\n");
+    const std::string path = writeTempFile("one.csv", "O,1,5\n");
+    EXPECT_EQ(sp(("config " + path).c_str()),
+              "O: .\n+ turbine configured to id 10, " + path + "\n");
     const auto sent = sentBy(inverter.requests());
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Sent{0x0221, {10, 0}}), 2);
     EXPECT_EQ(
-        std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.code == 0x5812; }), 0);
+        std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.code == 0x5812; }), 1);
     EXPECT_EQ(sent.back(), (Sent{0x5820, {firmwareConstants.spRecordGuard, 1}}));
 }
 
@@ -145,7 +146,8 @@ TEST_F(TurbineConfigurationTest, FailedPreparationRestoresTheRetries) {
     locked = true;
     keyResetAccepted = false;
     retries = 3;
-    EXPECT_EQ(sp("config /nonexistent/turbine.csv"), "");
+    const std::string path = writeTempFile("one.csv", "O,1,5\n");
+    EXPECT_EQ(sp(("config " + path).c_str()), "");
     const auto sent = codes();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kPing), 24);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kSiteKeyReset), 24);
