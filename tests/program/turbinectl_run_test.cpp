@@ -117,6 +117,22 @@ TEST(Turbinectl, FullTracesNeverShowAFirmwareConstant) {
          {"a5c3", "b7d1", "f6e9", "adbe", "feca", "0df0", "c0de", "ceac", "bab0"}) {
         EXPECT_EQ(r.out.find(bytes), std::string::npos) << bytes << " in\n" << r.out;
     }
+
+    // After entering, the bootloader's state word is the entry confirmation:
+    // the status shows its name, never its value (0xBEAD = 48813).
+    r = runTurbinectl({"-D", "sim"}, "boot enter\nboot stat\nboot check\nend\n", env);
+    EXPECT_NE(r.out.find("+ boot stat  BOOT_ENTRY_CONFIRM,"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("48813"), std::string::npos) << r.out;
+
+    // The security-level exchange carries the challenges, from which and one
+    // traced secured request the security mask could be worked out: nothing
+    // of it is traced.
+    r = runTurbinectl({"-D", "sim", "-vv"}, "secu 2\nend\n", env);
+    EXPECT_NE(r.out.find(" - security at level 2\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_match(
+        r.out, std::regex("% (\\(\\d+ bytes withheld: firmware constant\\)\n)+ - security at "
+                          "level 2\n% ")))
+        << r.out;
 }
 
 TEST(Turbinectl, TheConsoleEndsAtEndAndTheReportFollows) {
