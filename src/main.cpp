@@ -108,5 +108,7 @@ int main(int argc, char** argv) {
     // Closing the link before the exit status is known puts the serial
     // line's own settings back on every way out of a run.
     dropLink();
-    return interrupted() ? interruptExitStatus() : 0;
+    if (interrupted()) return interruptExitStatus();
+    // 2: the run went on, but at least one command was not understood.
+    return interpreter.worstOutcome == CommandOutcome::Done ? 0 : 2;
 }

@@ -1,5 +1,7 @@
 #include "cli/command_interpreter.h"
 
+#include <cstdio>
+
 #include "cli/text_scan.h"
 #include "core/byte_buffer.h"
 #include "core/interrupt.h"
@@ -93,8 +95,20 @@ void CommandInterpreter::dispatch(const char* word, CommandArgs& args) {
     // to the previous line's handler first only saves the registry search.
     if (currentHandler && currentHandler->execute(word, args)) return;
     currentHandler = findHandler(word);
-    if (!currentHandler) return;
+    if (!currentHandler) {
+        // A blank line runs nothing; scripts carry comment lines, '#' and ';'
+        // start one.
+        if (word[0] == 0 || word[0] == '#' || word[0] == ';') return;
+        std::fflush(stdout);
+        std::fprintf(stderr, "turbinectl: unknown command '%s' (see turbinectl --help)\n", word);
+        noteOutcome(CommandOutcome::NotUnderstood);
+        return;
+    }
     if (!currentHandler->execute(word, args)) currentHandler = nullptr;
+}
+
+void CommandInterpreter::noteOutcome(CommandOutcome outcome) {
+    if (static_cast<int>(outcome) > static_cast<int>(worstOutcome)) worstOutcome = outcome;
 }
 
 CommandHandler* CommandInterpreter::findHandler(const char* word) {
@@ -119,4 +133,5 @@ int CommandInterpreter::depth() const {
 void CommandInterpreter::reset() {
     while (top) removeTop();
     currentHandler = nullptr;
+    worstOutcome = CommandOutcome::Done;
 }

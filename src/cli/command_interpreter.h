@@ -6,6 +6,9 @@
 #include "cli/command_handler.h"
 #include "cli/command_source.h"
 
+// How a run's commands went, worst last: the exit status summarises it.
+enum class CommandOutcome { Done, Failed, NotUnderstood };
+
 // Reads command lines from the top of a stack of sources and hands each to the
 // handler that takes its first word, trying the handler of the previous line
 // first.
@@ -34,6 +37,9 @@ class CommandInterpreter {
     CommandHandler* currentHandler = nullptr;
     // The word of the command dispatched last (what an interrupt cut short).
     std::string lastWord;
+    // The worst outcome of the run's commands so far.
+    CommandOutcome worstOutcome = CommandOutcome::Done;
+    void noteOutcome(CommandOutcome outcome);
 
   private:
     CommandInterpreter();

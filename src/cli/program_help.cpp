@@ -42,6 +42,7 @@ void printProgramHelp() {
         "  end                                 ends the console or the current script\n"
         "\n"
         "exit codes: 0 after a normal run; 1 after -h, a refused firmware constant\n"
-        "or a failed connect; 130 or 143 when SIGINT or SIGTERM interrupted the run\n",
+        "or a failed connect; 2 when a command word was not understood; 130 or 143\n"
+        "when SIGINT or SIGTERM interrupted the run\n",
         stdout);
 }

@@ -137,7 +137,7 @@ TEST(Turbinectl, FullTracesNeverShowAFirmwareConstant) {
 
 TEST(Turbinectl, TheConsoleEndsAtEndAndTheReportFollows) {
     // Nothing is sent: every figure of the report is still zero.
-    RunResult r = runTurbinectl({"-D", "sim", "-l"}, "nothing here\n\nEND\nstat\n");
+    RunResult r = runTurbinectl({"-D", "sim", "-l"}, "# a note\n\nEND\nstat\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "% % % +zb=0,0;0,0,0;0,0\n");
     EXPECT_EQ(r.err, "");
@@ -314,3 +314,33 @@ TEST(Turbinectl, InputFilesThatCannotEndAreRefused) {
 }
 
 }  // namespace
+
+// A word no command takes runs nothing, is named on standard error, and the
+// run ends with 2; comment lines and the system's own output stay as they were.
+TEST(Turbinectl, AnUnknownCommandIsNamedAndTheRunEndsWithTwo) {
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {{"-D", "sim", "foo"},
+         "",
+         "",
+         "turbinectl: unknown command 'foo' (see turbinectl --help)\n",
+         2},
+        {{"-D", "sim"},
+         "STATUS\nset turb 5\n",
+         "% % + targetting turbine 5\n% ",
+         "turbinectl: unknown command 'STATUS' (see turbinectl --help)\n",
+         2},
+        {{"-D", "sim"}, "# set turb 5\n; a note\n", "% % % ", "", 0},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = runTurbinectl(c.args, c.input);
+        EXPECT_EQ(r.out, c.out) << c.input;
+        EXPECT_EQ(r.err, c.err) << c.input;
+        EXPECT_EQ(r.status, c.status) << c.input;
+    }
+}
