@@ -38,22 +38,21 @@ bool AnemometerCommand::match(const char* word) {
     return w == commandWord("anem") || w == commandWord("aero") || w == commandWord("anmo");
 }
 
-bool AnemometerCommand::execute(const char* word, CommandArgs& args) {
-    if (!match(word)) return false;
+CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
     char sub[256];
-    if (!args.getWord(sub, sizeof sub, false) || sub[0] == 0) return true;
+    if (!args.getWord(sub, sizeof sub, false) || sub[0] == 0) return CommandOutcome::Done;
     uint32_t w = commandWord(sub);
     if (isCountsWord(w) || isValuesWord(w)) {
         char format = args.peek();
         uint8_t query = isCountsWord(w) ? kCountsQuery : kValuesQuery;
-        if (!ask(ByteView(&query, 1))) return true;
+        if (!ask(ByteView(&query, 1))) return CommandOutcome::Done;
         ByteView block = textReplyDecoder().block();
         if (query == kCountsQuery)
             printCounts(decodeCounts(block), format);
         else
             printValues(decodeValues(block), format);
-        return true;
+        return CommandOutcome::Done;
     }
     if (ask(ByteView(sub))) std::printf("+ %s\n", textReplyDecoder().line());
-    return true;
+    return CommandOutcome::Done;
 }

@@ -7,5 +7,5 @@
 class AnemometerCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
-    bool execute(const char* word, CommandArgs& args) override;
+    CommandOutcome run(const char* word, CommandArgs& args) override;
 };

@@ -16,3 +16,8 @@ CommandHandler::CommandHandler() : next(registry) {
 CommandHandler* CommandHandler::registryHead() {
     return registry;
 }
+
+std::optional<CommandOutcome> CommandHandler::execute(const char* word, CommandArgs& args) {
+    if (!match(word)) return std::nullopt;
+    return run(word, args);
+}

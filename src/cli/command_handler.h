@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include "cli/command_outcome.h"
+
 class CommandArgs;
 
 // Base of every command handler.  Each handler is one global object whose
@@ -9,9 +13,13 @@ class CommandHandler {
   public:
     // True if this handler takes the word.
     virtual bool match(const char* word) = 0;
-    // Runs the command for its own word and returns true whatever the command's
-    // outcome (the command reports its own failures); false for other words.
-    virtual bool execute(const char* word, CommandArgs& args) = 0;
+    // Runs the command for a word that match() took and says how it went; a
+    // failure has been explained on standard error by then.
+    virtual CommandOutcome run(const char* word, CommandArgs& args) = 0;
+
+    // The command's outcome when the word is this handler's; nothing for
+    // other words.
+    std::optional<CommandOutcome> execute(const char* word, CommandArgs& args);
 
     CommandHandler* next = nullptr;
 

@@ -1,6 +1,7 @@
 #include "cli/command_interpreter.h"
 
 #include <cstdio>
+#include <string>
 
 #include "cli/text_scan.h"
 #include "core/byte_buffer.h"
@@ -91,24 +92,22 @@ bool CommandInterpreter::step() {
 }
 
 void CommandInterpreter::dispatch(const char* word, CommandArgs& args) {
-    // Every handler declines words that are not its own, so offering the line
-    // to the previous line's handler first only saves the registry search.
-    if (currentHandler && currentHandler->execute(word, args)) return;
-    currentHandler = findHandler(word);
+    // Offering the line to the previous line's handler first only saves the
+    // registry search.
+    if (!currentHandler || !currentHandler->match(word)) currentHandler = findHandler(word);
     if (!currentHandler) {
         // A blank line runs nothing; scripts carry comment lines, '#' and ';'
         // start one.
         if (word[0] == 0 || word[0] == '#' || word[0] == ';') return;
-        std::fflush(stdout);
-        std::fprintf(stderr, "turbinectl: unknown command '%s' (see turbinectl --help)\n", word);
-        noteOutcome(CommandOutcome::NotUnderstood);
+        noteOutcome(commandNotUnderstood(std::string("unknown command '") + word +
+                                         "' (see turbinectl --help)"));
         return;
     }
-    if (!currentHandler->execute(word, args)) currentHandler = nullptr;
+    noteOutcome(currentHandler->run(word, args));
 }
 
 void CommandInterpreter::noteOutcome(CommandOutcome outcome) {
-    if (static_cast<int>(outcome) > static_cast<int>(worstOutcome)) worstOutcome = outcome;
+    worstOutcome = worseOutcome(worstOutcome, outcome);
 }
 
 CommandHandler* CommandInterpreter::findHandler(const char* word) {

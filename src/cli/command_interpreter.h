@@ -6,9 +6,6 @@
 #include "cli/command_handler.h"
 #include "cli/command_source.h"
 
-// How a run's commands went, worst last: the exit status summarises it.
-enum class CommandOutcome { Done, Failed, NotUnderstood };
-
 // Reads command lines from the top of a stack of sources and hands each to the
 // handler that takes its first word, trying the handler of the previous line
 // first.

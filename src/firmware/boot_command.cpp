@@ -31,18 +31,18 @@ bool BootCommand::match(const char* word) {
     return familyOf(word) != Family::None;
 }
 
-bool BootCommand::execute(const char* word, CommandArgs& args) {
+CommandOutcome BootCommand::run(const char* word, CommandArgs& args) {
     const Family family = familyOf(word);
-    if (family == Family::None) return false;
+    if (family == Family::None) return CommandOutcome::NotUnderstood;
     char next[kSubcommandSize];
     if (args.getWord(next, sizeof next, false) && next[0] != 0) {
         std::snprintf(subcommand, sizeof subcommand, "%s", next);
     }
-    if (subcommand[0] == 0) return true;
+    if (subcommand[0] == 0) return CommandOutcome::Done;
     if (family == Family::Boot) {
         runBootSubcommand(subcommand, args);
     } else {
         runBufferSubcommand(subcommand, args);
     }
-    return true;
+    return CommandOutcome::Done;
 }

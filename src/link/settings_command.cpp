@@ -178,10 +178,9 @@ class SettingsCommand : public CommandHandler {
         return false;
     }
 
-    bool execute(const char* word, CommandArgs& args) override {
-        if (!match(word)) return false;
+    CommandOutcome run(const char* word, CommandArgs& args) override {
         runWord(kCommandWords, std::size(kCommandWords), commandWord(word), args);
-        return true;
+        return CommandOutcome::Done;
     }
 };
 

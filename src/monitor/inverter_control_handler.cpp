@@ -384,9 +384,9 @@ bool InverterControlHandler::match(const char* word) {
     return findWord(word) != nullptr;
 }
 
-bool InverterControlHandler::execute(const char* word, CommandArgs& args) {
+CommandOutcome InverterControlHandler::run(const char* word, CommandArgs& args) {
     const Word* entry = findWord(word);
-    if (!entry) return false;
+    if (!entry) return CommandOutcome::NotUnderstood;
     entry->run(args);
-    return true;
+    return CommandOutcome::Done;
 }

@@ -9,7 +9,7 @@
 class InverterControlHandler : public CommandHandler {
   public:
     bool match(const char* word) override;
-    bool execute(const char* word, CommandArgs& args) override;
+    CommandOutcome run(const char* word, CommandArgs& args) override;
 };
 
 extern InverterControlHandler inverterControlHandler;

@@ -38,9 +38,8 @@ bool StatusHandler::match(const char* word) {
     return w == kStat || w == kMsta || w == kDsta;
 }
 
-bool StatusHandler::execute(const char* word, CommandArgs& args) {
+CommandOutcome StatusHandler::run(const char* word, CommandArgs& args) {
     const uint32_t w = commandWord(word);
-    if (w != kStat && w != kMsta && w != kDsta) return false;
 
     // Arguments are read before the exchange; a missing or malformed level
     // means level 1, a missing names switch means no names.
@@ -57,12 +56,12 @@ bool StatusHandler::execute(const char* word, CommandArgs& args) {
         level = 1;
     }
 
-    if (!requestStatus()) return true;
+    if (!requestStatus()) return CommandOutcome::Done;
     const InverterReply reply = packetDecoder().reply();
     if (w == kDsta) {
         printDeciLine(reply, level, names != 0);
     } else {
         printStatusView(view, reply);
     }
-    return true;
+    return CommandOutcome::Done;
 }

@@ -7,7 +7,7 @@
 class StatusHandler : public CommandHandler {
   public:
     bool match(const char* word) override;
-    bool execute(const char* word, CommandArgs& args) override;
+    CommandOutcome run(const char* word, CommandArgs& args) override;
 };
 
 extern StatusHandler statusHandler;

@@ -75,11 +75,11 @@ bool RadioCommand::match(const char* word) {
     return find(kCommandWords, word) != nullptr;
 }
 
-bool RadioCommand::execute(const char* word, CommandArgs& args) {
+CommandOutcome RadioCommand::run(const char* word, CommandArgs& args) {
     const WordAction* entry = find(kCommandWords, word);
-    if (!entry) return false;
+    if (!entry) return CommandOutcome::NotUnderstood;
     (this->*entry->action)(args);
-    return true;
+    return CommandOutcome::Done;
 }
 
 void RadioCommand::subCommand(CommandArgs& args) {

@@ -10,7 +10,7 @@
 class RadioCommand : public CommandHandler, public NodePrinter {
   public:
     bool match(const char* word) override;
-    bool execute(const char* word, CommandArgs& args) override;
+    CommandOutcome run(const char* word, CommandArgs& args) override;
 
     void subCommand(CommandArgs& args);
     void localAt(CommandArgs& args);

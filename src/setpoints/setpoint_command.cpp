@@ -215,8 +215,7 @@ bool SetpointCommand::match(const char* word) {
     return word && strcasecmp(word, "sp") == 0;
 }
 
-bool SetpointCommand::execute(const char* word, CommandArgs& args) {
-    if (commandWord(word) != commandWord("sp")) return false;
+CommandOutcome SetpointCommand::run(const char*, CommandArgs& args) {
     keepWord(subCommand, args);
     const uint32_t sub = commandWord(subCommand);
     for (const SubCommand& entry : kSubCommands) {
@@ -225,5 +224,5 @@ bool SetpointCommand::execute(const char* word, CommandArgs& args) {
             break;
         }
     }
-    return true;
+    return CommandOutcome::Done;
 }

@@ -28,22 +28,23 @@ class AlphaBetaHandler : public CommandHandler {
         uint32_t w = commandWord(word);
         return w == commandWord("alph") || w == commandWord("beta");
     }
-    bool execute(const char* word, CommandArgs& args) override {
-        if (!match(word)) return false;
+    CommandOutcome run(const char* word, CommandArgs& args) override {
         ran.push_back(std::string("ab:") + word + argumentText(args));
-        return true;
+        return CommandOutcome::Done;
     }
 };
 
-// Found in the registry only by "stky", but once it ran it accepts every word
-// beginning with 's': shows that the previous line's handler is asked first.
+// Takes "stky", and every word beginning with 's' while it is the handler of
+// the previous line: shows that the previous line's handler is asked first.
 class StickyHandler : public CommandHandler {
   public:
-    bool match(const char* word) override { return commandWord(word) == commandWord("stky"); }
-    bool execute(const char* word, CommandArgs& args) override {
-        if (word[0] != 's') return false;
+    bool match(const char* word) override {
+        return commandWord(word) == commandWord("stky") ||
+               (CommandInterpreter::instance().currentHandler == this && word[0] == 's');
+    }
+    CommandOutcome run(const char* word, CommandArgs& args) override {
         ran.push_back(std::string("st:") + word + argumentText(args));
-        return true;
+        return CommandOutcome::Done;
     }
 };
 
@@ -51,15 +52,14 @@ class StickyHandler : public CommandHandler {
 class IncludeHandler : public CommandHandler {
   public:
     bool match(const char* word) override { return commandWord(word) == commandWord("incl"); }
-    bool execute(const char* word, CommandArgs& args) override {
-        if (!match(word)) return false;
+    CommandOutcome run(const char*, CommandArgs& args) override {
         char path[256];
         if (args.getWord(path, sizeof path, false)) {
             ScriptSource* script = ScriptSource::open(path);
             if (script) CommandInterpreter::instance().addSource(script);
         }
         ran.push_back("incl");
-        return true;
+        return CommandOutcome::Done;
     }
 };
 
@@ -67,7 +67,7 @@ class IncludeHandler : public CommandHandler {
 class DuplicateHandler : public CommandHandler {
   public:
     bool match(const char* word) override { return commandWord(word) == commandWord("dupl"); }
-    bool execute(const char* word, CommandArgs&) override { return match(word); }
+    CommandOutcome run(const char*, CommandArgs&) override { return CommandOutcome::Done; }
 };
 
 AlphaBetaHandler alphaBeta;

@@ -28,7 +28,7 @@ std::string run(const std::string& line, std::string* err = nullptr) {
     CommandHandler* handler = CommandInterpreter::instance().findHandler(word.c_str());
     testing::internal::CaptureStdout();
     if (err) testing::internal::CaptureStderr();
-    bool taken = handler && handler->execute(word.c_str(), args);
+    bool taken = handler && handler->execute(word.c_str(), args).has_value();
     std::fflush(stdout);
     std::fflush(stderr);
     if (err) *err = testing::internal::GetCapturedStderr();

@@ -110,7 +110,7 @@ TEST_F(EventRangeTest, ARangeEndsAtTheEventsHeldAndAtTheFirstUnansweredEvent) {
         args.set(c.range);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const bool taken = inverterControlHandler.execute("inv", args);
+        const bool taken = inverterControlHandler.execute("inv", args).has_value();
         std::fflush(stdout);
         std::fflush(stderr);
         const std::string err = testing::internal::GetCapturedStderr();

@@ -25,7 +25,7 @@ Outcome run(CommandHandler& handler, const char* word, const char* rest) {
     Outcome o;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    o.taken = handler.execute(word, args);
+    o.taken = handler.execute(word, args).has_value();
     std::fflush(stdout);
     std::fflush(stderr);
     o.err = testing::internal::GetCapturedStderr();

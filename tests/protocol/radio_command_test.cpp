@@ -18,7 +18,7 @@ std::string run(const std::string& line) {
     LineArgs args;
     args.set(rest.c_str());
     testing::internal::CaptureStdout();
-    bool taken = radioCommand.execute(word.c_str(), args);
+    bool taken = radioCommand.execute(word.c_str(), args).has_value();
     fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(taken) << line;

@@ -191,7 +191,8 @@ TEST_F(SetpointCommandTest, HelpText) {
               "  calc, crc, write\n  T=O,I,T,G,C,F,P,S,X,Z\n");
 }
 
-TEST(SetpointCommandWord, OnlyLowerCaseSpRuns) {
+// The word is taken in any case and then runs: "SP show G" once did nothing.
+TEST(SetpointCommandWord, SpInAnyCaseRunsOtherWordsAreDeclined) {
     EXPECT_TRUE(setpointCommand.match("sp"));
     EXPECT_TRUE(setpointCommand.match("SP"));
     EXPECT_TRUE(setpointCommand.match("Sp"));
@@ -200,9 +201,9 @@ TEST(SetpointCommandWord, OnlyLowerCaseSpRuns) {
     LineArgs args;
     args.set("help");
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(setpointCommand.execute("SP", args));
     EXPECT_FALSE(setpointCommand.execute("spx", args));
     EXPECT_FALSE(setpointCommand.execute("stat", args));
+    EXPECT_EQ(setpointCommand.execute("SP", args), CommandOutcome::Done);
     fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 12), "& sp <cmd>:\n");
 }

@@ -33,7 +33,7 @@ class SetpointTest : public ::testing::Test {
         LineArgs args;
         args.set(line);
         testing::internal::CaptureStdout();
-        const bool taken = setpointCommand.execute("sp", args);
+        const bool taken = setpointCommand.execute("sp", args).has_value();
         fflush(stdout);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(taken);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+// How one command went, worst last: the run's exit status summarises the
+// worst outcome of its commands.
+enum class CommandOutcome { Done, Failed, NotUnderstood };
+
+// The worse of two outcomes.
+constexpr CommandOutcome worseOutcome(CommandOutcome a, CommandOutcome b) {
+    return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
+}
+
+// Writes "turbinectl: <reason>" as one line on standard error (standard
+// output is flushed first so the two keep their order on a terminal) and
+// returns Failed.
+CommandOutcome commandFailed(std::string_view reason);
+
+// The same line for a word or argument that was not understood; returns
+// NotUnderstood.
+CommandOutcome commandNotUnderstood(std::string_view reason);
