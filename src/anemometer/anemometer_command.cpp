@@ -17,7 +17,7 @@ constexpr uint32_t kAnemometerCycles = 1;
 constexpr uint8_t kCountsQuery = 'C';
 constexpr uint8_t kValuesQuery = 'r';
 
-bool ask(const ByteView& message) {
+ExchangeResult ask(const ByteView& message) {
     return exchangeFrame(message, kAnemometerWaitMs, kAnemometerCycles);
 }
 
@@ -40,12 +40,15 @@ bool AnemometerCommand::match(const char* word) {
 
 CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
     char sub[256];
-    if (!args.getWord(sub, sizeof sub, false) || sub[0] == 0) return CommandOutcome::Done;
+    if (!args.getWord(sub, sizeof sub, false) || sub[0] == 0) {
+        return commandNotUnderstood("anem needs counts, values or a message");
+    }
     uint32_t w = commandWord(sub);
     if (isCountsWord(w) || isValuesWord(w)) {
         char format = args.peek();
         uint8_t query = isCountsWord(w) ? kCountsQuery : kValuesQuery;
-        if (!ask(ByteView(&query, 1))) return CommandOutcome::Done;
+        const ExchangeResult result = ask(ByteView(&query, 1));
+        if (!result) return exchangeFailed(result);
         ByteView block = textReplyDecoder().block();
         if (query == kCountsQuery)
             printCounts(decodeCounts(block), format);
@@ -53,6 +56,8 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
             printValues(decodeValues(block), format);
         return CommandOutcome::Done;
     }
-    if (ask(ByteView(sub))) std::printf("+ %s\n", textReplyDecoder().line());
+    const ExchangeResult result = ask(ByteView(sub));
+    if (!result) return exchangeFailed(result);
+    std::printf("+ %s\n", textReplyDecoder().line());
     return CommandOutcome::Done;
 }

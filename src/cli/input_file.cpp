@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "cli/file_kind.h"
 
@@ -56,8 +57,11 @@ void reportRefusedInputFile(const char* what, const char* path, const InputFile&
                          what, path, static_cast<long long>(refused.size),
                          static_cast<long long>(kInputFileMaxBytes));
             return;
-        case InputFile::Outcome::Opened:
         case InputFile::Outcome::Unopened:
+            std::fprintf(stderr, "turbinectl: cannot open %s %s: %s\n", what, path,
+                         std::strerror(refused.error));
+            return;
+        case InputFile::Outcome::Opened:
             return;
     }
 }

@@ -25,5 +25,5 @@ struct InputFile {
 InputFile openInputFile(const char* path);
 
 // Why the file was refused, as one line on standard error naming what (a
-// "script", a "setpoint file") and the path; nothing for Opened or Unopened.
+// "script", a "setpoint file"), the path and the reason; nothing for Opened.
 void reportRefusedInputFile(const char* what, const char* path, const InputFile& refused);

@@ -1,6 +1,8 @@
 #include "firmware/application_info.h"
 
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "core/byte_reader.h"
 #include "core/crc16.h"
@@ -48,13 +50,35 @@ ApplicationInfoRecord applicationInfoRecord(uint16_t bootloaderWord, uint32_t pa
     return record;
 }
 
-bool presetApplicationInfo(uint32_t pages, uint32_t crc, uint32_t version) {
+namespace {
+
+PresetResult failedStep(const char* step, const ExchangeResult& result) {
+    PresetResult failed;
+    failed.failure = std::string(step) + " failed";
+    const std::string why = exchangeFailureReason(result);
+    if (!why.empty()) failed.failure += ": " + why;
+    return failed;
+}
+
+PresetResult refused(std::string why) {
+    PresetResult failed;
+    failed.failure = std::move(why);
+    return failed;
+}
+
+}  // namespace
+
+PresetResult presetApplicationInfo(uint32_t pages, uint32_t crc, uint32_t version) {
     const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-    if (bootCheck() == 0) return false;
+    const BootQueryAnswer check = bootCheck();
+    if (!check.result) return failedStep("the boot status query", check.result);
+    if (check.word == 0) return refused("the boot status query answered state 0");
 
     // A status too short to hold the words below is not one we can judge by.
-    const ByteView status = packetDecoder().payload();
-    if (status.length < kStatusBytesRead) return false;
+    const ByteView status = check.result.reply.payload;
+    if (status.length < kStatusBytesRead) {
+        return failedStep("the boot status query", tooShort(check.result, kStatusBytesRead));
+    }
     ByteReader reader(status);
     const uint16_t state = reader.readWord16();
     const uint16_t bootloaderWord = reader.readWord16();
@@ -63,17 +87,26 @@ bool presetApplicationInfo(uint32_t pages, uint32_t crc, uint32_t version) {
     reader.skip(4);
     const uint16_t recordedCrc = reader.readWord16();
 
-    if (bootloaderWord < kOldestPresetBootloader) return false;
-    if (recordedVersion == version && recordedCrc == crc) return true;
-    if (state == kApplicationRunningState) return false;
+    if (bootloaderWord < kOldestPresetBootloader) {
+        return refused("the bootloader (" + std::to_string(bootloaderWord) + ") is older than " +
+                       std::to_string(kOldestPresetBootloader) +
+                       " and keeps no application record");
+    }
+    if (recordedVersion == version && recordedCrc == crc) return PresetResult{};
+    if (state == kApplicationRunningState) {
+        return refused("the application is running: enter the bootloader first (boot enter)");
+    }
 
     const ApplicationInfoRecord record =
         applicationInfoRecord(bootloaderWord, pages, crc, version, now);
-    if (!bootInit()) return false;
-    if (!bufferFill(0, kPageWords, 0)) return false;
-    if (!bufferWrite(0, ByteView(record.data(), static_cast<uint32_t>(record.size()))))
-        return false;
-    const int32_t recordCrc = bufferCrc();
-    if (recordCrc < 0) return false;
-    return bufferStore(kInformationPage, static_cast<uint32_t>(recordCrc));
+    ExchangeResult step = bootInit();
+    if (!step) return failedStep("boot init", step);
+    if (!(step = bufferFill(0, kPageWords, 0))) return failedStep("clearing the page buffer", step);
+    if (!(step = bufferWrite(0, ByteView(record.data(), static_cast<uint32_t>(record.size())))))
+        return failedStep("writing the record", step);
+    int32_t recordCrc = -1;
+    if (!(step = bufferCrc(recordCrc))) return failedStep("the buffer CRC", step);
+    if (!(step = bufferStore(kInformationPage, static_cast<uint32_t>(recordCrc))))
+        return failedStep("storing the information page", step);
+    return PresetResult{};
 }

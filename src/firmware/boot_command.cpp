@@ -1,6 +1,7 @@
 #include "firmware/boot_command.h"
 
 #include <cstdio>
+#include <string>
 
 #include "cli/command_args.h"
 #include "cli/command_word.h"
@@ -38,11 +39,10 @@ CommandOutcome BootCommand::run(const char* word, CommandArgs& args) {
     if (args.getWord(next, sizeof next, false) && next[0] != 0) {
         std::snprintf(subcommand, sizeof subcommand, "%s", next);
     }
-    if (subcommand[0] == 0) return CommandOutcome::Done;
-    if (family == Family::Boot) {
-        runBootSubcommand(subcommand, args);
-    } else {
-        runBufferSubcommand(subcommand, args);
+    if (subcommand[0] == 0) {
+        return commandNotUnderstood(std::string(word) + " needs a sub-command (see '" + word +
+                                    " help')");
     }
-    return CommandOutcome::Done;
+    if (family == Family::Boot) return runBootSubcommand(subcommand, args);
+    return runBufferSubcommand(subcommand, args);
 }

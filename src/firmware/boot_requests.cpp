@@ -34,87 +34,114 @@ void buildGuardedRequest(uint16_t code) {
 
 }  // namespace
 
-bool bootInit() {
+ExchangeResult bootInit() {
     buildBootRequest(kBootInitCode, BootForm::Bootloader, {});
-    return runTransaction(bootRequest, timeout, retries);
+    return runTransaction(bootRequest, sessionRetryPolicy());
 }
 
 // Answer: ... | CRC | first | count -- the last six bytes of the payload, each
 // word low byte first.  An answer too short to hold all three cannot confirm
 // which pages it covers and counts as a failure.
-int32_t bootPageCrc(uint32_t first, uint32_t count) {
+ExchangeResult bootPageCrc(uint32_t first, uint32_t count, int32_t& crc) {
     buildBootRequest(kBootPageCrcCode, BootForm::Bootloader, {first, count});
-    if (!runTransaction(bootRequest, std::max(timeout, kPageCrcTimeoutMs), retries,
-                        ReplyEcho::words2(-4, first, -2, count))) {
-        return -1;
-    }
-    const ByteView payload = packetDecoder().payload();
-    if (payload.length < 6) return -1;
+    ExchangeResult result =
+        runTransaction(bootRequest, sessionRetryPolicy(std::max(timeout, kPageCrcTimeoutMs)),
+                       ReplyEcho::words2(-4, first, -2, count));
+    if (!result) return result;
+    const ByteView payload = result.reply.payload;
+    if (payload.length < 6) return tooShort(result, 6);
     ByteReader tail(ByteView(payload.data + payload.length - 6, 6));
-    const int32_t crc = tail.readWord16();
+    const int32_t value = tail.readWord16();
     const uint32_t echoFirst = tail.readWord16();
     const uint32_t echoCount = tail.readWord16();
-    if (echoFirst != (first & 0xFFFF) || echoCount != (count & 0xFFFF)) return -1;
-    return crc;
+    if (echoFirst != (first & 0xFFFF) || echoCount != (count & 0xFFFF)) return unconfirmed(result);
+    crc = value;
+    return result;
 }
 
-int32_t bootPageCrc(uint32_t count) {
+ExchangeResult bootPageCrc(uint32_t count, int32_t& crc) {
     buildBootRequest(kBootPageCrcCode, BootForm::Bootloader, {0, count});
-    if (!runTransaction(bootRequest, std::max(timeout, kPageCrcTimeoutMs), retries)) return -1;
-    return bootReplyWord(kBootPageCrcCode);
+    ExchangeResult result =
+        runTransaction(bootRequest, sessionRetryPolicy(std::max(timeout, kPageCrcTimeoutMs)));
+    if (!result) return result;
+    const int32_t value = bootReplyWord(kBootPageCrcCode);
+    if (value < 0) return tooShort(result, 2);
+    crc = value;
+    return result;
 }
 
 // Data words: pages | crc | 1000 | version | time bits 0-15 | time bits 16-31
-bool bootProgramInfo(uint32_t pages, uint32_t crc, uint32_t version) {
+ExchangeResult bootProgramInfo(uint32_t pages, uint32_t crc, uint32_t version) {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     buildBootRequest(
         kBootProgramInfoCode, BootForm::Bootloader,
         {pages, crc, kProgramInfoConstant, version, static_cast<uint32_t>(now & 0xFFFF),
          static_cast<uint32_t>((now >> 16) & 0xFFFF)});
-    return runTransaction(bootRequest, kProgramInfoTimeoutMs, 1);
+    RetryPolicy once;
+    once.timeoutMs = kProgramInfoTimeoutMs;
+    once.attempts = 1;
+    return runTransaction(bootRequest, once);
 }
 
-bool bootReset(bool wait) {
+namespace {
+
+bool resetConfirmed(const InverterReply&) {
+    return bootReplyWord(kBootResetCode) == kResetConfirm;
+}
+
+bool haltConfirmed(const InverterReply&) {
+    return bootReplyWord(kBootHaltCode) == kHaltConfirm;
+}
+
+}  // namespace
+
+ExchangeResult bootReset(bool wait) {
     WithheldTrace secret;  // the halt/reset guard pair
     buildGuardedRequest(kBootResetCode);
-    for (uint32_t attempt = 0; attempt < retries; ++attempt) {
-        if (!runTransaction(bootRequest, timeout, wait ? 1 : 0)) continue;
-        if (!wait || bootReplyWord(kBootResetCode) == kResetConfirm) return true;
-    }
-    return false;
+    RetryPolicy policy = sessionRetryPolicy();
+    policy.transmitOnly = !wait;
+    return runTransaction(bootRequest, policy, ReplyEcho::none(), wait ? resetConfirmed : nullptr);
 }
 
-bool bootHalt() {
+ExchangeResult bootHalt() {
     WithheldTrace secret;  // the halt/reset guard pair
     buildGuardedRequest(kBootHaltCode);
-    for (uint32_t attempt = 0; attempt < retries; ++attempt) {
-        if (runTransaction(bootRequest, timeout, 1) &&
-            bootReplyWord(kBootHaltCode) == kHaltConfirm) {
-            return true;
-        }
-    }
-    interruptiblePause(static_cast<int>(kFailedHaltPause.count()));
-    return false;
+    ExchangeResult result =
+        runTransaction(bootRequest, sessionRetryPolicy(), ReplyEcho::none(), haltConfirmed);
+    if (!result) interruptiblePause(static_cast<int>(kFailedHaltPause.count()));
+    return result;
 }
 
-bool bootClearApp() {
+ExchangeResult bootClearApp() {
     buildBootRequest(kBootClearAppCode, BootForm::Bootloader, {});
-    return runTransaction(bootRequest, timeout, 1);
+    RetryPolicy once = sessionRetryPolicy();
+    once.attempts = 1;
+    return runTransaction(bootRequest, once);
 }
 
-bool bootEnter() {
-    return bootQuery(BootForm::Target, firmwareConstants.bootEntryGuard) ==
-           firmwareConstants.bootEntryConfirm;
+namespace {
+
+ExchangeResult confirmedBy(const BootQueryAnswer& answer, uint32_t confirmation) {
+    if (answer.result && answer.word != static_cast<int32_t>(confirmation))
+        return unconfirmed(answer.result);
+    return answer.result;
 }
 
-bool bootExit() {
-    return bootQuery(BootForm::Bootloader, 0) == firmwareConstants.bootExitConfirm;
+}  // namespace
+
+ExchangeResult bootEnter() {
+    return confirmedBy(bootQuery(BootForm::Target, firmwareConstants.bootEntryGuard),
+                       firmwareConstants.bootEntryConfirm);
 }
 
-int32_t bootStatus() {
+ExchangeResult bootExit() {
+    return confirmedBy(bootQuery(BootForm::Bootloader, 0), firmwareConstants.bootExitConfirm);
+}
+
+BootQueryAnswer bootStatus() {
     return bootQuery(BootForm::Bootloader, firmwareConstants.bootEntryGuard);
 }
 
-int32_t bootCheck() {
+BootQueryAnswer bootCheck() {
     return bootQuery(BootForm::Target, firmwareConstants.bootEntryGuard);
 }

@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
 
+#include "protocol/boot_query.h"
+#include "protocol/exchange_result.h"
+
 // The bootloader requests (codes 0x8100-0x810C), all built on bootRequest.
-// Each takes the next sequence number.  Unless noted, a false, 0 or negative
-// result means the transaction failed or the answer was not the expected one;
-// nothing is printed here.  After a successful request the answer stays in
+// Each takes the next sequence number and says what became of it; an answer
+// that is not the expected one is Unconfirmed (or TooShort).  Nothing is
+// printed here.  After a successful request the answer stays in
 // packetDecoder() for the caller to print.
 
 constexpr uint16_t kBootInitCode = 0x8100;
@@ -18,22 +21,22 @@ constexpr uint16_t kBootClearAppCode = 0x810C;
 constexpr int32_t kHaltConfirm = 3;
 constexpr int32_t kResetConfirm = 4;
 
-bool bootInit();
-// CRC over `count` flash pages from page `first`; -1 on failure or when the
-// answer's echo of first and count is not ours.
-int32_t bootPageCrc(uint32_t first, uint32_t count);
+ExchangeResult bootInit();
+// CRC over `count` flash pages from page `first`, into crc; an answer whose
+// echo of first and count is not ours is Unconfirmed.
+ExchangeResult bootPageCrc(uint32_t first, uint32_t count, int32_t& crc);
 // The same from page 0, read from the answer's first word.
-int32_t bootPageCrc(uint32_t count);
+ExchangeResult bootPageCrc(uint32_t count, int32_t& crc);
 // Records the application's identification with the current time.
-bool bootProgramInfo(uint32_t pages, uint32_t crc, uint32_t version);
+ExchangeResult bootProgramInfo(uint32_t pages, uint32_t crc, uint32_t version);
 // Resets the addressed inverter.  Not waiting sends the request once per
 // attempt and succeeds on the radio's transmit status alone.
-bool bootReset(bool wait);
-bool bootHalt();
-bool bootClearApp();
+ExchangeResult bootReset(bool wait);
+ExchangeResult bootHalt();
+ExchangeResult bootClearApp();
 
 // The boot query in its four uses.
-bool bootEnter();
-bool bootExit();
-int32_t bootStatus();  // bootloader form, entry guard: 0 when it fails
-int32_t bootCheck();   // target form, entry guard: 0 when it fails
+ExchangeResult bootEnter();
+ExchangeResult bootExit();
+BootQueryAnswer bootStatus();  // bootloader form, entry guard
+BootQueryAnswer bootCheck();   // target form, entry guard

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "cli/command_word.h"
 #include "core/firmware_constants.h"
@@ -49,119 +50,166 @@ void printReplyBytes() {
     std::printf("\n");
 }
 
-void enter(CommandArgs&) {
-    if (bootEnter()) std::printf("+ entered\n");
+CommandOutcome done() {
+    return CommandOutcome::Done;
 }
 
-void exitBootloader(CommandArgs&) {
-    if (bootExit()) std::printf("+ exit\n");
+CommandOutcome enter(CommandArgs&) {
+    const ExchangeResult result = bootEnter();
+    if (!result) return exchangeFailed(result);
+    std::printf("+ entered\n");
+    return done();
+}
+
+CommandOutcome exitBootloader(CommandArgs&) {
+    const ExchangeResult result = bootExit();
+    if (!result) return exchangeFailed(result);
+    std::printf("+ exit\n");
+    return done();
 }
 
 // "reset <n>" with n not 0 fires the reset once and does not wait: the
 // inverter may restart before its answer could leave.
-void reset(CommandArgs& args) {
+CommandOutcome reset(CommandArgs& args) {
     if (intArgument(args, 0) != 0) {
-        bootReset(false);
+        const ExchangeResult result = bootReset(false);
         std::printf("|reset");
-        return;
+        return result ? done() : exchangeFailed(result);
     }
-    if (!bootReset(true)) return;
+    const ExchangeResult result = bootReset(true);
+    if (!result) return exchangeFailed(result);
     std::printf("+ reset ");
     printReplyBytes();
+    return done();
 }
 
-void halt(CommandArgs&) {
-    if (!bootHalt()) return;
+CommandOutcome halt(CommandArgs&) {
+    const ExchangeResult result = bootHalt();
+    if (!result) return exchangeFailed(result);
     std::printf("+ halted ");
     printReplyBytes();
+    return done();
 }
 
-void status(CommandArgs&) {
-    if (bootStatus() == 0) return;
-    std::printf("+ boot stat ");
+// A state word of 0 is printed as nothing, as it always was.
+CommandOutcome printQuery(const BootQueryAnswer& answer, const char* heading) {
+    if (!answer.result) return exchangeFailed(answer.result);
+    if (answer.word == 0) return done();
+    std::printf("%s", heading);
     printReplyWords();
+    return done();
 }
 
-void check(CommandArgs&) {
-    if (bootCheck() == 0) return;
-    std::printf("+ boot chek ");
-    printReplyWords();
+CommandOutcome status(CommandArgs&) {
+    return printQuery(bootStatus(), "+ boot stat ");
 }
 
-void clearApp(CommandArgs&) {
-    if (bootClearApp()) std::printf("+ bool clear app\n");
+CommandOutcome check(CommandArgs&) {
+    return printQuery(bootCheck(), "+ boot chek ");
 }
 
-void printPageCrc(int32_t crc) {
-    if (crc >= 0) std::printf(" + crc ( %04x ) : %d\n", crc, crc);
+CommandOutcome clearApp(CommandArgs&) {
+    const ExchangeResult result = bootClearApp();
+    if (!result) return exchangeFailed(result);
+    std::printf("+ bool clear app\n");
+    return done();
 }
 
-void pageCrc(CommandArgs& args) {
+CommandOutcome printPageCrc(const ExchangeResult& result, int32_t crc) {
+    if (!result) return exchangeFailed(result);
+    std::printf(" + crc ( %04x ) : %d\n", crc, crc);
+    return done();
+}
+
+CommandOutcome pageCrc(CommandArgs& args) {
     const int32_t pages = intArgument(args, 0);
-    if (pages == 0) return;
-    printPageCrc(bootPageCrc(static_cast<uint32_t>(pages)));
+    if (pages == 0) return commandNotUnderstood("boot crc needs a page count");
+    int32_t crc = -1;
+    const ExchangeResult result = bootPageCrc(static_cast<uint32_t>(pages), crc);
+    return printPageCrc(result, crc);
 }
 
-void pageCrcFrom(CommandArgs& args) {
+CommandOutcome pageCrcFrom(CommandArgs& args) {
     const int32_t pages = intArgument(args, 0);
     const int32_t first = intArgument(args, 0);
-    if (pages == 0) return;
-    printPageCrc(bootPageCrc(static_cast<uint32_t>(first), static_cast<uint32_t>(pages)));
+    if (pages == 0) return commandNotUnderstood("boot crce needs a page count and a first page");
+    int32_t crc = -1;
+    const ExchangeResult result =
+        bootPageCrc(static_cast<uint32_t>(first), static_cast<uint32_t>(pages), crc);
+    return printPageCrc(result, crc);
 }
 
-void init(CommandArgs&) {
-    if (!bootInit()) return;
+CommandOutcome init(CommandArgs&) {
+    const ExchangeResult result = bootInit();
+    if (!result) return exchangeFailed(result);
     std::printf("+ init\n");
     printReplyWords();
+    return done();
 }
 
-void help(CommandArgs&) {
+CommandOutcome help(CommandArgs&) {
     std::printf(
         "& boot <cmd>:\n"
         "  enter, exit, reset, halt, stat, check, clear(app);\n"
         "  crc <pgs>, coff <file>, prog|preset <pgs/crc/vers>\n");
+    return done();
 }
 
-void sendCoffFile(CommandArgs& args) {
+std::string turbineText() {
+    if (targetTurbine == 0) return "the turbine";
+    return "turbine " + std::to_string(targetTurbine);
+}
+
+CommandOutcome sendCoffFile(CommandArgs& args) {
     char path[kPathSize] = "";
-    if (args.getPath(path, sizeof path) == PathTaken::TooLong) return;
+    if (args.getPath(path, sizeof path) == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     CoffProblem problem = CoffProblem::None;
     std::unique_ptr<CoffImage> image(CoffImage::open(path, &problem));
     if (!image) {
         std::printf("- unable to create source object\n");
         if (path[0] == 0) {
             std::printf("- no file name given\n");
-        } else {
-            std::printf("- %s: %s\n", path, coffProblemText(problem));
+            return commandNotUnderstood("boot coff needs a firmware image file");
         }
-        return;
+        std::printf("- %s: %s\n", path, coffProblemText(problem));
+        return commandFailed(std::string("firmware image ") + path +
+                             " refused: " + coffProblemText(problem));
     }
     const int32_t chunk = intArgument(args, kDefaultChunkBytes);
     if (!ImageProgrammer::chunkSizeUsable(static_cast<uint32_t>(chunk))) {
         std::printf("- chunk size %d refused: use an even number of bytes from 2 to %u\n", chunk,
                     ImageProgrammer::kMaxChunkBytes);
         image->close();
-        return;
+        return CommandOutcome::NotUnderstood;
     }
     ConsoleProgrammingListener listener;
     ImageProgrammer programmer(*image, listener);
+    CommandOutcome outcome = done();
     if (programmer.send(static_cast<uint32_t>(chunk))) {
         std::printf("+ sent %d pages, ( 0x%04x = %d crc)\n",
                     static_cast<int>(programmer.pagesSent()), programmer.imageCrc(),
                     programmer.imageCrc());
     } else if (interrupted()) {
         std::fflush(stdout);
-        char turbine[32] = "the turbine";
-        if (targetTurbine != 0)
-            std::snprintf(turbine, sizeof turbine, "turbine %u",
-                          static_cast<unsigned>(targetTurbine));
+        const std::string turbine = turbineText();
         std::fprintf(stderr,
                      "turbinectl: firmware write of %s interrupted at page %u of %u: %s is left "
                      "in its bootloader (write the image again, or leave with 'boot exit')\n",
                      path, static_cast<unsigned>(programmer.pagesSent() + 1),
-                     static_cast<unsigned>(programmer.pagesTotal()), turbine);
+                     static_cast<unsigned>(programmer.pagesTotal()), turbine.c_str());
+        outcome = CommandOutcome::Failed;
+    } else {
+        std::string reason = "firmware write of " + std::string(path) + " failed at page " +
+                             std::to_string(programmer.pagesSent() + 1) + " of " +
+                             std::to_string(programmer.pagesTotal());
+        const std::string why = exchangeFailureReason(programmer.failure());
+        if (!why.empty()) reason += ": " + why;
+        outcome = commandFailed(reason + "; " + turbineText() +
+                                " may be left in its bootloader (write the image again, or "
+                                "leave with 'boot exit')");
     }
     image->close();
+    return outcome;
 }
 
 struct ApplicationInfoArgs {
@@ -181,27 +229,31 @@ bool readApplicationInfoArgs(CommandArgs& args, ApplicationInfoArgs& out) {
     return false;
 }
 
-void programInfo(CommandArgs& args) {
+CommandOutcome programInfo(CommandArgs& args) {
     ApplicationInfoArgs info;
-    if (!readApplicationInfoArgs(args, info)) return;
-    if (bootProgramInfo(static_cast<uint32_t>(info.pages), static_cast<uint32_t>(info.crc),
-                        static_cast<uint32_t>(info.version))) {
-        std::printf("! programmed\n");
-    }
+    if (!readApplicationInfoArgs(args, info)) return CommandOutcome::NotUnderstood;
+    const ExchangeResult result =
+        bootProgramInfo(static_cast<uint32_t>(info.pages), static_cast<uint32_t>(info.crc),
+                        static_cast<uint32_t>(info.version));
+    if (!result) return exchangeFailed(result);
+    std::printf("! programmed\n");
+    return done();
 }
 
-void preset(CommandArgs& args) {
+CommandOutcome preset(CommandArgs& args) {
     ApplicationInfoArgs info;
-    if (!readApplicationInfoArgs(args, info)) return;
-    if (presetApplicationInfo(static_cast<uint32_t>(info.pages), static_cast<uint32_t>(info.crc),
-                              static_cast<uint32_t>(info.version))) {
-        std::printf("! preset recorded\n");
-    }
+    if (!readApplicationInfoArgs(args, info)) return CommandOutcome::NotUnderstood;
+    const PresetResult result =
+        presetApplicationInfo(static_cast<uint32_t>(info.pages), static_cast<uint32_t>(info.crc),
+                              static_cast<uint32_t>(info.version));
+    if (!result.recorded()) return commandFailed("boot preset: " + result.failure);
+    std::printf("! preset recorded\n");
+    return done();
 }
 
 struct Subcommand {
     uint32_t word;
-    void (*run)(CommandArgs&);
+    CommandOutcome (*run)(CommandArgs&);
 };
 
 // Words of four letters or more are compared by their first four, so
@@ -221,12 +273,11 @@ constexpr Subcommand kBootSubcommands[] = {
 
 }  // namespace
 
-void runBootSubcommand(const char* word, CommandArgs& args) {
+CommandOutcome runBootSubcommand(const char* word, CommandArgs& args) {
     const uint32_t key = commandWord(word);
     for (const Subcommand& s : kBootSubcommands) {
-        if (s.word == key) {
-            s.run(args);
-            return;
-        }
+        if (s.word == key) return s.run(args);
     }
+    return commandNotUnderstood(std::string("unknown command 'boot ") + word +
+                                "' (see 'boot help')");
 }

@@ -2,11 +2,12 @@
 #include <cstdint>
 
 #include "cli/command_args.h"
+#include "cli/command_outcome.h"
 
-// The sub-commands of "boot" and "buffer".  A word that is not one of them does
-// nothing and prints nothing.
-void runBootSubcommand(const char* word, CommandArgs& args);
-void runBufferSubcommand(const char* word, CommandArgs& args);
+// The sub-commands of "boot" and "buffer" and how they went.  A word that is
+// not one of them is not understood.
+CommandOutcome runBootSubcommand(const char* word, CommandArgs& args);
+CommandOutcome runBufferSubcommand(const char* word, CommandArgs& args);
 
 // The next number, or `fallback` when none follows.
 inline int32_t intArgument(CommandArgs& args, int32_t fallback) {

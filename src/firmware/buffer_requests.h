@@ -2,11 +2,14 @@
 #include <cstdint>
 
 #include "core/byte_view.h"
+#include "protocol/exchange_result.h"
+#include "protocol/retry_policy.h"
 
 // The flash-buffer requests (codes 0x8201-0x8206), bootloader form, on
 // bootRequest.  The buffer holds one 512-byte flash page; offsets are in
-// 16-bit words.  False or -1 means the transaction failed or the answer did
-// not confirm the request; the answer stays in packetDecoder().
+// 16-bit words.  An answer that does not echo the request is Unconfirmed;
+// the answer stays in packetDecoder().  Each takes the policy its caller
+// works under (the session's unless a firmware write asks for another).
 
 constexpr uint16_t kBufferWriteCode = 0x8201;
 constexpr uint16_t kBufferFillCode = 0x8202;
@@ -21,10 +24,15 @@ constexpr uint32_t kInformationPage = 0xFFFF;
 // Writes the bytes at the word offset.  The bootloader takes whole words, so
 // an odd byte count is refused without sending anything (it would silently
 // lose the last byte while the echo still confirmed the write).
-bool bufferWrite(uint32_t offset, const ByteView& bytes);
-bool bufferFill(uint32_t offset, uint32_t length, uint32_t pattern);
+ExchangeResult bufferWrite(uint32_t offset, const ByteView& bytes,
+                           const RetryPolicy& policy = sessionRetryPolicy());
+ExchangeResult bufferFill(uint32_t offset, uint32_t length, uint32_t pattern,
+                          const RetryPolicy& policy = sessionRetryPolicy());
 // On success the answer holds two words and then the data bytes.
-bool bufferRead(uint32_t offset, uint32_t length);
-int32_t bufferCrc();
-bool bufferStore(uint32_t page, uint32_t crc);
-bool bufferLoad(uint32_t page);
+ExchangeResult bufferRead(uint32_t offset, uint32_t length,
+                          const RetryPolicy& policy = sessionRetryPolicy());
+// The bootloader's CRC of its page buffer, into crc.
+ExchangeResult bufferCrc(int32_t& crc, const RetryPolicy& policy = sessionRetryPolicy());
+ExchangeResult bufferStore(uint32_t page, uint32_t crc,
+                           const RetryPolicy& policy = sessionRetryPolicy());
+ExchangeResult bufferLoad(uint32_t page, const RetryPolicy& policy = sessionRetryPolicy());

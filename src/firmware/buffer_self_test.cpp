@@ -21,18 +21,20 @@ bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page) {
     std::printf("+ Pattern = (%X), Page = (%d), Len =(%d) \n", shownPattern, page, length);
 
     const bool filled =
-        bufferFill(0, static_cast<uint32_t>(length), static_cast<uint32_t>(pattern));
+        bufferFill(0, static_cast<uint32_t>(length), static_cast<uint32_t>(pattern)).answered();
     std::printf("+ Load Page %d with test pattern %X (%s) \n", page, shownPattern, outcome(filled));
 
-    const int32_t crc = bufferCrc();
-    const bool stored = bufferStore(static_cast<uint32_t>(page), static_cast<uint32_t>(crc));
+    int32_t crc = -1;
+    bufferCrc(crc);
+    const bool stored =
+        bufferStore(static_cast<uint32_t>(page), static_cast<uint32_t>(crc)).answered();
     std::printf("+ Write Page (%d)  (%s) \n", page, outcome(stored));
 
-    const bool loaded = bufferLoad(static_cast<uint32_t>(page));
+    const bool loaded = bufferLoad(static_cast<uint32_t>(page)).answered();
     std::printf("+ Read Page (%d)  (%s) \n", page, outcome(loaded));
 
     bool verified = false;
-    if (bufferRead(0, static_cast<uint32_t>(length))) {
+    if (bufferRead(0, static_cast<uint32_t>(length)).answered()) {
         const ByteView payload = packetDecoder().payload();
         const uint32_t available =
             payload.length > kReadHeaderBytes ? payload.length - kReadHeaderBytes : 0;

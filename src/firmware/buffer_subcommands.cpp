@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "cli/command_word.h"
@@ -13,36 +14,46 @@ namespace {
 // The read answer: first word | second word | data bytes.
 constexpr uint32_t kReadHeaderBytes = 4;
 
-void load(CommandArgs& args) {
-    int32_t page = 0;
-    if (!args.getInt(page)) return;
-    if (bufferLoad(static_cast<uint32_t>(page) & 0xFFFF)) {
-        std::printf("+ page %d loaded to buffer\n", page);
-    }
+CommandOutcome done() {
+    return CommandOutcome::Done;
 }
 
-void store(CommandArgs& args) {
+CommandOutcome load(CommandArgs& args) {
+    int32_t page = 0;
+    if (!args.getInt(page)) return commandNotUnderstood("buffer load needs a page number");
+    const ExchangeResult result = bufferLoad(static_cast<uint32_t>(page) & 0xFFFF);
+    if (!result) return exchangeFailed(result);
+    std::printf("+ page %d loaded to buffer\n", page);
+    return done();
+}
+
+CommandOutcome store(CommandArgs& args) {
     int32_t page = 0;
     int32_t crc = 0;
-    if (!args.getInt(page) || !args.getInt(crc)) return;
-    if (bufferStore(static_cast<uint32_t>(page) & 0xFFFF, static_cast<uint32_t>(crc))) {
-        std::printf("+ page %d recorded\n", page);
-    }
+    if (!args.getInt(page) || !args.getInt(crc))
+        return commandNotUnderstood("buffer stor needs a page number and a CRC");
+    const ExchangeResult result =
+        bufferStore(static_cast<uint32_t>(page) & 0xFFFF, static_cast<uint32_t>(crc));
+    if (!result) return exchangeFailed(result);
+    std::printf("+ page %d recorded\n", page);
+    return done();
 }
 
-// Reads `length` at `offset` and prints the answer's two words; false when
-// nothing was read.
-bool readAndPrintHeader(CommandArgs& args) {
+// Reads `length` at `offset` and prints the answer's two words; Done only
+// when something was read.
+CommandOutcome readAndPrintHeader(CommandArgs& args, const char* word) {
     const int32_t length = intArgument(args, 0);
     const int32_t offset = intArgument(args, 0);
-    if (length == 0) return false;
-    if (!bufferRead(static_cast<uint32_t>(offset), static_cast<uint32_t>(length))) return false;
+    if (length == 0) return commandNotUnderstood(std::string("buffer ") + word + " needs a length");
+    const ExchangeResult result =
+        bufferRead(static_cast<uint32_t>(offset), static_cast<uint32_t>(length));
+    if (!result) return exchangeFailed(result);
     const ByteView payload = packetDecoder().payload();
     ByteReader header(payload);
     const int first = header.readWord16();
     const int second = header.readWord16();
     std::printf("+ read %d - %d\n", first, second);
-    return true;
+    return done();
 }
 
 ByteView readData() {
@@ -51,19 +62,22 @@ ByteView readData() {
     return ByteView(payload.data + kReadHeaderBytes, payload.length - kReadHeaderBytes);
 }
 
-void read(CommandArgs& args) {
-    if (!readAndPrintHeader(args)) return;
+CommandOutcome read(CommandArgs& args) {
+    const CommandOutcome outcome = readAndPrintHeader(args, "read");
+    if (outcome != CommandOutcome::Done) return outcome;
     const ByteView data = readData();
     for (uint32_t i = 0; i < data.length; ++i) {
         std::printf(" %02x", data[i]);
         if (i % 16 == 15 || i + 1 == data.length) std::printf("\n");
     }
+    return done();
 }
 
 // The data as 16-bit words, low byte first; a lone last byte shows as a word
 // of its own.
-void value(CommandArgs& args) {
-    if (!readAndPrintHeader(args)) return;
+CommandOutcome value(CommandArgs& args) {
+    const CommandOutcome outcome = readAndPrintHeader(args, "value");
+    if (outcome != CommandOutcome::Done) return outcome;
     const ByteView data = readData();
     const uint32_t words = (data.length + 1) / 2;
     for (uint32_t w = 0; w < words; ++w) {
@@ -72,59 +86,69 @@ void value(CommandArgs& args) {
         std::printf(" %04d,", word);
         if (w % 8 == 7 || w + 1 == words) std::printf("\n");
     }
+    return done();
 }
 
-void write(CommandArgs& args) {
+CommandOutcome write(CommandArgs& args) {
     const int32_t offset = intArgument(args, 0);
     std::vector<uint8_t> bytes;
     int32_t byte = 0;
     while (args.getInt(byte)) bytes.push_back(static_cast<uint8_t>(byte & 0xFF));
-    if (bytes.empty()) return;
+    if (bytes.empty()) return commandNotUnderstood("buffer write needs an offset and bytes");
     if (bytes.size() % 2 != 0) {
         std::printf("- the buffer takes whole words: give an even number of bytes\n");
-        return;
+        return CommandOutcome::NotUnderstood;
     }
-    if (bufferWrite(static_cast<uint32_t>(offset),
-                    ByteView(bytes.data(), static_cast<uint32_t>(bytes.size())))) {
-        std::printf("+ wrote %d bytes\n", static_cast<int>(bytes.size()));
-    }
+    const ExchangeResult result = bufferWrite(
+        static_cast<uint32_t>(offset), ByteView(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    if (!result) return exchangeFailed(result);
+    std::printf("+ wrote %d bytes\n", static_cast<int>(bytes.size()));
+    return done();
 }
 
-void fill(CommandArgs& args) {
+CommandOutcome fill(CommandArgs& args) {
     const int32_t pattern = intArgument(args, 0);
     const int32_t length = intArgument(args, 0);
     const int32_t offset = intArgument(args, 0);
-    if (length == 0) return;
-    if (bufferFill(static_cast<uint32_t>(offset), static_cast<uint32_t>(length),
-                   static_cast<uint32_t>(pattern))) {
-        std::printf("+ fill (%04x)\n", static_cast<unsigned>(pattern));
-    }
+    if (length == 0) return commandNotUnderstood("buffer fill needs a pattern and a length");
+    const ExchangeResult result =
+        bufferFill(static_cast<uint32_t>(offset), static_cast<uint32_t>(length),
+                   static_cast<uint32_t>(pattern));
+    if (!result) return exchangeFailed(result);
+    std::printf("+ fill (%04x)\n", static_cast<unsigned>(pattern));
+    return done();
 }
 
-void crc(CommandArgs&) {
-    const int32_t value = bufferCrc();
-    if (value >= 0) std::printf("+ buffer crc (%04x) %d\n", value, value);
+CommandOutcome crc(CommandArgs&) {
+    int32_t value = -1;
+    const ExchangeResult result = bufferCrc(value);
+    if (!result) return exchangeFailed(result);
+    std::printf("+ buffer crc (%04x) %d\n", value, value);
+    return done();
 }
 
 // A negative length has nothing to test, like 0.
-void test(CommandArgs& args) {
+CommandOutcome test(CommandArgs& args) {
     const int32_t pattern = intArgument(args, 0);
     const int32_t length = intArgument(args, 0);
     const int32_t page = intArgument(args, 0);
-    if (pattern == 0 || length <= 0) return;
-    bufferSelfTest(pattern, length, page);
+    if (pattern == 0 || length <= 0)
+        return commandNotUnderstood("buffer test needs a pattern other than 0 and a length");
+    if (bufferSelfTest(pattern, length, page)) return done();
+    return commandFailed("flash buffer test on page " + std::to_string(page) + " failed");
 }
 
-void help(CommandArgs&) {
+CommandOutcome help(CommandArgs&) {
     std::printf(
         "& buffer <cmd>:\n"
         "  load <pg>, stor <pg/crc> ;\n"
         "  read <len,off>, write <of/[]>, fill <pat/len,off>, crc, test <pat/len,pg> \n");
+    return done();
 }
 
 struct Subcommand {
     uint32_t word;
-    void (*run)(CommandArgs&);
+    CommandOutcome (*run)(CommandArgs&);
 };
 
 // "crc", "val", "wri" and "fil" are exact words; the others take every word
@@ -138,12 +162,11 @@ constexpr Subcommand kBufferSubcommands[] = {
 
 }  // namespace
 
-void runBufferSubcommand(const char* word, CommandArgs& args) {
+CommandOutcome runBufferSubcommand(const char* word, CommandArgs& args) {
     const uint32_t key = commandWord(word);
     for (const Subcommand& s : kBufferSubcommands) {
-        if (s.word == key) {
-            s.run(args);
-            return;
-        }
+        if (s.word == key) return s.run(args);
     }
+    return commandNotUnderstood(std::string("unknown command 'buffer ") + word +
+                                "' (see 'buffer help')");
 }

@@ -20,8 +20,7 @@ bool ImageProgrammer::send(uint32_t chunkBytes) {
     pagesTotal_ = totalPages;
 
     bootInit();  // its answer tells nothing the run depends on
-    // Every later request of the run (and of the session) gets this time-out.
-    timeout = kProgrammingTimeoutMs;
+    policy_ = sessionRetryPolicy(kProgrammingTimeoutMs);
     listener.onStart(kProgrammingStarted);
     listener.onPageCount(static_cast<int>(totalPages));
 
@@ -43,7 +42,10 @@ bool ImageProgrammer::send(uint32_t chunkBytes) {
             listener.onFailure(kPageNotVerified);
             return false;
         }
-        if (!bufferStore(pagesSent_, static_cast<uint32_t>(bufferCrcValue))) {
+        const ExchangeResult stored =
+            bufferStore(pagesSent_, static_cast<uint32_t>(bufferCrcValue), policy_);
+        if (!stored) {
+            failure_ = stored;
             listener.onFailure(kPageNotStored);
             return false;
         }
@@ -63,15 +65,19 @@ bool ImageProgrammer::sendPage(const ByteView& page, uint32_t chunkBytes, int32_
         bool written = true;
         for (uint32_t offset = 0; offset < page.length; offset += chunkBytes) {
             const ByteView chunk(page.data + offset, std::min(chunkBytes, page.length - offset));
-            if (!bufferWrite(offset / 2, chunk)) {
+            const ExchangeResult result = bufferWrite(offset / 2, chunk, policy_);
+            if (!result) {
+                failure_ = result;
                 written = false;
                 break;
             }
             pageCrc_.update(chunk);
         }
         if (!written) continue;
-        bufferCrcValue = bufferCrc();
-        if (bufferCrcValue == pageCrc_.value()) return true;
+        bufferCrcValue = -1;
+        const ExchangeResult crc = bufferCrc(bufferCrcValue, policy_);
+        if (crc && bufferCrcValue == pageCrc_.value()) return true;
+        failure_ = crc ? unconfirmed(crc) : crc;
         if (traceBits != 0) {
             std::printf("- fault buffer %04d vs %04d\n", static_cast<int>(bufferCrcValue),
                         static_cast<int>(pageCrc_.value()));

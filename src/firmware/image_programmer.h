@@ -5,6 +5,8 @@
 #include "core/crc16.h"
 #include "firmware/image_source.h"
 #include "firmware/programming_listener.h"
+#include "protocol/exchange_result.h"
+#include "protocol/retry_policy.h"
 
 // Sends an image page by page through the bootloader's flash buffer: each
 // page in chunks, then the buffer CRC is compared with ours, then the page is
@@ -19,6 +21,9 @@ class ImageProgrammer {
     uint32_t pagesTotal() const { return pagesTotal_; }
     uint32_t pagesSent() const { return pagesSent_; }
     uint16_t imageCrc() const { return imageCrc_.value(); }
+    // After a failed send: the request that failed last (a page whose buffer
+    // CRC never matched ours is Unconfirmed).
+    const ExchangeResult& failure() const { return failure_; }
 
     // Chunks go to word offsets, so they must be a whole number of words,
     // and no larger than the page buffer.
@@ -39,4 +44,7 @@ class ImageProgrammer {
     uint32_t pagesSent_ = 0;
     Crc16 imageCrc_;
     Crc16 pageCrc_;
+    // Every request of a run waits kProgrammingTimeoutMs for its answer.
+    RetryPolicy policy_;
+    ExchangeResult failure_;
 };

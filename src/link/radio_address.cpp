@@ -51,3 +51,14 @@ bool parseRadioAddress(const char* text, RadioAddress& out) {
     out.networkValue = static_cast<uint16_t>((bytes[8] << 8) | bytes[9]);
     return true;
 }
+
+std::string radioAddressText(const RadioAddress& address) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < 8; ++i) {
+        if (i == 4) text += '-';
+        text += kDigits[address.ieee[i] >> 4];
+        text += kDigits[address.ieee[i] & 0x0F];
+    }
+    return text;
+}

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <thread>
 
 #include "cli/command_handler.h"
@@ -23,53 +24,59 @@ constexpr int kDefaultConnectBaud = 19200;
 
 struct Word {
     uint32_t word;
-    void (*run)(CommandArgs& args);
+    CommandOutcome (*run)(CommandArgs& args);
 };
 
-void runWord(const Word* table, size_t count, uint32_t word, CommandArgs& args) {
+const Word* findWord(const Word* table, size_t count, uint32_t word) {
     for (size_t i = 0; i < count; ++i) {
-        if (table[i].word == word) {
-            table[i].run(args);
-            return;
-        }
+        if (table[i].word == word) return &table[i];
     }
+    return nullptr;
 }
 
-void setRetries(CommandArgs& args) {
+CommandOutcome done() {
+    return CommandOutcome::Done;
+}
+
+CommandOutcome setRetries(CommandArgs& args) {
     int32_t n;
-    if (!args.getInt(n)) return;  // a missing or non-numeric value does nothing
+    if (!args.getInt(n)) return commandNotUnderstood("set retry needs a number of attempts");
     retries = static_cast<uint32_t>(n);
     std::printf("+ retry to %d\n", n);
+    return done();
 }
 
 // A time-out of 0 ms (or a negative one, which would read as some 49 days)
 // would end every wait before an answer could come, so it is refused.
-void setTimeout(CommandArgs& args) {
+CommandOutcome setTimeout(CommandArgs& args) {
     int32_t n;
-    if (!args.getInt(n)) return;
+    if (!args.getInt(n)) return commandNotUnderstood("set timeout needs milliseconds");
     if (n <= 0) {
         std::fprintf(stderr,
                      "turbinectl: time-out %d refused: it must be at least 1 ms; it stays %u\n", n,
                      timeout);
-        return;
+        return CommandOutcome::NotUnderstood;
     }
     timeout = static_cast<uint32_t>(n);
     std::printf("+ timeout to %d\n", n);
+    return done();
 }
 
-void setTurbine(CommandArgs& args) {
+CommandOutcome setTurbine(CommandArgs& args) {
     int32_t n;
-    if (!args.getInt(n)) return;
-    if (setTargetTurbine(n)) std::printf("+ targetting turbine %d\n", n);
+    if (!args.getInt(n)) return commandNotUnderstood("set turb needs a turbine number");
+    if (!setTargetTurbine(n)) return CommandOutcome::NotUnderstood;
+    std::printf("+ targetting turbine %d\n", n);
+    return done();
 }
 
-void setVerbose(CommandArgs& args) {
+CommandOutcome setVerbose(CommandArgs& args) {
     char level[64];
     if (!args.getWord(level, sizeof level, false)) {
         verbosity |= 1;
         traceBits = verbosity;
         std::printf("+ verbose %08x\n", verbosity);
-        return;
+        return done();
     }
     char first = level[0];
     if (first == 'a' || first == 'A') {
@@ -85,27 +92,31 @@ void setVerbose(CommandArgs& args) {
         traceBits = verbosity;
         std::printf("+ verbose to %08x\n", verbosity);
     }
+    return done();
 }
 
-void setConnection(CommandArgs& args) {
+CommandOutcome setConnection(CommandArgs& args) {
     int32_t port;
     if (!args.getInt(port)) {
         std::printf("- no port specified.\n");
-        return;
+        return CommandOutcome::NotUnderstood;
     }
     int32_t baud = kDefaultConnectBaud;
     args.getInt(baud);
     if (connect(port, baud)) {
         std::printf("+ connected to comm %d\n", port);
-    } else {
-        std::printf("- failed connect.\n");
+        return done();
     }
+    std::printf("- failed connect.\n");
+    return commandFailed("cannot connect to adapter " + std::to_string(port) + " at " +
+                         std::to_string(baud) + " baud");
 }
 
-void printSetHelp(CommandArgs&) {
+CommandOutcome printSetHelp(CommandArgs&) {
     std::printf(
         "& set <val>\n  seq <n>, retry <n>, verbose [lvl|all], turb <n>, conn <port> <bd>\n"
         "  read, clr\n");
+    return done();
 }
 
 // "seq" is named by the help text but changes nothing: it is not here.
@@ -116,48 +127,60 @@ constexpr Word kSetWords[] = {
     {commandWord("port"), setConnection}, {commandWord("help"), printSetHelp},
 };
 
-void runSet(CommandArgs& args) {
+CommandOutcome runSet(CommandArgs& args) {
     char sub[64];
-    if (!args.getWord(sub, sizeof sub, false)) return;
-    runWord(kSetWords, std::size(kSetWords), commandWord(sub), args);
+    if (!args.getWord(sub, sizeof sub, false))
+        return commandNotUnderstood("set needs a setting (see 'set help')");
+    const Word* entry = findWord(kSetWords, std::size(kSetWords), commandWord(sub));
+    if (!entry) {
+        return commandNotUnderstood(std::string("unknown setting 'set ") + sub +
+                                    "' (see 'set help')");
+    }
+    return entry->run(args);
 }
 
 // The link is not polled meanwhile.
-void pause(CommandArgs& args) {
+CommandOutcome pause(CommandArgs& args) {
     int32_t seconds = 1;
     args.getInt(seconds);
     std::fflush(stdout);
     interruptiblePause(pauseMilliseconds(seconds));
+    return done();
 }
 
-void runScript(CommandArgs& args) {
+CommandOutcome runScript(CommandArgs& args) {
     char path[256];
     const PathTaken taken = args.getPath(path, sizeof path);
-    if (taken == PathTaken::TooLong) return;
+    if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     if (taken == PathTaken::Missing) {
         std::printf("- no file specified.\n");
-        return;
+        return CommandOutcome::NotUnderstood;
     }
     CommandInterpreter& interpreter = CommandInterpreter::instance();
     if (interpreter.depth() >= kDeepestNesting) {
         std::printf("- script nesting too deep for %s\n", path);
-        return;
+        return commandFailed(std::string("script ") + path + " not run: scripts nest " +
+                             std::to_string(kDeepestNesting) + " deep at most");
     }
     ScriptSource* script = ScriptSource::open(path);
     if (!script) {
+        // ScriptSource::open has said why on standard error.
         std::printf("- stream not created for %s\n", path);
-        return;
+        return CommandOutcome::Failed;
     }
     interpreter.addSource(script);
+    return done();
 }
 
 // The outcome is not reported: the trace (bit 0x01) shows what came in.
-void readAnswer(CommandArgs&) {
+CommandOutcome readAnswer(CommandArgs&) {
     linkWait(0);
+    return done();
 }
 
-void clearLink(CommandArgs&) {
+CommandOutcome clearLink(CommandArgs&) {
     linkFlush();
+    return done();
 }
 
 constexpr Word kCommandWords[] = {
@@ -179,8 +202,8 @@ class SettingsCommand : public CommandHandler {
     }
 
     CommandOutcome run(const char* word, CommandArgs& args) override {
-        runWord(kCommandWords, std::size(kCommandWords), commandWord(word), args);
-        return CommandOutcome::Done;
+        const Word* entry = findWord(kCommandWords, std::size(kCommandWords), commandWord(word));
+        return entry ? entry->run(args) : CommandOutcome::NotUnderstood;
     }
 };
 

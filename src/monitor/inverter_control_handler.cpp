@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "cli/command_args.h"
 #include "cli/command_word.h"
@@ -9,6 +10,7 @@
 #include "core/settings.h"
 #include "monitor/inverter_clock_forms.h"
 #include "monitor/inverter_records.h"
+#include "protocol/exchange_result.h"
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/request_catalogue.h"
@@ -19,6 +21,16 @@ namespace {
 
 void fail(const char* text) {
     std::fprintf(stderr, "-FAIL: %s\n", text);
+}
+
+// The "-FAIL" line the command has always printed, then why the request failed.
+CommandOutcome fail(const char* text, const ExchangeResult& result) {
+    fail(text);
+    return exchangeFailed(result);
+}
+
+CommandOutcome done() {
+    return CommandOutcome::Done;
 }
 
 int32_t intOr(CommandArgs& args, int32_t fallback) {
@@ -32,133 +44,135 @@ InverterReply lastReply() {
 
 // ---- top-level words ------------------------------------------------------
 
-void targetCommand(CommandArgs& args) {
+CommandOutcome targetCommand(CommandArgs& args) {
     int32_t turbine = 0;
     if (!args.getInt(turbine)) {
         fail("no turbine");
-        return;
+        return CommandOutcome::NotUnderstood;
     }
-    setTargetTurbine(turbine);
+    return setTargetTurbine(turbine) ? done() : CommandOutcome::NotUnderstood;
 }
 
 // Level 0 only forgets the security state here; the inverter keeps whatever
 // level it granted until it is asked for another.
-void securityCommand(CommandArgs& args) {
+CommandOutcome securityCommand(CommandArgs& args) {
     const int32_t level = intOr(args, 0);
     if (level == 0) {
         securityState = SecurityState{};
         std::printf(" - security off\n");
-    } else if (setSecurityLevel(static_cast<uint32_t>(level))) {
-        std::printf(" - security at level %d\n", level);
-    } else {
-        fail("error setting security level");
+        return done();
     }
+    const ExchangeResult result = setSecurityLevel(static_cast<uint32_t>(level));
+    if (!result) return fail("error setting security level", result);
+    std::printf(" - security at level %d\n", level);
+    return done();
 }
 
-void siteKeyCommand(CommandArgs& args) {
+CommandOutcome siteKeyCommand(CommandArgs& args) {
     char word[32];
     if (!args.getWord(word, sizeof word, false)) {
         fail("no param");
-    } else if (word[0] != 'r') {
-        fail("?huh");
-    } else if (resetSiteKey()) {
-        std::printf("+ok\n");
-    } else {
-        fail("reseting site key");
+        return CommandOutcome::NotUnderstood;
     }
+    if (word[0] != 'r') {
+        fail("?huh");
+        return CommandOutcome::NotUnderstood;
+    }
+    const ExchangeResult result = resetSiteKey();
+    if (!result) return fail("reseting site key", result);
+    std::printf("+ok\n");
+    return done();
 }
 
 // "+" or "1" enables; anything else, also nothing, disables.
-void enableCommand(CommandArgs& args) {
+CommandOutcome enableCommand(CommandArgs& args) {
     const char c = args.peek();
-    if (enableTurbine(c == '+' || c == '1')) {
-        std::printf("+ok\n");
-    } else {
-        fail("unable to control turbine");
-    }
+    const ExchangeResult result = enableTurbine(c == '+' || c == '1');
+    if (!result) return fail("unable to control turbine", result);
+    std::printf("+ok\n");
+    return done();
 }
 
 // ---- inv sub-words ----------------------------------------------------------
 
-void withInfo(void (*print)(const InverterReply&)) {
-    if (readInverterInfo()) {
-        print(lastReply());
-    } else {
-        fail("error retrieving event");
-    }
+CommandOutcome withInfo(void (*print)(const InverterReply&)) {
+    const ExchangeResult result = readInverterInfo();
+    if (!result) return fail("error retrieving event", result);
+    print(lastReply());
+    return done();
 }
 
-void infoRecord(CommandArgs&) {
-    withInfo(printInfo);
+CommandOutcome infoRecord(CommandArgs&) {
+    return withInfo(printInfo);
 }
-void setpointChecksum(CommandArgs&) {
-    withInfo(printSetpointChecksum);
+CommandOutcome setpointChecksum(CommandArgs&) {
+    return withInfo(printSetpointChecksum);
 }
-void bothVersions(CommandArgs&) {
-    withInfo(
+CommandOutcome bothVersions(CommandArgs&) {
+    return withInfo(
         [](const InverterReply& r) { printVersions(r, VersionForm::ApplicationAndBootloader); });
 }
-void applicationVersion(CommandArgs&) {
-    withInfo([](const InverterReply& r) { printVersions(r, VersionForm::Application); });
+CommandOutcome applicationVersion(CommandArgs&) {
+    return withInfo([](const InverterReply& r) { printVersions(r, VersionForm::Application); });
 }
-void bootloaderVersion(CommandArgs&) {
-    withInfo([](const InverterReply& r) { printVersions(r, VersionForm::Bootloader); });
+CommandOutcome bootloaderVersion(CommandArgs&) {
+    return withInfo([](const InverterReply& r) { printVersions(r, VersionForm::Bootloader); });
 }
 
-void withClock(void (*print)(uint32_t)) {
+CommandOutcome withClock(void (*print)(uint32_t)) {
     uint32_t seconds = 0;
-    if (readInverterTime(seconds)) {
-        print(seconds);
-    } else {
-        fail("unable to read time");
-    }
+    const ExchangeResult result = readInverterTime(seconds);
+    if (!result) return fail("unable to read time", result);
+    print(seconds);
+    return done();
 }
 
-void clockDate(CommandArgs&) {
-    withClock(printInverterTime);
+CommandOutcome clockDate(CommandArgs&) {
+    return withClock(printInverterTime);
 }
-void clockRaw(CommandArgs&) {
-    withClock(printInverterRawTime);
+CommandOutcome clockRaw(CommandArgs&) {
+    return withClock(printInverterRawTime);
 }
 // The clock is taken as unsigned, so a clock past 2^31 s gives a large
 // positive delta rather than a wrap-around.
-void clockDelta(CommandArgs&) {
-    withClock([](uint32_t seconds) {
+CommandOutcome clockDelta(CommandArgs&) {
+    return withClock([](uint32_t seconds) {
         printClockDelta(static_cast<int64_t>(seconds) - static_cast<int64_t>(std::time(nullptr)));
     });
 }
 
-void setClock(CommandArgs& args) {
+CommandOutcome setClock(CommandArgs& args) {
     int32_t seconds = 0;
-    if (!args.getInt(seconds)) return;
-    if (setInverterTime(seconds)) std::printf("+ set timestamp %d\n", seconds);
+    if (!args.getInt(seconds)) return commandNotUnderstood("inv sdt needs the time in seconds");
+    const ExchangeResult result = setInverterTime(seconds);
+    if (!result) return exchangeFailed(result);
+    std::printf("+ set timestamp %d\n", seconds);
+    return done();
 }
 
-void withDayData(bool ok, void (*print)(const InverterReply&)) {
-    if (ok) {
-        print(lastReply());
-    } else {
-        fail("error retrieving day data");
-    }
+CommandOutcome withDayData(const ExchangeResult& result, void (*print)(const InverterReply&)) {
+    if (!result) return fail("error retrieving day data", result);
+    print(lastReply());
+    return done();
 }
 
-void dayRecord(CommandArgs& args) {
-    withDayData(readDayRecord(intOr(args, 0)), printDataRecord);
+CommandOutcome dayRecord(CommandArgs& args) {
+    return withDayData(readDayRecord(intOr(args, 0)), printDataRecord);
 }
-void dayRecordLine(CommandArgs& args) {
-    withDayData(readDayRecord(intOr(args, 0)), printDataRecordLine);
+CommandOutcome dayRecordLine(CommandArgs& args) {
+    return withDayData(readDayRecord(intOr(args, 0)), printDataRecordLine);
 }
-void dataLogRecord(CommandArgs& args) {
-    withDayData(readDataLogRecord(intOr(args, 0)), printDataRecord);
+CommandOutcome dataLogRecord(CommandArgs& args) {
+    return withDayData(readDataLogRecord(intOr(args, 0)), printDataRecord);
 }
-void dataLogInfo(CommandArgs&) {
-    withDayData(readDataLogInfo(), printDataLogInfo);
+CommandOutcome dataLogInfo(CommandArgs&) {
+    return withDayData(readDataLogInfo(), printDataLogInfo);
 }
-void dataLogTime(CommandArgs&) {
-    withDayData(readDataLogInfo(), printDataLogTime);
+CommandOutcome dataLogTime(CommandArgs&) {
+    return withDayData(readDataLogInfo(), printDataLogTime);
 }
-void dataCounts(CommandArgs&) {
-    withDayData(readDataCounts(), printCountList);
+CommandOutcome dataCounts(CommandArgs&) {
+    return withDayData(readDataCounts(), printCountList);
 }
 
 // Events i to j one request each; j 0 means i alone, i above j reads nothing.
@@ -166,24 +180,26 @@ void dataCounts(CommandArgs&) {
 // them: the index goes out as 16 bits, so a wide range would otherwise ask for
 // the same events again and again for hours.  The first event that gets no
 // answer ends the reading; the inverter is not there to ask for the rest.
-void singleEvents(CommandArgs& args) {
+CommandOutcome singleEvents(CommandArgs& args) {
     const int32_t first = intOr(args, 0);
     int64_t last = intOr(args, 0);
     if (first == 0) {
         fail("no event count value or range given");
-        return;
+        return CommandOutcome::NotUnderstood;
     }
     if (last == 0) last = first;
-    if (first > last) return;
+    if (first > last) return done();
     if (last > first) {
         uint32_t count = 0;
-        if (!readEventCount(count)) {
+        const ExchangeResult result = readEventCount(count);
+        if (!result) {
             fail("error retrieving event");
+            exchangeFailed(result);
             std::fprintf(stderr,
                          "turbinectl: turbine %u did not say how many events it holds; events %d "
                          "to %lld are not read\n",
                          targetTurbine, first, static_cast<long long>(last));
-            return;
+            return CommandOutcome::Failed;
         }
         const int64_t held = count;
         if (last > held) {
@@ -197,8 +213,9 @@ void singleEvents(CommandArgs& args) {
         }
     }
     for (int64_t k = first; k <= last; ++k) {
-        if (!readEvent(static_cast<int32_t>(k))) {
-            fail("error retrieving event");
+        const ExchangeResult result = readEvent(static_cast<int32_t>(k));
+        if (!result) {
+            const CommandOutcome outcome = fail("error retrieving event", result);
             if (k < last) {
                 std::fprintf(stderr,
                              "turbinectl: event %lld of turbine %u got no answer; events %lld to "
@@ -206,59 +223,60 @@ void singleEvents(CommandArgs& args) {
                              static_cast<long long>(k), targetTurbine,
                              static_cast<long long>(k + 1), static_cast<long long>(last));
             }
-            return;
+            return outcome;
         }
         printEvent(lastReply());
     }
+    return done();
 }
 
-void eventRange(CommandArgs& args, bool lineForm) {
+CommandOutcome eventRange(CommandArgs& args, bool lineForm) {
     const int32_t count = intOr(args, 0);
     const int32_t offset = intOr(args, -1);
     if (count < 0) {
         fail("no event count given");
-        return;
+        return CommandOutcome::NotUnderstood;
     }
     if (count > 5) {
         fail("total number of events should not exceed 5");
-        return;
+        return CommandOutcome::NotUnderstood;
     }
-    if (readEvents(count, offset < 0 ? 0u : static_cast<uint32_t>(offset))) {
-        printEventList(lastReply(), lineForm);
-    } else {
-        fail("error retrieving events");
-    }
+    const ExchangeResult result =
+        readEvents(count, offset < 0 ? 0u : static_cast<uint32_t>(offset));
+    if (!result) return fail("error retrieving events", result);
+    printEventList(lastReply(), lineForm);
+    return done();
 }
-void eventRangeReadable(CommandArgs& args) {
-    eventRange(args, false);
+CommandOutcome eventRangeReadable(CommandArgs& args) {
+    return eventRange(args, false);
 }
-void eventRangeLine(CommandArgs& args) {
-    eventRange(args, true);
+CommandOutcome eventRangeLine(CommandArgs& args) {
+    return eventRange(args, true);
 }
 
 // The reply's first word is the lock state the inverter now reports.
-void turbineLock(CommandArgs& args) {
+CommandOutcome turbineLock(CommandArgs& args) {
     const int32_t value = intOr(args, 0);
-    if (!setTurbineLock(value)) {
-        fail("error setting turbine lock\n");
-        return;
-    }
+    const ExchangeResult result = setTurbineLock(value);
+    if (!result) return fail("error setting turbine lock\n", result);
     ByteReader reader(lastReply().payload);
     std::printf("+ set turbine lock %d-> ", value);
     printField("%d", readField(reader, 2));
     std::printf("\n");
+    return done();
 }
 
 // Reply: w0 (index of the first value), one word not shown, then the values.
-void icsValues(CommandArgs& args) {
+CommandOutcome icsValues(CommandArgs& args) {
     int32_t first = 0;
-    if (!args.getInt(first)) return;
+    if (!args.getInt(first)) return commandNotUnderstood("inv ics needs the first index");
     const int32_t count = intOr(args, 1);
-    if (!readIcs(first, static_cast<uint32_t>(count))) return;
+    const ExchangeResult result = readIcs(first, static_cast<uint32_t>(count));
+    if (!result) return exchangeFailed(result);
     ByteReader reader(lastReply().payload);
     if (reader.remaining() < 2) {
         std::printf("- no data\n");
-        return;
+        return exchangeFailed(tooShort(result, 2));
     }
     int index = reader.readWord16();
     std::printf("+ %d::\n", index);
@@ -267,54 +285,64 @@ void icsValues(CommandArgs& args) {
         const uint16_t w = reader.readWord16();
         std::printf("\t%2d: %5d ( 0x%04x)\n", index++, w, w);
     }
+    return done();
 }
 
-void powerValue(CommandArgs& args) {
+CommandOutcome setValue(CommandArgs& args, int field, const char* word, const char* form) {
     int32_t value = 0;
-    if (!args.getInt(value)) return;
-    if (setControlValue(1, value)) std::printf("+ power at %d\n", value);
-}
-
-void rpmValue(CommandArgs& args) {
-    int32_t value = 0;
-    if (!args.getInt(value)) return;
-    if (setControlValue(2, value)) std::printf("+ rpm at %d\n", value);
-}
-
-void withRipple(void (*print)(const InverterReply&)) {
-    if (readVinRipple()) {
-        print(lastReply());
-    } else {
-        std::printf("error retrieving VIN ripple\n");
+    if (!args.getInt(value)) {
+        return commandNotUnderstood(std::string("inv ") + word + " needs a value");
     }
+    const ExchangeResult result = setControlValue(field, value);
+    if (!result) return exchangeFailed(result);
+    std::printf(form, value);
+    return done();
 }
-void ripple(CommandArgs&) {
-    withRipple(printRipple);
+
+CommandOutcome powerValue(CommandArgs& args) {
+    return setValue(args, 1, "power", "+ power at %d\n");
 }
-void rippleLine(CommandArgs&) {
-    withRipple(printRippleLine);
+
+CommandOutcome rpmValue(CommandArgs& args) {
+    return setValue(args, 2, "rpm", "+ rpm at %d\n");
+}
+
+CommandOutcome withRipple(void (*print)(const InverterReply&)) {
+    const ExchangeResult result = readVinRipple();
+    if (!result) {
+        std::printf("error retrieving VIN ripple\n");
+        return exchangeFailed(result);
+    }
+    print(lastReply());
+    return done();
+}
+CommandOutcome ripple(CommandArgs&) {
+    return withRipple(printRipple);
+}
+CommandOutcome rippleLine(CommandArgs&) {
+    return withRipple(printRippleLine);
 }
 
 // The number is required: without it there is no stall state to send.
-void stall(CommandArgs& args) {
+CommandOutcome stall(CommandArgs& args) {
     int32_t value = 0;
-    if (!args.getInt(value)) return;
-    if (setStall(value)) {
-        std::printf("+ set %sstall\n", value != 0 ? "no" : "");
-    } else {
-        fail("error setting stall\n");
-    }
+    if (!args.getInt(value)) return commandNotUnderstood("inv stall needs 0 or 1");
+    const ExchangeResult result = setStall(value);
+    if (!result) return fail("error setting stall\n", result);
+    std::printf("+ set %sstall\n", value != 0 ? "no" : "");
+    return done();
 }
 
-void help(CommandArgs&) {
+CommandOutcome help(CommandArgs&) {
     std::printf(
         "& inv <cmd>\n  event <i,j>, erange <n,off>, erng, \n  ics <n>, time, mtime, dt, \n  power "
         "<v>, pow, rpm <v>, tsr <v.vv>\n");
+    return done();
 }
 
 struct Word {
     uint32_t word;
-    void (*run)(CommandArgs&);
+    CommandOutcome (*run)(CommandArgs&);
 };
 
 // "tsr" has always sent the power set value; no word sends the third set value.
@@ -351,17 +379,17 @@ const Word kInvSubWords[] = {
     {commandWord("help"), help},
 };
 
-// A missing or unknown sub-word does nothing.
-void inverterCommand(CommandArgs& args) {
+// A missing or unknown sub-word is not understood.
+CommandOutcome inverterCommand(CommandArgs& args) {
     char sub[32];
-    if (!args.getWord(sub, sizeof sub, false)) return;
+    if (!args.getWord(sub, sizeof sub, false)) {
+        return commandNotUnderstood("inv needs a sub-command (see 'inv help')");
+    }
     const uint32_t w = commandWord(sub);
     for (const Word& entry : kInvSubWords) {
-        if (entry.word == w) {
-            entry.run(args);
-            return;
-        }
+        if (entry.word == w) return entry.run(args);
     }
+    return commandNotUnderstood(std::string("unknown command 'inv ") + sub + "' (see 'inv help')");
 }
 
 const Word kWords[] = {
@@ -387,6 +415,5 @@ bool InverterControlHandler::match(const char* word) {
 CommandOutcome InverterControlHandler::run(const char* word, CommandArgs& args) {
     const Word* entry = findWord(word);
     if (!entry) return CommandOutcome::NotUnderstood;
-    entry->run(args);
-    return CommandOutcome::Done;
+    return entry->run(args);
 }

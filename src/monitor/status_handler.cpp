@@ -16,7 +16,6 @@ constexpr uint16_t kStatusRequestCode = 0x0500;
 // Status polling keeps its own attempt count so a data-collection script gets
 // the same persistence whatever the retry setting of the session.
 constexpr uint32_t kStatusAttempts = 4;
-constexpr uint32_t kStatusTimeout = 0;  // the timeout setting
 
 constexpr uint32_t kStat = commandWord("stat");
 constexpr uint32_t kMsta = commandWord("msta");
@@ -28,9 +27,11 @@ InverterRequest statusRequest;
 
 }  // namespace
 
-bool requestStatus() {
+ExchangeResult requestStatus() {
     statusRequest.setHeader(kStatusRequestCode, kServiceApplication, takeSequenceNumber(), 0);
-    return runTransaction(statusRequest, kStatusTimeout, kStatusAttempts);
+    RetryPolicy policy = sessionRetryPolicy();
+    policy.attempts = kStatusAttempts;
+    return runTransaction(statusRequest, policy);
 }
 
 bool StatusHandler::match(const char* word) {
@@ -56,8 +57,9 @@ CommandOutcome StatusHandler::run(const char* word, CommandArgs& args) {
         level = 1;
     }
 
-    if (!requestStatus()) return CommandOutcome::Done;
-    const InverterReply reply = packetDecoder().reply();
+    const ExchangeResult result = requestStatus();
+    if (!result) return exchangeFailed(result);
+    const InverterReply reply = result.reply;
     if (w == kDsta) {
         printDeciLine(reply, level, names != 0);
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/command_handler.h"
+#include "protocol/exchange_result.h"
 
 // The status command: "stat" with an optional view letter, "msta" for the
 // "+OK," line and "dsta" [level [names]] for the "DECI" line.
@@ -14,5 +15,5 @@ extern StatusHandler statusHandler;
 
 // Asks inverter address 0 (whichever inverter the radio target reaches) for
 // its status record: code 0x0500 on a request object of its own, the timeout
-// setting, exactly 4 attempts.  On true the record is in packetDecoder().
-bool requestStatus();
+// setting, exactly 4 attempts.  When answered the record is in the reply.
+ExchangeResult requestStatus();

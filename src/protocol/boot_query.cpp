@@ -1,7 +1,6 @@
 #include "protocol/boot_query.h"
 
 #include "core/byte_reader.h"
-#include "core/settings.h"
 #include "core/trace_output.h"
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
@@ -15,16 +14,20 @@ int32_t bootReplyWord(uint16_t code) {
     return reader.readWord16();
 }
 
-int32_t bootQuery(BootForm form, uint16_t word) {
+BootQueryAnswer bootQuery(BootForm form, uint16_t word, const RequestRoute& route) {
     // The word may be the entry guard and the answer a confirmation.
     WithheldTrace secret;
     bool bootloader = form == BootForm::Bootloader;
     buildRequest(bootRequest, kBootQueryCode, bootloader ? kServiceBootloader : kServiceApplication,
-                 takeSequenceNumber(), bootloader ? kBootloaderAddress : targetTurbine, {word});
-    if (!runTransaction(bootRequest, timeout, retries)) return 0;
-    return bootReplyWord(kBootQueryCode);
+                 takeSequenceNumber(), bootloader ? kBootloaderAddress : route.turbine, {word});
+    BootQueryAnswer answer;
+    answer.result = runTransaction(bootRequest, route.policy);
+    if (answer.result) answer.word = bootReplyWord(kBootQueryCode);
+    return answer;
 }
 
-bool applicationRunning() {
-    return bootQuery(BootForm::Target, 0) == kApplicationRunningState;
+ExchangeResult applicationRunning(const RequestRoute& route) {
+    BootQueryAnswer answer = bootQuery(BootForm::Target, 0, route);
+    if (answer.result && answer.word != kApplicationRunningState) return unconfirmed(answer.result);
+    return answer.result;
 }

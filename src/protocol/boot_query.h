@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "protocol/exchange_result.h"
+#include "protocol/request_route.h"
+
 // Addressing forms of the bootloader requests (all built on bootRequest).
 enum class BootForm {
     Bootloader,  // service 0xBB, address 0xFFFFBB
@@ -13,8 +16,15 @@ constexpr uint16_t kApplicationRunningState = 17;
 
 // First payload word of the last reply when its code is `code`, else -1.
 int32_t bootReplyWord(uint16_t code);
-// The boot query (0x8108) with one data word: 0 when the transaction fails,
-// otherwise bootReplyWord(0x8108).
-int32_t bootQuery(BootForm form, uint16_t word);
-// Target form with word 0; true when the answer is 17 (application running).
-bool applicationRunning();
+// The boot query's outcome and its answer word (bootReplyWord(0x8108)); the
+// word is 0 when the request failed.
+struct BootQueryAnswer {
+    ExchangeResult result;
+    int32_t word = 0;
+};
+// The boot query (0x8108) with one data word.  The target form goes to the
+// route's turbine; both forms use the route's retry policy.
+BootQueryAnswer bootQuery(BootForm form, uint16_t word, const RequestRoute& route = sessionRoute());
+// Target form with word 0; answered with 17 when the application runs.
+// Another answer word counts as Unconfirmed.
+ExchangeResult applicationRunning(const RequestRoute& route = sessionRoute());

@@ -54,3 +54,7 @@ struct PacketInterfaceWiring {
 PacketInterfaceWiring wiring;
 
 }  // namespace
+
+char selectedInterface() {
+    return apiFrameDispatcher().pendingUpper == &textLineInterface() ? 'a' : 's';
+}

@@ -131,6 +131,8 @@ TextReplyDecoder& textReplyDecoder();
 // 'a' selects the text interface, 's' the framed packet interface, as the
 // dispatcher's pending upper layer; any other letter changes nothing.
 bool selectInterface(char letter);
+// The letter of the interface in force: 'a' or 's'.
+char selectedInterface();
 
 // " (%d) " with the count, " %02x," per byte, a line end after every 16 bytes
 // and at the end.

@@ -1,6 +1,7 @@
 #include "protocol/radio_command.h"
 
 #include <cstdio>
+#include <string>
 
 #include "cli/command_args.h"
 #include "cli/command_word.h"
@@ -15,7 +16,7 @@ RadioCommand radioCommand;
 
 namespace {
 
-using Action = void (RadioCommand::*)(CommandArgs&);
+using Action = CommandOutcome (RadioCommand::*)(CommandArgs&);
 
 struct WordAction {
     uint32_t word;
@@ -78,93 +79,121 @@ bool RadioCommand::match(const char* word) {
 CommandOutcome RadioCommand::run(const char* word, CommandArgs& args) {
     const WordAction* entry = find(kCommandWords, word);
     if (!entry) return CommandOutcome::NotUnderstood;
-    (this->*entry->action)(args);
-    return CommandOutcome::Done;
+    return (this->*entry->action)(args);
 }
 
-void RadioCommand::subCommand(CommandArgs& args) {
+CommandOutcome RadioCommand::subCommand(CommandArgs& args) {
     char word[kWordSize];
-    if (!args.getWord(word, sizeof word, false)) return;
-    if (const WordAction* entry = find(kSubWords, word)) (this->*entry->action)(args);
+    if (!args.getWord(word, sizeof word, false))
+        return commandNotUnderstood("zb needs a sub-command (see 'zb help')");
+    if (const WordAction* entry = find(kSubWords, word)) return (this->*entry->action)(args);
+    return commandNotUnderstood(std::string("unknown command 'zb ") + word + "' (see 'zb help')");
 }
 
-void RadioCommand::localAt(CommandArgs& args) {
+namespace {
+
+CommandOutcome atAnswered(bool answered, const char* command, const char* module) {
+    if (answered) {
+        printLastFrame(apiFrameDispatcher());
+        return CommandOutcome::Done;
+    }
+    return commandFailed(std::string("no answer from the ") + module + " radio module to AT " +
+                         command);
+}
+
+}  // namespace
+
+CommandOutcome RadioCommand::localAt(CommandArgs& args) {
     char command[kWordSize];
     if (!args.getWord(command, sizeof command, false)) {
         std::printf("- no cmd\n");
-        return;
+        return CommandOutcome::NotUnderstood;
     }
     LocalAtChannel channel;
     ByteBuffer payload;
     bool ok = commandWithParameter(command, args, payload) ? channel.send(payload.view())
                                                            : channel.sendText(command);
-    if (ok) printLastFrame(apiFrameDispatcher());
+    return atAnswered(ok, command, "local");
 }
 
-void RadioCommand::localAtQuery(CommandArgs& args) {
+CommandOutcome RadioCommand::localAtQuery(CommandArgs& args) {
     char command[kWordSize];
-    if (!args.getWord(command, sizeof command, false)) return;
+    if (!args.getWord(command, sizeof command, false))
+        return commandNotUnderstood("zb atq needs an AT command");
     LocalAtChannel channel;
-    if (channel.sendText(command)) printLastFrame(apiFrameDispatcher());
+    return atAnswered(channel.sendText(command), command, "local");
 }
 
-void RadioCommand::remoteAt(CommandArgs& args) {
+CommandOutcome RadioCommand::remoteAt(CommandArgs& args) {
     if (!targetIsSet()) {
         std::printf("- remote target unset\n");
-        return;
+        return commandFailed("no radio target is set for a remote AT command (-z or ztar)");
     }
     char command[kWordSize];
     if (!args.getWord(command, sizeof command, false)) {
         std::printf("- no cmd\n");
-        return;
+        return CommandOutcome::NotUnderstood;
     }
     RemoteAtChannel channel;
     ByteBuffer payload;
     if (!commandWithParameter(command, args, payload)) payload.appendString(command);
-    if (channel.send(payload.view())) printLastFrame(apiFrameDispatcher());
+    return atAnswered(channel.send(payload.view()), command, "target");
 }
 
 // Each node is printed by onNode as its record arrives, before the count.
-void RadioCommand::listNodes(CommandArgs&) {
+CommandOutcome RadioCommand::listNodes(CommandArgs&) {
     ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
     nodeCount = 0;
     dispatcher.listener = this;
     if (discoverNodes(1100) < 0) {
         std::printf("- list fault\n");
-        return;
+        return commandFailed("node discovery failed: the local radio module did not answer");
     }
     std::printf("+ found %d\n", static_cast<int>(nodeCount));
     printLastFrame(dispatcher);
+    return CommandOutcome::Done;
 }
 
 // The text goes to the target turbine as it is; its answer comes back through
 // the text interface.
-void RadioCommand::message(CommandArgs& args) {
+CommandOutcome RadioCommand::message(CommandArgs& args) {
     char text[kMessageSize];
     // A quoted text may hold blanks; otherwise the message is one word.
-    if (!args.getString(text, sizeof text) || text[0] == 0) return;
-    if (exchangeFrame(ByteView(text), kMessageTimeoutMs, 1)) {
-        std::printf("+ %s\n", textReplyDecoder().line());
-    }
+    if (!args.getString(text, sizeof text) || text[0] == 0)
+        return commandNotUnderstood("zb msg needs a text");
+    const ExchangeResult result = exchangeFrame(ByteView(text), kMessageTimeoutMs, 1);
+    if (!result) return exchangeFailed(result);
+    std::printf("+ %s\n", textReplyDecoder().line());
+    return CommandOutcome::Done;
 }
 
-void RadioCommand::help(CommandArgs&) {
+CommandOutcome RadioCommand::help(CommandArgs&) {
     std::printf(
         "& zb <cmd> :\n  at <cmd,param>, atq <cmd>, rat <cmd,param>, info, join, ls\n"
         "  & ztar <target> & zinfo\n  & zbat= zb at & zat= zb rat & zls= zb ls\n");
+    return CommandOutcome::Done;
 }
 
-void RadioCommand::setTarget(CommandArgs& args) {
+CommandOutcome RadioCommand::setTarget(CommandArgs& args) {
     char text[kTargetSize];
     RadioAddress address;
-    if (!args.getWord(text, sizeof text, false) || !parseRadioAddress(text, address)) return;
+    if (!args.getWord(text, sizeof text, false))
+        return commandNotUnderstood("ztar needs a radio address");
+    if (!parseRadioAddress(text, address))
+        return commandNotUnderstood(std::string("'") + text + "' is no radio address");
     targetFrame().destination = address;
     std::printf("+ target %04x\n", address.networkValue);
+    return CommandOutcome::Done;
 }
 
-void RadioCommand::chooseInterface(CommandArgs& args) {
+CommandOutcome RadioCommand::chooseInterface(CommandArgs& args) {
     char letter = args.peek();
-    if (letter != 0 && selectInterface(letter)) std::printf("+ interface changed to %c\n", letter);
+    if (letter == 0 || !selectInterface(letter))
+        return commandNotUnderstood("intf needs s (framed packets) or a (text)");
+    std::printf("+ interface changed to %c\n", letter);
+    return CommandOutcome::Done;
 }
 
-void RadioCommand::nothing(CommandArgs&) {}
+CommandOutcome RadioCommand::nothing(CommandArgs&) {
+    return CommandOutcome::Done;
+}

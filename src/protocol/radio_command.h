@@ -12,16 +12,16 @@ class RadioCommand : public CommandHandler, public NodePrinter {
     bool match(const char* word) override;
     CommandOutcome run(const char* word, CommandArgs& args) override;
 
-    void subCommand(CommandArgs& args);
-    void localAt(CommandArgs& args);
-    void localAtQuery(CommandArgs& args);
-    void remoteAt(CommandArgs& args);
-    void listNodes(CommandArgs& args);
-    void message(CommandArgs& args);
-    void help(CommandArgs& args);
-    void setTarget(CommandArgs& args);
-    void chooseInterface(CommandArgs& args);
-    void nothing(CommandArgs& args);
+    CommandOutcome subCommand(CommandArgs& args);
+    CommandOutcome localAt(CommandArgs& args);
+    CommandOutcome localAtQuery(CommandArgs& args);
+    CommandOutcome remoteAt(CommandArgs& args);
+    CommandOutcome listNodes(CommandArgs& args);
+    CommandOutcome message(CommandArgs& args);
+    CommandOutcome help(CommandArgs& args);
+    CommandOutcome setTarget(CommandArgs& args);
+    CommandOutcome chooseInterface(CommandArgs& args);
+    CommandOutcome nothing(CommandArgs& args);
 };
 
 extern RadioCommand radioCommand;

@@ -140,25 +140,78 @@ bool awaitAnswer(const ByteView& last, uint32_t timeoutMs) {
 
 }  // namespace
 
-bool exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles) {
+namespace {
+
+// What the result of a frame says before anything is sent.
+ExchangeResult startResult(const ByteView& bytes, const FramedRequestHeader* header) {
+    ExchangeResult result;
+    result.radio = targetFrame().destination;
+    result.interfaceSelected = selectedInterface();
+    if (header) {
+        result.inverterRequest = true;
+        result.code = header->code;
+        result.turbine = header->address;
+        result.interfaceNeeded = 's';
+    } else {
+        // Plain bytes (the anemometer, text messages) are answered in text.
+        result.interfaceNeeded = bytes.empty() || bytes[0] != kFrameEscape ? 'a' : 's';
+    }
+    return result;
+}
+
+// Counts one attempt that brought no answer and says why.
+void noteMissingAnswer(ExchangeResult& result, uint32_t undeliveredBefore) {
+    const ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    if (!currentLink) {
+        result.status = ExchangeStatus::NotConnected;
+    } else if (interrupted()) {
+        result.status = ExchangeStatus::Interrupted;
+    } else {
+        if (dispatcher.deliveryFailures != undeliveredBefore) {
+            ++result.undelivered;
+            result.deliveryStatus = static_cast<uint8_t>(dispatcher.lastDeliveryStatus);
+        }
+        result.status = result.undelivered == result.attempts && result.undelivered != 0
+                            ? ExchangeStatus::DeliveryFailed
+                            : ExchangeStatus::NoAnswer;
+    }
+}
+
+bool gaveUp(const ExchangeResult& result) {
+    return result.status == ExchangeStatus::NotConnected ||
+           result.status == ExchangeStatus::Interrupted;
+}
+
+}  // namespace
+
+ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles) {
     sequenceNumber &= 0x3F;
     if (timeoutMs == 0) timeoutMs = timeout;
-    if (bytes.empty()) return false;
 
-    bool inverterFrame = bytes[0] == kFrameEscape;
+    bool inverterFrame = !bytes.empty() && bytes[0] == kFrameEscape;
     FramedRequestHeader header;
     bool headerKnown = inverterFrame && framedRequestHeader(bytes, header);
+    ExchangeResult result = startResult(bytes, headerKnown ? &header : nullptr);
+    if (bytes.empty()) return result;
 
     TxFrame& frames = targetFrame();
     frames.buildTransmitFrames(kTransmitRequest, nextFrameId(), bytes);
     if ((traceBits & kTraceFrames) && frames.length) traceBytes(frames.view());
 
+    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
     ByteView last;
     if (cycles == 0) {
-        linkFlush();
-        if (!sendLeadingFrames(frames.view(), last)) return false;
         // No reply wanted: the module's transmit status is the answer.
-        return sendAwaitingTxStatus(last, kTransmitStatusWaitMs);
+        ++result.attempts;
+        const uint32_t undeliveredBefore = dispatcher.deliveryFailures;
+        linkFlush();
+        if (sendLeadingFrames(frames.view(), last) &&
+            sendAwaitingTxStatus(last, kTransmitStatusWaitMs)) {
+            result.status = ExchangeStatus::Answered;
+        } else {
+            noteMissingAnswer(result, undeliveredBefore);
+        }
+        return result;
     }
 
     PacketDecoder& decoder = packetDecoder();
@@ -167,39 +220,71 @@ bool exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles) {
     AwaitedRequest request(headerKnown ? bytes : ByteView(), ReplyEcho::none());
     if (headerKnown && decoder.matcher.active()) decoder.matcher.addAttempt(header.sequence);
     for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
+        ++result.attempts;
+        const uint32_t undeliveredBefore = dispatcher.deliveryFailures;
         linkFlush();  // also resets the inverter interfaces for the new reply
-        if (!sendLeadingFrames(frames.view(), last)) return false;
+        if (!sendLeadingFrames(frames.view(), last)) {
+            noteMissingAnswer(result, undeliveredBefore);
+            return result;
+        }
         if (!inverterFrame) {
-            if (linkSendAndWait(last, static_cast<int>(timeoutMs))) return true;
+            if (linkSendAndWait(last, static_cast<int>(timeoutMs))) {
+                result.status = ExchangeStatus::Answered;
+                return result;
+            }
+            noteMissingAnswer(result, undeliveredBefore);
+            if (gaveUp(result)) return result;
             pause(kRetryPauseMs);
             continue;
         }
         if (!awaitAnswer(last, timeoutMs)) {
+            noteMissingAnswer(result, undeliveredBefore);
+            if (gaveUp(result)) return result;
             pause(kRetryPauseMs);
             continue;
         }
         if ((traceBits & kTraceReply) && decoder.packet.length) traceBytes(decoder.packet.view());
-        if (headerKnown) return true;
+        if (headerKnown) {
+            result.status = ExchangeStatus::Answered;
+            result.reply = decoder.reply();
+            return result;
+        }
     }
-    return false;
+    return result;
 }
 
-bool exchangeBuffer(ByteBuffer& buffer, uint32_t timeoutMs, uint32_t cycles) {
+ExchangeResult exchangeBuffer(ByteBuffer& buffer, uint32_t timeoutMs, uint32_t cycles) {
     if ((traceBits & kTraceRequest) && buffer.length) traceBytes(buffer.view());
     return exchangeFrame(buffer.view(), timeoutMs, cycles);
 }
 
-bool runTransaction(InverterRequest& request, uint32_t timeoutMs, uint32_t tries,
-                    const ReplyEcho& echo) {
+ExchangeResult runTransaction(InverterRequest& request, const RetryPolicy& policy,
+                              const ReplyEcho& echo, AnswerCheck accepted) {
     if (traceBits & kTraceRequest) {
         ByteView wire = request.wireForm();
         if (wire.length) traceBytes(wire);
     }
-    if (tries == 0) return exchangeFrame(request.wireForm(), timeoutMs, 0);
-    AwaitedRequest awaited(request.wireForm(), echo);
-    for (uint32_t attempt = 0; attempt < tries; ++attempt) {
-        if (exchangeFrame(request.wireForm(), timeoutMs, 1)) return true;
-        request.advanceSequence();
+    FramedRequestHeader header;
+    const bool headerKnown = framedRequestHeader(request.wireForm(), header);
+    ExchangeResult result = startResult(request.wireForm(), headerKnown ? &header : nullptr);
+    uint32_t attempts = 0;
+    uint32_t undelivered = 0;
+    AwaitedRequest awaited(policy.transmitOnly ? ByteView() : request.wireForm(), echo);
+    for (uint32_t attempt = 0; attempt < policy.attempts; ++attempt) {
+        result = exchangeFrame(request.wireForm(), policy.timeoutMs, policy.transmitOnly ? 0 : 1);
+        attempts += result.attempts;
+        undelivered += result.undelivered;
+        result.attempts = attempts;
+        result.undelivered = undelivered;
+        if (result.answered()) {
+            if (!accepted || accepted(result.reply)) return result;
+            result = unconfirmed(result);
+            continue;
+        }
+        if (gaveUp(result)) return result;
+        result.status =
+            undelivered == attempts ? ExchangeStatus::DeliveryFailed : ExchangeStatus::NoAnswer;
+        if (!policy.transmitOnly) request.advanceSequence();
     }
-    return false;
+    return result;
 }

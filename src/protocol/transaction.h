@@ -2,17 +2,23 @@
 #include <cstdint>
 
 #include "core/byte_buffer.h"
+#include "protocol/exchange_result.h"
 #include "protocol/inverter_request.h"
 #include "protocol/reply_match.h"
+#include "protocol/retry_policy.h"
 
-// Sends the request until a reply of kind 0x80 with the same code arrives, up
-// to `tries` attempts with a fresh sequence number and security code each;
-// tries 0 sends once and only waits for the transmit status.
-// The reply must carry the request's code, the sequence number of one of its
-// attempts, the addressed turbine (when one is named) and the echo; replies
-// that answer other requests are dropped and the wait goes on.
-bool runTransaction(InverterRequest& request, uint32_t timeoutMs, uint32_t tries,
-                    const ReplyEcho& echo = ReplyEcho::none());
+// Sends the request under the policy until an answer arrives (see
+// RetryPolicy for which attempts take a fresh sequence number and security
+// code).  The answer must carry the request's
+// code, the sequence number of one of its attempts, the addressed turbine
+// (when one is named) and the echo; replies that answer other requests are
+// dropped and the wait goes on.  An answer that `accepted` turns down does
+// not end the request: the next attempt follows, and when none is left the
+// result is Unconfirmed.
+using AnswerCheck = bool (*)(const InverterReply& reply);
+ExchangeResult runTransaction(InverterRequest& request, const RetryPolicy& policy,
+                              const ReplyEcho& echo = ReplyEcho::none(),
+                              AnswerCheck accepted = nullptr);
 
 // Marks one request in flight for the reply matcher for as long as it lives:
 // every exchange of its attempts awaits the same reply.  Does nothing when a
@@ -34,8 +40,8 @@ class AwaitedRequest {
 // send-and-wait cycles (0: only the transmit status).  Bytes that start with
 // 0x10 are an inverter frame and need a reply with its code and kind 0x80.
 // A timeoutMs of 0 means the timeout setting.
-bool exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles);
-bool exchangeBuffer(ByteBuffer& buffer, uint32_t timeoutMs, uint32_t cycles);
+ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles);
+ExchangeResult exchangeBuffer(ByteBuffer& buffer, uint32_t timeoutMs, uint32_t cycles);
 
 // The header fields of a framed inverter request (10 01 ..., 0x10 doubled);
 // false when the bytes end before the code.

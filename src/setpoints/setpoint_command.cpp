@@ -34,112 +34,141 @@ const char* const kHelp =
 
 enum class TableForm { Show, Print };
 
-void writeTable(int table, TableForm form) {
+CommandOutcome writeTable(int table, TableForm form) {
     uint32_t words[kSetpointAnswerWords];
-    const int count = readSetpointTable(table, words, kSetpointAnswerWords);
-    if (count < 0) return;
+    int count = 0;
+    const ExchangeResult result = readSetpointTable(table, words, kSetpointAnswerWords, count);
+    if (!result) return exchangeFailed(result);
     const SetpointTable record(table, words, static_cast<size_t>(count));
     if (form == TableForm::Show) {
         record.show();
     } else {
         record.print();
     }
+    return CommandOutcome::Done;
 }
 
-void restoreDefaults(SetpointCommand&, CommandArgs&) {
-    if (restoreSetpointDefaults()) printf("+ defaults set\n");
+// Every table in turn, each whatever became of the one before.
+CommandOutcome writeTables(int first, int end, TableForm form) {
+    CommandOutcome outcome = CommandOutcome::Done;
+    for (int table = first; table < end; ++table)
+        outcome = worseOutcome(outcome, writeTable(table, form));
+    return outcome;
 }
 
-void recordAll(SetpointCommand&, CommandArgs&) {
-    if (recordSetpoints()) printf("+ setpoints recorded\n");
+CommandOutcome reportedAs(const ExchangeResult& result, const char* text) {
+    if (!result) return exchangeFailed(result);
+    fputs(text, stdout);
+    return CommandOutcome::Done;
 }
 
-void calculateCrcs(SetpointCommand&, CommandArgs&) {
-    if (calculateSetpointCrcs()) printf("+ crc calculated\n");
+CommandOutcome restoreDefaults(SetpointCommand&, CommandArgs&) {
+    return reportedAs(restoreSetpointDefaults(), "+ defaults set\n");
 }
 
-void printHelp(SetpointCommand&, CommandArgs&) {
+CommandOutcome recordAll(SetpointCommand&, CommandArgs&) {
+    return reportedAs(recordSetpoints(), "+ setpoints recorded\n");
+}
+
+CommandOutcome calculateCrcs(SetpointCommand&, CommandArgs&) {
+    return reportedAs(calculateSetpointCrcs(), "+ crc calculated\n");
+}
+
+CommandOutcome printHelp(SetpointCommand&, CommandArgs&) {
     fputs(kHelp, stdout);
+    return CommandOutcome::Done;
 }
 
 // XOR of element 0 of tables 0 to 5, started from 0xFFFF: a quick check that
 // two turbines carry the same basic setpoints.
-void checkValue(SetpointCommand&, CommandArgs&) {
+CommandOutcome checkValue(SetpointCommand&, CommandArgs&) {
     uint32_t x = 0xFFFF;
     for (int table = 0; table < kBasicTableCount; ++table) {
-        const int first = readFirstSetpoint(table);
-        if (first < 0) {
+        uint32_t words[3];
+        int stored = 0;
+        const ExchangeResult result = readSetpointTable(table, words, 3, stored);
+        if (!result || stored < 3) {
             printf("- fault\n");
-            return;
+            if (!result) return exchangeFailed(result);
+            return commandFailed(std::string("table ") + setpointTableName(table) +
+                                 " has no element 0 to check");
         }
-        x ^= static_cast<uint32_t>(first);
+        x ^= words[2];
     }
     printf("+OK,%d (0x%04x)\n", static_cast<int>(x), x);
+    return CommandOutcome::Done;
 }
 
-void changeSerial(SetpointCommand&, CommandArgs& args) {
+CommandOutcome changeSerial(SetpointCommand&, CommandArgs& args) {
     int32_t serial = 0;
-    if (!args.getInt(serial) || serial == 0) return;
-    if (setInverterSerial(serial)) printf("+ change inverter serial to %d\n", serial);
+    if (!args.getInt(serial) || serial == 0) {
+        return commandNotUnderstood("sp serial needs a turbine id other than 0");
+    }
+    const ExchangeResult result = setInverterSerial(serial);
+    if (!result) return exchangeFailed(result);
+    printf("+ change inverter serial to %d\n", serial);
+    return CommandOutcome::Done;
 }
 
-// A file that cannot be opened loads nothing and says nothing, as ever; one
-// that is refused says why on standard error.
-void loadFile(SetpointCommand&, CommandArgs& args) {
+// A file that cannot be opened loads nothing, and says so on standard error.
+CommandOutcome loadFile(SetpointCommand&, CommandArgs& args) {
     char path[kPathSize];
-    if (args.getPath(path, sizeof path) != PathTaken::Taken) return;
+    const PathTaken taken = args.getPath(path, sizeof path);
+    if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
+    if (taken == PathTaken::Missing) return commandNotUnderstood("sp read needs a file name");
     const InputFile opened = openInputFile(path);
     if (opened.outcome != InputFile::Outcome::Opened) {
         reportRefusedInputFile("setpoint file", path, opened);
-        return;
+        return CommandOutcome::Failed;
     }
-    const bool loaded = loadSetpointFile(opened.file);
+    const SetpointFileLoad load = loadSetpointFile(opened.file);
     fclose(opened.file);
-    if (loaded) printf("+ setpoints loaded\n");
+    if (!load.loaded()) {
+        return commandFailed(std::string("setpoint file ") + path +
+                             " not loaded: " + setpointLoadFailureReason(load));
+    }
+    printf("+ setpoints loaded\n");
+    return CommandOutcome::Done;
 }
 
-void configure(SetpointCommand&, CommandArgs& args) {
+CommandOutcome configure(SetpointCommand&, CommandArgs& args) {
     char path[kPathSize];
     const PathTaken taken = args.getPath(path, sizeof path);
-    if (taken == PathTaken::TooLong) return;
+    if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     if (taken == PathTaken::Missing) {
         printf("- no csv specified\n");
-        return;
+        return commandNotUnderstood("sp config needs a setpoint file and a turbine id");
     }
     // The whole file is read and checked before the turbine is touched: the
     // configuration restores the defaults and sets the id before it loads the
     // tables, so a file that cannot be loaded must stop it before that.
     const InputFile opened = openInputFile(path);
     if (opened.outcome != InputFile::Outcome::Opened) {
-        if (opened.outcome == InputFile::Outcome::Unopened) {
-            fprintf(stderr, "turbinectl: cannot open setpoint file %s: %s\n", path,
-                    strerror(opened.error));
-        } else {
-            reportRefusedInputFile("setpoint file", path, opened);
-        }
-        return;
+        reportRefusedInputFile("setpoint file", path, opened);
+        return CommandOutcome::Failed;
     }
     std::string text;
     char chunk[4096];
     for (size_t n; (n = fread(chunk, 1, sizeof chunk, opened.file)) > 0;) text.append(chunk, n);
     const bool readWhole = !ferror(opened.file);
     fclose(opened.file);
-    if (!readWhole) {
-        fprintf(stderr, "turbinectl: cannot read setpoint file %s\n", path);
-        return;
-    }
+    if (!readWhole) return commandFailed(std::string("cannot read setpoint file ") + path);
     FILE* check = fmemopen(text.data(), text.size(), "r");
     const bool hasTables = check && setpointFileHasTables(check);
     if (check) fclose(check);
     if (!hasTables) {
-        fprintf(stderr, "turbinectl: setpoint file %s holds no table line with elements\n", path);
-        return;
+        return commandFailed(std::string("setpoint file ") + path +
+                             " holds no table line with elements");
     }
     int32_t turbineId = 10;
     args.getInt(turbineId);
-    if (configureTurbine(text, turbineId)) {
-        printf("+ turbine configured to id %d, %s\n", turbineId, path);
+    const ConfigurationResult result = configureTurbine(text, turbineId);
+    if (!result.configured()) {
+        return commandFailed("configuration to id " + std::to_string(turbineId) + " with " + path +
+                             " stopped: " + result.failure);
     }
+    printf("+ turbine configured to id %d, %s\n", turbineId, path);
+    return CommandOutcome::Done;
 }
 
 // Reads the next word into a kept buffer, leaving the buffer as it was when
@@ -150,50 +179,57 @@ void keepWord(char (&kept)[N], CommandArgs& args) {
     if (args.getWord(word, N, false)) memcpy(kept, word, strnlen(word, N - 1) + 1);
 }
 
-uint32_t readTableWord(SetpointCommand& command, CommandArgs& args) {
+// The table named by the next word (or the kept one); -1 when it names none.
+int readTable(SetpointCommand& command, CommandArgs& args) {
     keepWord(command.tableWord, args);
-    return commandWord(command.tableWord);
+    return setpointTableIndex(command.tableWord);
 }
 
-void printTables(SetpointCommand& command, CommandArgs& args) {
-    const uint32_t word = readTableWord(command, args);
-    if (word == kAllTables) {
-        for (int table = 0; table < kSetpointTableCount; ++table)
-            writeTable(table, TableForm::Print);
-        return;
+CommandOutcome unknownTable(const SetpointCommand& command, const char* sub) {
+    if (command.tableWord[0] == 0) {
+        return commandNotUnderstood(std::string("sp ") + sub + " needs a table (" +
+                                    "O, I, T, G, C, F, P, S, X, amax or all)");
     }
-    const int table = setpointTableIndex(word);
-    if (table >= 0) writeTable(table, TableForm::Print);
+    return commandNotUnderstood(std::string("no setpoint table '") + command.tableWord +
+                                "' (O, I, T, G, C, F, P, S, X, amax or all)");
 }
 
-void showTables(SetpointCommand& command, CommandArgs& args) {
-    const uint32_t word = readTableWord(command, args);
-    if (word == kAllTables) {
-        for (int table = 0; table < kSetpointTableCount; ++table)
-            writeTable(table, TableForm::Show);
-        return;
-    }
-    if (word == kBasicTables) {
-        // Six configuration-file lines: "sp show bas > file" is a backup of
-        // the basic tables that "sp read file" loads back.
-        for (int table = 0; table < kBasicTableCount; ++table) writeTable(table, TableForm::Print);
-        return;
-    }
-    const int table = setpointTableIndex(word);
-    if (table >= 0) writeTable(table, TableForm::Show);
+CommandOutcome printTables(SetpointCommand& command, CommandArgs& args) {
+    const int table = readTable(command, args);
+    if (commandWord(command.tableWord) == kAllTables)
+        return writeTables(0, kSetpointTableCount, TableForm::Print);
+    if (table < 0) return unknownTable(command, "print");
+    return writeTable(table, TableForm::Print);
 }
 
-void setElement(SetpointCommand& command, CommandArgs& args) {
-    const int table = setpointTableIndex(readTableWord(command, args));
+CommandOutcome showTables(SetpointCommand& command, CommandArgs& args) {
+    const int table = readTable(command, args);
+    const uint32_t word = commandWord(command.tableWord);
+    if (word == kAllTables) return writeTables(0, kSetpointTableCount, TableForm::Show);
+    // Six configuration-file lines: "sp show bas > file" is a backup of the
+    // basic tables that "sp read file" loads back.
+    if (word == kBasicTables) return writeTables(0, kBasicTableCount, TableForm::Print);
+    if (table < 0) return unknownTable(command, "show");
+    return writeTable(table, TableForm::Show);
+}
+
+CommandOutcome setElement(SetpointCommand& command, CommandArgs& args) {
+    const int table = readTable(command, args);
     int32_t index = 0;
     int32_t value = 0;
-    if (table < 0 || !args.getInt(index) || !args.getInt(value)) return;
-    if (setSetpointElement(table, index, value)) printf("+ element %d set %d\n", index, value);
+    if (table < 0) return unknownTable(command, "setv");
+    if (!args.getInt(index) || !args.getInt(value)) {
+        return commandNotUnderstood("sp setv needs a table, an element and a value");
+    }
+    const ExchangeResult result = setSetpointElement(table, index, value);
+    if (!result) return exchangeFailed(result);
+    printf("+ element %d set %d\n", index, value);
+    return CommandOutcome::Done;
 }
 
 struct SubCommand {
     uint32_t word;
-    void (*run)(SetpointCommand&, CommandArgs&);
+    CommandOutcome (*run)(SetpointCommand&, CommandArgs&);
 };
 
 // Four-letter words also take the longer words that begin with them; the
@@ -218,11 +254,10 @@ bool SetpointCommand::match(const char* word) {
 CommandOutcome SetpointCommand::run(const char*, CommandArgs& args) {
     keepWord(subCommand, args);
     const uint32_t sub = commandWord(subCommand);
+    if (subCommand[0] == 0) return commandNotUnderstood("sp needs a sub-command (see 'sp help')");
     for (const SubCommand& entry : kSubCommands) {
-        if (entry.word == sub) {
-            entry.run(*this, args);
-            break;
-        }
+        if (entry.word == sub) return entry.run(*this, args);
     }
-    return CommandOutcome::Done;
+    return commandNotUnderstood(std::string("unknown command 'sp ") + subCommand +
+                                "' (see 'sp help')");
 }

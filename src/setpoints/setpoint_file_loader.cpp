@@ -95,15 +95,22 @@ bool readTableLine(const char* line, TableLine& out) {
 
 enum class LineResult { Skipped, Empty, Applied, WriteFailed };
 
-LineResult applyLine(const char* line) {
+LineResult applyLine(const char* line, SetpointFileLoad& load) {
     TableLine parsed;
     if (!readTableLine(line, parsed)) return LineResult::Skipped;
 
     printf("%c: ", parsed.letter);
     LineResult result = parsed.count > 0 ? LineResult::Applied : LineResult::Empty;
     for (int index = 0; index < parsed.count; ++index) {
-        if (!setSetpointElement(parsed.table, index, parsed.values[index])) {
+        const ExchangeResult written =
+            setSetpointElement(parsed.table, index, parsed.values[index]);
+        if (!written) {
             result = LineResult::WriteFailed;
+            if (load.failedElement < 0) {
+                load.failedLetter = parsed.letter;
+                load.failedElement = index;
+                load.failure = written;
+            }
             break;
         }
         fputs(".", stdout);
@@ -117,28 +124,38 @@ LineResult applyLine(const char* line) {
 
 }  // namespace
 
-bool loadSetpointFile(FILE* file) {
-    if (!file) return false;
+SetpointFileLoad loadSetpointFile(FILE* file) {
+    SetpointFileLoad load;
+    if (!file) return load;
     char line[kLineSize];
-    int applied = 0;
-    bool writeFailed = false;
     while (fgets(line, sizeof line, file)) {
-        switch (applyLine(line)) {
+        switch (applyLine(line, load)) {
             case LineResult::Applied:
-                ++applied;
+                ++load.linesApplied;
                 break;
             case LineResult::WriteFailed:
                 // The rest of the file is still applied, but a file that did
                 // not fully reach the inverter is not reported as loaded.
-                ++applied;
-                writeFailed = true;
+                ++load.linesApplied;
+                ++load.linesIncomplete;
                 break;
             case LineResult::Skipped:
             case LineResult::Empty:
                 break;
         }
     }
-    return applied > 0 && !writeFailed;
+    return load;
+}
+
+std::string setpointLoadFailureReason(const SetpointFileLoad& load) {
+    if (load.linesApplied == 0) return "no table line with elements was applied";
+    std::string reason =
+        std::to_string(load.linesIncomplete) + " of " + std::to_string(load.linesApplied) +
+        " table lines were not written completely; the first stopped at table " +
+        std::string(1, load.failedLetter) + " element " + std::to_string(load.failedElement);
+    const std::string why = exchangeFailureReason(load.failure);
+    if (!why.empty()) reason += ": " + why;
+    return reason;
 }
 
 bool setpointFileHasTables(FILE* file) {

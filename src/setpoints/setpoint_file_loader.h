@@ -1,14 +1,30 @@
 #pragma once
 #include <cstdio>
+#include <string>
+
+#include "protocol/exchange_result.h"
 
 // Applies a setpoint configuration file, one table line at a time:
 //   <letter>[word] , <count> , <value 0> , ... , <value count-1>
 // Fields are separated by a comma, blanks, or both; ';' starts a comment
 // line; the letter is one of O I T G C F P S X (the first character of the
 // first field).  Prints "<letter>: ", a '.' per element written, then a line
-// end.  True when at least one line with elements was applied and every
-// element write succeeded.
-bool loadSetpointFile(FILE* file);
+// end.  A failed write ends its line; the later lines are still applied.
+struct SetpointFileLoad {
+    int linesApplied = 0;     // table lines with elements
+    int linesIncomplete = 0;  // of those, lines a failed write cut short
+    // The first failed write: its table letter, element and what became of it.
+    char failedLetter = 0;
+    int failedElement = -1;
+    ExchangeResult failure;
+    // At least one line with elements was applied and every write succeeded.
+    bool loaded() const { return linesApplied > 0 && linesIncomplete == 0; }
+};
+SetpointFileLoad loadSetpointFile(FILE* file);
+
+// One line on why a load is not complete: which table and element failed and
+// why, or that the file held no table line with elements.
+std::string setpointLoadFailureReason(const SetpointFileLoad& load);
 
 // Whether the file holds at least one table line with elements, read as
 // loadSetpointFile reads it; writes nothing.  Reads the file to its end.

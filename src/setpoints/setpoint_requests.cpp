@@ -20,57 +20,57 @@ constexpr uint16_t kCodeTableRead = 0x5824;
 // A table read answers up to 204 bytes over several radio frames.
 constexpr uint32_t kTableReadTimeoutMs = 3200;
 
-bool send(uint16_t code, std::initializer_list<uint32_t> words, uint32_t timeoutMs,
-          const ReplyEcho& echo = ReplyEcho::none()) {
+ExchangeResult send(uint16_t code, std::initializer_list<uint32_t> words, uint32_t timeoutMs,
+                    const ReplyEcho& echo = ReplyEcho::none()) {
     const uint32_t sequence = takeSequenceNumber();
     if (words.size() == 0) {
         setpointRequest.setHeader(code, kServiceApplication, sequence, targetTurbine);
     } else {
         buildRequest(setpointRequest, code, kServiceApplication, sequence, targetTurbine, words);
     }
-    return runTransaction(setpointRequest, timeoutMs, retries, echo);
+    return runTransaction(setpointRequest, sessionRetryPolicy(timeoutMs), echo);
 }
 
 }  // namespace
 
 // Answer payload: t | len | element 0 | element 1 | ... each 16 bits, low
 // byte first.  The table number t tells one table's answer from another's.
-int readSetpointTable(int table, uint32_t* words, int maxWords) {
-    if (!send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs,
-              ReplyEcho::word(0, argumentWord(table)))) {
-        return -1;
-    }
-    ByteReader reader(packetDecoder().payload());
-    int stored = 0;
+ExchangeResult readSetpointTable(int table, uint32_t* words, int maxWords, int& stored) {
+    stored = 0;
+    ExchangeResult result = send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs,
+                                 ReplyEcho::word(0, argumentWord(table)));
+    if (!result) return result;
+    ByteReader reader(result.reply.payload);
     while (stored < maxWords && reader.remaining() >= 2) words[stored++] = reader.readWord16();
-    return stored;
+    return result;
 }
 
-bool setSetpointElement(int table, int index, int value) {
+ExchangeResult setSetpointElement(int table, int index, int value) {
     return send(kCodeElementWrite, {argumentWord(table), argumentWord(index), argumentWord(value)},
                 timeout);
 }
 
-bool setInverterSerial(int serial) {
+ExchangeResult setInverterSerial(int serial) {
     return send(kCodeSerial, {argumentWord(serial), argumentWord(serial >> 16)}, timeout);
 }
 
-bool restoreSetpointDefaults() {
+ExchangeResult restoreSetpointDefaults() {
     WithheldTrace secret;  // the guard word
     return send(kCodeRestoreDefaults, {firmwareConstants.spDefaultGuard}, timeout);
 }
 
-bool calculateSetpointCrcs() {
+ExchangeResult calculateSetpointCrcs() {
     return send(kCodeCalculateCrcs, {}, timeout);
 }
 
-bool recordSetpoints() {
+ExchangeResult recordSetpoints() {
     WithheldTrace secret;  // the guard word
     return send(kCodeRecord, {firmwareConstants.spRecordGuard, 1}, timeout);
 }
 
 int readFirstSetpoint(int table) {
     uint32_t words[3];
-    if (readSetpointTable(table, words, 3) < 3) return -1;
+    int stored = 0;
+    if (!readSetpointTable(table, words, 3, stored) || stored < 3) return -1;
     return static_cast<int>(words[2]);
 }

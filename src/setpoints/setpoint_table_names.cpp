@@ -1,5 +1,7 @@
 #include "setpoints/setpoint_table_names.h"
 
+#include <strings.h>
+
 #include "cli/command_word.h"
 
 namespace {
@@ -42,8 +44,21 @@ int setpointTableIndex(uint32_t word) {
     return -1;
 }
 
+// A word that selects no table as typed may still be a table's shown name
+// ("Grid", "TSR") or one of the lower-case selectors in capitals ("GRID") in
+// another case.  Single letters stay capitals only: "g" is no table.
 int setpointTableIndex(const char* word) {
-    return setpointTableIndex(commandWord(word));
+    const int exact = setpointTableIndex(commandWord(word));
+    if (exact >= 0 || !word || !word[0] || !word[1]) return exact;
+    for (int n = 0; n < kSetpointTableCount; ++n) {
+        if (strcasecmp(word, kTables[n].name) == 0) return n;
+    }
+    char lower[5] = {0};
+    for (int i = 0; i < 4 && word[i]; ++i) {
+        const char c = word[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return setpointTableIndex(commandWord(lower));
 }
 
 const char* setpointTableName(int number) {

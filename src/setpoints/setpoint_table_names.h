@@ -10,6 +10,9 @@ constexpr int kSetpointTableMaxElements = 100;
 // command words (first four characters, case-sensitive): "O", "own" and any
 // word beginning "owne" pick table 0, "amax" picks table 9.
 int setpointTableIndex(uint32_t commandWord);
+// The same for a word as typed; a word of two or more letters that picks no
+// table that way also picks the table whose shown name it is ("Grid", "TSR")
+// or whose selector it is in another case ("GRID"), ignoring case.
 int setpointTableIndex(const char* word);
 
 // Name shown in a table heading ("Owner" ... "XDC").  Table 9 has no name of

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/settings.h"
 #include "protocol/boot_query.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/request_catalogue.h"
@@ -16,51 +15,83 @@ namespace {
 // given many more attempts than everyday requests.
 constexpr uint32_t kConfigurationRetries = 24;
 
-// Puts the retries setting back however the preparation ends.
-class RetriesOverride {
-  public:
-    explicit RetriesOverride(uint32_t value) : saved(retries) { retries = value; }
-    ~RetriesOverride() { retries = saved; }
-    RetriesOverride(const RetriesOverride&) = delete;
-    RetriesOverride& operator=(const RetriesOverride&) = delete;
-
-  private:
-    uint32_t saved;
-};
-
 // Runs the request; when the inverter does not answer, its site key may lock
 // it: reset the key at the inverter's own address (the inverter takes a key
-// reset only there) and try once more.  On failure targetTurbine is left
-// at the inverter's address.
+// reset only there) and ask there once more.
 template <typename Request>
-bool withSiteKeyReset(uint32_t inverterAddress, Request request) {
-    if (request()) return true;
-    targetTurbine = inverterAddress;
-    if (!resetSiteKey() || !request()) return false;
-    targetTurbine = 0;
-    return true;
+ExchangeResult withSiteKeyReset(const RequestRoute& route, uint32_t inverterAddress,
+                                Request request) {
+    ExchangeResult result = request(route);
+    if (result) return result;
+    RequestRoute own = route;
+    own.turbine = inverterAddress;
+    ExchangeResult reset = resetSiteKey(own);
+    if (!reset) return reset;
+    return request(own);
+}
+
+std::string stepFailed(const char* step, const ExchangeResult& result) {
+    std::string reason = std::string(step) + " failed";
+    const std::string why = exchangeFailureReason(result);
+    if (!why.empty()) reason += ": " + why;
+    return reason;
 }
 
 }  // namespace
 
-bool prepareTurbineForConfiguration() {
-    RetriesOverride override(kConfigurationRetries);
-    if (!applicationRunning()) return false;
-    const uint32_t inverterAddress = packetDecoder().reply().address;
-    if (!withSiteKeyReset(inverterAddress, [] { return pingInverter(); })) return false;
-    return withSiteKeyReset(inverterAddress, [] { return setSecurityLevel(7); });
+ExchangeResult prepareTurbineForConfiguration() {
+    RequestRoute route = sessionRoute();
+    route.policy.attempts = kConfigurationRetries;
+    ExchangeResult running = applicationRunning(route);
+    if (!running) return running;
+    const uint32_t inverterAddress = running.reply.address;
+    ExchangeResult ping = withSiteKeyReset(route, inverterAddress,
+                                           [](const RequestRoute& r) { return pingInverter(r); });
+    if (!ping) return ping;
+    return withSiteKeyReset(route, inverterAddress,
+                            [](const RequestRoute& r) { return setSecurityLevel(7, r); });
 }
 
-bool configureTurbine(const std::string& fileText, int turbineId) {
-    if (!prepareTurbineForConfiguration()) return false;
-    if (!restoreSetpointDefaults()) return false;
-    if (!setInverterSerial(turbineId)) return false;
+ConfigurationResult configureTurbine(const std::string& fileText, int turbineId) {
+    ConfigurationResult outcome;
+    ExchangeResult step = prepareTurbineForConfiguration();
+    if (step.status == ExchangeStatus::Unconfirmed && step.code == kBootQueryCode) {
+        outcome.failure =
+            "the turbine does not run its application (it may be in its "
+            "bootloader: leave it with 'boot exit')";
+        return outcome;
+    }
+    if (!step) {
+        outcome.failure = stepFailed("preparing the turbine", step);
+        return outcome;
+    }
+    if (!(step = restoreSetpointDefaults())) {
+        outcome.failure = stepFailed("restoring the setpoint defaults", step);
+        return outcome;
+    }
+    if (!(step = setInverterSerial(turbineId))) {
+        outcome.failure = stepFailed("setting the turbine id", step);
+        return outcome;
+    }
     FILE* file = fmemopen(const_cast<char*>(fileText.data()), fileText.size(), "r");
-    if (!file) return false;
-    const bool loaded = loadSetpointFile(file);
+    if (!file) {
+        outcome.failure = "the configuration text could not be read";
+        return outcome;
+    }
+    const SetpointFileLoad load = loadSetpointFile(file);
     fclose(file);
-    if (!loaded) return false;
+    if (!load.loaded()) {
+        outcome.failure = "loading the tables failed: " + setpointLoadFailureReason(load);
+        return outcome;
+    }
     // The id goes out again right before the CRCs and the record, so the
     // recorded state carries it whatever the loaded tables hold.
-    return setInverterSerial(turbineId) && calculateSetpointCrcs() && recordSetpoints();
+    if (!(step = setInverterSerial(turbineId))) {
+        outcome.failure = stepFailed("setting the turbine id", step);
+    } else if (!(step = calculateSetpointCrcs())) {
+        outcome.failure = stepFailed("computing the setpoint CRCs", step);
+    } else if (!(step = recordSetpoints())) {
+        outcome.failure = stepFailed("recording the setpoints", step);
+    }
+    return outcome;
 }

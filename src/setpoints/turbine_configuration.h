@@ -1,16 +1,26 @@
 #pragma once
+
 #include <string>
+
+#include "protocol/exchange_result.h"
 
 // Gets a new turbine ready to take its configuration: the application must
 // be running, the inverter must answer, and security level 7 must be in
 // force.  A turbine whose site key locks it out is reached through a site-key
 // reset addressed to its own inverter address.  Runs with 24 attempts per
-// request; the retries setting is back as it was on every return.
-bool prepareTurbineForConfiguration();
+// request, passed with each request; no setting changes.  Says what became of
+// the request that decided.
+ExchangeResult prepareTurbineForConfiguration();
 
 // The whole configuration of a new turbine: prepare, restore the setpoint
 // defaults, set the turbine id, load the configuration file's text, set the
 // id again, compute the CRCs and record the setpoints.  The caller has read
 // and checked the whole file before: nothing here can stop half-way for a
-// file that turns out unreadable after the defaults went out.
-bool configureTurbine(const std::string& fileText, int turbineId);
+// file that turns out unreadable after the defaults went out.  An empty
+// reason means the turbine is configured; otherwise it names the step that
+// failed and why.
+struct ConfigurationResult {
+    std::string failure;
+    bool configured() const { return failure.empty(); }
+};
+ConfigurationResult configureTurbine(const std::string& fileText, int turbineId);

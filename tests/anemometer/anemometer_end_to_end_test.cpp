@@ -61,8 +61,12 @@ TEST(AnemometerEndToEnd, WithInterfaceSStillSelectedTheTextDecoderStaysEmpty) {
     // The answer arrives but goes to the packet interface, which waits in vain
     // for an inverter frame end: the exchange runs out and nothing is printed.
     RunResult r = runTurbinectl({"-D", sim.devicePath(), "-z", kAnemometer, "anem", "count"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
+    // The reason names the interface that was in force and the one needed.
+    EXPECT_NE(r.err.find("; interface s is selected, this exchange needs interface a (intf a)\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(AnemometerEndToEnd, NoAnswerPrintsNothing) {
@@ -71,8 +75,10 @@ TEST(AnemometerEndToEnd, NoAnswerPrintsNothing) {
     ASSERT_TRUE(sim.ok());
     RunResult r =
         runTurbinectl({"-D", sim.devicePath(), "-ia", "-z", kAnemometer, "anem", "count"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("turbinectl: no answer from radio ")) << r.err;
+    EXPECT_NE(r.err.find(" to the message after 1 attempt\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

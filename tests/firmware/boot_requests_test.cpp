@@ -11,7 +11,19 @@
 
 namespace {
 
-constexpr uint32_t kBootloaderAddress = 0xFFFFBB;
+// The CRC a request read, or -1 when it failed.
+int32_t pageCrcOr(uint32_t first, uint32_t count) {
+    int32_t crc = -1;
+    return bootPageCrc(first, count, crc) ? crc : -1;
+}
+int32_t pageCrcOr(uint32_t count) {
+    int32_t crc = -1;
+    return bootPageCrc(count, crc) ? crc : -1;
+}
+int32_t bufferCrcOr() {
+    int32_t crc = -1;
+    return bufferCrc(crc) ? crc : -1;
+}
 
 }  // namespace
 
@@ -33,8 +45,8 @@ TEST_F(BootRequests, EachRequestGoesOutInItsFormWithItsWords) {
         const char* payload;
     } cases[] = {
         {"init", [] { bootInit(); }, 0x8100, true, ""},
-        {"page crc from", [] { bootPageCrc(16, 4); }, 0x8105, true, "10 00 04 00"},
-        {"page crc", [] { bootPageCrc(7); }, 0x8105, true, "00 00 07 00"},
+        {"page crc from", [] { pageCrcOr(16, 4); }, 0x8105, true, "10 00 04 00"},
+        {"page crc", [] { pageCrcOr(7); }, 0x8105, true, "00 00 07 00"},
         {"reset", [] { bootReset(true); }, 0x8107, false, "11 11 22 22"},
         {"halt", [] { bootHalt(); }, 0x8109, false, "11 11 22 22"},
         {"clear app", [] { bootClearApp(); }, 0x810C, true, ""},
@@ -46,7 +58,7 @@ TEST_F(BootRequests, EachRequestGoesOutInItsFormWithItsWords) {
          "08 00 02 00 01 02 03 04"},
         {"fill", [] { bufferFill(3, 256, 0x1FF55); }, 0x8202, true, "03 00 00 01 55 ff"},
         {"read", [] { bufferRead(16, 32); }, 0x8203, true, "10 00 20 00"},
-        {"crc", [] { bufferCrc(); }, 0x8204, true, ""},
+        {"crc", [] { bufferCrcOr(); }, 0x8204, true, ""},
         {"store", [] { bufferStore(0xFFFF, 0x1234); }, 0x8205, true, "ff ff 34 12"},
         {"load", [] { bufferLoad(5); }, 0x8206, true, "05 00"},
     };
@@ -65,7 +77,7 @@ TEST_F(BootRequests, EachRequestGoesOutInItsFormWithItsWords) {
 TEST_F(BootRequests, ProgramInfoCarriesTheCurrentTime) {
     start([](const SeenRequest&) { return FakeReply::words({0}); });
     const uint32_t before = static_cast<uint32_t>(std::time(nullptr));
-    EXPECT_TRUE(bootProgramInfo(3, 0xBEEF, 300));
+    EXPECT_TRUE(bootProgramInfo(3, 0xBEEF, 300).answered());
     const uint32_t after = static_cast<uint32_t>(std::time(nullptr));
     const auto seen = requests();
     ASSERT_EQ(seen.size(), 1u);
@@ -93,45 +105,50 @@ TEST_F(BootRequests, AnswersDecideTheResults) {
         std::function<int32_t()> call;
         int32_t expected;
     } cases[] = {
-        {"page crc with echo", FakeReply::words({0x1234, 16, 4}), [] { return bootPageCrc(16, 4); },
+        {"page crc with echo", FakeReply::words({0x1234, 16, 4}), [] { return pageCrcOr(16, 4); },
          0x1234},
         {"page crc with swapped echo", FakeReply::words({0x1234, 4, 16}),
-         [] { return bootPageCrc(16, 4); }, -1},
+         [] { return pageCrcOr(16, 4); }, -1},
         {"page crc at the end of a longer answer", FakeReply::words({9, 9, 0x1234, 16, 4}),
-         [] { return bootPageCrc(16, 4); }, 0x1234},
+         [] { return pageCrcOr(16, 4); }, 0x1234},
         {"page crc answer too short", FakeReply::words({0x1234, 16}),
-         [] { return bootPageCrc(16, 4); }, -1},
-        {"page crc from page 0", FakeReply::words({0x4321, 0, 4}), [] { return bootPageCrc(4); },
+         [] { return pageCrcOr(16, 4); }, -1},
+        {"page crc from page 0", FakeReply::words({0x4321, 0, 4}), [] { return pageCrcOr(4); },
          0x4321},
         {"write echoed", FakeReply::words({8, 2}),
-         [&] { return int32_t{bufferWrite(8, ByteView(four, 4))}; }, 1},
+         [&] { return int32_t{bufferWrite(8, ByteView(four, 4)).answered()}; }, 1},
         {"write took fewer words", FakeReply::words({8, 1}),
-         [&] { return int32_t{bufferWrite(8, ByteView(four, 4))}; }, 0},
+         [&] { return int32_t{bufferWrite(8, ByteView(four, 4)).answered()}; }, 0},
         {"write echo swapped", FakeReply::words({2, 8}),
-         [&] { return int32_t{bufferWrite(8, ByteView(four, 4))}; }, 0},
-        {"fill echoed", FakeReply::words({0, 16}), [] { return int32_t{bufferFill(0, 16, 0x55)}; },
-         1},
-        {"fill refused", FakeReply::words({0, 0}), [] { return int32_t{bufferFill(0, 16, 0x55)}; },
-         0},
+         [&] { return int32_t{bufferWrite(8, ByteView(four, 4)).answered()}; }, 0},
+        {"fill echoed", FakeReply::words({0, 16}),
+         [] { return int32_t{bufferFill(0, 16, 0x55).answered()}; }, 1},
+        {"fill refused", FakeReply::words({0, 0}),
+         [] { return int32_t{bufferFill(0, 16, 0x55).answered()}; }, 0},
         {"store confirmed", FakeReply::words({3, 0x1234, 0}),
-         [] { return int32_t{bufferStore(3, 0x1234)}; }, 1},
+         [] { return int32_t{bufferStore(3, 0x1234).answered()}; }, 1},
         {"store refused", FakeReply::words({3, 0x1234, 1}),
-         [] { return int32_t{bufferStore(3, 0x1234)}; }, 0},
-        {"load confirmed", FakeReply::words({3}), [] { return int32_t{bufferLoad(3)}; }, 1},
-        {"load of another page", FakeReply::words({4}), [] { return int32_t{bufferLoad(3)}; }, 0},
-        {"buffer crc", FakeReply::words({0xABCD}), [] { return bufferCrc(); }, 0xABCD},
-        {"entered", FakeReply::words({c.bootEntryConfirm}), [] { return int32_t{bootEnter()}; }, 1},
-        {"still in the application", FakeReply::words({17}), [] { return int32_t{bootEnter()}; },
-         0},
-        {"exited", FakeReply::words({c.bootExitConfirm}), [] { return int32_t{bootExit()}; }, 1},
-        {"not exited", FakeReply::words({c.bootEntryConfirm}), [] { return int32_t{bootExit()}; },
-         0},
-        {"halted", FakeReply::words({3}), [] { return int32_t{bootHalt()}; }, 1},
-        {"reset confirmed", FakeReply::words({4}), [] { return int32_t{bootReset(true)}; }, 1},
-        {"reset answered otherwise", FakeReply::words({3}), [] { return int32_t{bootReset(true)}; },
-         0},
-        {"no answer to the buffer crc", FakeReply::none(), [] { return bufferCrc(); }, -1},
-        {"no answer to the status", FakeReply::none(), [] { return bootStatus(); }, 0},
+         [] { return int32_t{bufferStore(3, 0x1234).answered()}; }, 0},
+        {"load confirmed", FakeReply::words({3}), [] { return int32_t{bufferLoad(3).answered()}; },
+         1},
+        {"load of another page", FakeReply::words({4}),
+         [] { return int32_t{bufferLoad(3).answered()}; }, 0},
+        {"buffer crc", FakeReply::words({0xABCD}), [] { return bufferCrcOr(); }, 0xABCD},
+        {"entered", FakeReply::words({c.bootEntryConfirm}),
+         [] { return int32_t{bootEnter().answered()}; }, 1},
+        {"still in the application", FakeReply::words({17}),
+         [] { return int32_t{bootEnter().answered()}; }, 0},
+        {"exited", FakeReply::words({c.bootExitConfirm}),
+         [] { return int32_t{bootExit().answered()}; }, 1},
+        {"not exited", FakeReply::words({c.bootEntryConfirm}),
+         [] { return int32_t{bootExit().answered()}; }, 0},
+        {"halted", FakeReply::words({3}), [] { return int32_t{bootHalt().answered()}; }, 1},
+        {"reset confirmed", FakeReply::words({4}),
+         [] { return int32_t{bootReset(true).answered()}; }, 1},
+        {"reset answered otherwise", FakeReply::words({3}),
+         [] { return int32_t{bootReset(true).answered()}; }, 0},
+        {"no answer to the buffer crc", FakeReply::none(), [] { return bufferCrcOr(); }, -1},
+        {"no answer to the status", FakeReply::none(), [] { return bootStatus().word; }, 0},
     };
     for (const auto& k : cases) {
         const FakeReply answer = k.answer;

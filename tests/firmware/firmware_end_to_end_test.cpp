@@ -64,6 +64,18 @@ std::string run(const SimServer& sim, std::vector<std::string> words,
     return r.out;
 }
 
+// The same for a run whose command fails: status 2, and standard error holds
+// the reason line that contains `reason`.
+std::string runFailing(const SimServer& sim, std::vector<std::string> words, const char* reason,
+                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    words.insert(words.begin(), {"-D", sim.devicePath()});
+    const RunResult r = runTurbinectl(words, "", env, 120000);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(std::string("turbinectl: ")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+    return r.out;
+}
+
 // The 16-bit words of a "+ boot stat" or "+ boot chek" line.
 std::vector<long> statusWords(const std::string& line) {
     std::vector<long> words;
@@ -114,7 +126,10 @@ TEST(FirmwareEndToEnd, PageThatNeverVerifiesStopsTheRunWithNothingStored) {
     std::vector<uint8_t> erased(512, 0xFF);
     const uint16_t erasedCrc = crcOf(erased.data(), erased.size());
     EXPECT_EQ(run(sim, {"boot", "enter"}), "+ entered\n");
-    EXPECT_EQ(run(sim, {"boot", "coff", testFirmware().path}), "- fail\n");
+    EXPECT_EQ(runFailing(sim, {"boot", "coff", testFirmware().path},
+                         "failed at page 1 of 3: the bootloader at radio 00000000-00000000 "
+                         "answered request 0x8204 without confirming it"),
+              "- fail\n");
     EXPECT_EQ(run(sim, {"boot", "crc", "1"}),
               format(" + crc ( %04x ) : %d\n", erasedCrc, erasedCrc));
 }
@@ -126,7 +141,10 @@ TEST(FirmwareEndToEnd, SafeUpdateProcedure) {
     ASSERT_TRUE(sim.ok());
 
     // While the application runs the bootloader's flash operations go unanswered.
-    EXPECT_EQ(run(sim, {"-r1", "-d300", "buffer", "load", "1"}), "");
+    EXPECT_EQ(runFailing(sim, {"-r1", "-d300", "buffer", "load", "1"},
+                         "no answer from the bootloader at radio 00000000-00000000 to request "
+                         "0x8206 after 1 attempt"),
+              "");
     EXPECT_EQ(run(sim, {"boot", "enter"}), "+ entered\n");
     EXPECT_EQ(run(sim, {"buffer", "test", "85", "16", "3"}),
               "+ Pattern = (55), Page = (3), Len =(16) \n"
@@ -167,7 +185,9 @@ TEST(FirmwareEndToEnd, BufferCommandsOnTheSimulatedBootloader) {
     const uint16_t crc = crcOf(buffer.data(), buffer.size());
     EXPECT_EQ(run(sim, {"buffer", "crc"}), format("+ buffer crc (%04x) %d\n", crc, crc));
     // The bootloader stores the buffer only under its own CRC.
-    EXPECT_EQ(run(sim, {"buffer", "stor", "5", std::to_string(crc ^ 1)}), "");
+    EXPECT_EQ(runFailing(sim, {"buffer", "stor", "5", std::to_string(crc ^ 1)},
+                         "answered request 0x8205 without confirming it"),
+              "");
     EXPECT_EQ(run(sim, {"boot", "crce", "1", "5"}),
               format(" + crc ( %04x ) : %d\n", crcOf(std::vector<uint8_t>(512, 0xFF).data(), 512),
                      crcOf(std::vector<uint8_t>(512, 0xFF).data(), 512)));
@@ -185,9 +205,10 @@ TEST(FirmwareEndToEnd, GuardWordsComeFromTheFirmwareSettings) {
     unsetenv("TURBINECTL_BOOT_ENTRY_GUARD");
     unsetenv("TURBINECTL_BOOT_ENTRY_CONFIRM");
     ASSERT_TRUE(sim.ok());
-    EXPECT_EQ(run(sim, {"boot", "enter"},
-                  {{"TURBINECTL_BOOT_ENTRY_GUARD", "0x1e58"},
-                   {"TURBINECTL_BOOT_ENTRY_CONFIRM", "0x0c0f"}}),
+    EXPECT_EQ(runFailing(sim, {"-r1", "-d300", "boot", "enter"},
+                         "answered request 0x8108 without confirming it",
+                         {{"TURBINECTL_BOOT_ENTRY_GUARD", "0x1e58"},
+                          {"TURBINECTL_BOOT_ENTRY_CONFIRM", "0x0c0f"}}),
               "");
     EXPECT_EQ(run(sim, {"boot", "enter"},
                   {{"TURBINECTL_BOOT_ENTRY_GUARD", "0x1e57"},

@@ -96,7 +96,8 @@ TEST_F(ImageProgrammerTest, SendsEachPageInChunksThenStoresIt) {
     EXPECT_EQ(programmer.imageCrc(), crcOf(source.bytes));
     EXPECT_EQ(listener.events,
               (std::vector<std::string>{"start 5", "pages 3", "stored 1", "stored 1", "stored 1"}));
-    EXPECT_EQ(timeout, 2000u);  // the run's time-out stays in force
+    // The run's own time-out goes with its requests; the setting is untouched.
+    EXPECT_EQ(timeout, 300u);
 }
 
 TEST_F(ImageProgrammerTest, LastChunkOfAPageMayBeShorter) {

@@ -91,15 +91,17 @@ TEST_F(EventRangeTest, ARangeEndsAtTheEventsHeldAndAtTheFirstUnansweredEvent) {
         {"event 2 5",
          {5, false, 0xFFFF},
          "",
-         "-FAIL: error retrieving event\nturbinectl: turbine 0 did not say how many events it "
-         "holds; events 2 to 5 are not read\n",
+         "-FAIL: error retrieving event\nturbinectl: no answer from the inverter at radio "
+         "00000000-00000000 to request 0x3400 after 1 attempt\nturbinectl: turbine 0 did not "
+         "say how many events it holds; events 2 to 5 are not read\n",
          {count}},
         {"event 1 2147483647",
          {100, true, 2},
          eventLine(1) + eventLine(2),
          "turbinectl: turbine 0 holds 100 events; events 101 to 2147483647 are not read\n"
-         "-FAIL: error retrieving event\nturbinectl: event 3 of turbine 0 got no answer; events "
-         "4 to 100 are not read\n",
+         "-FAIL: error retrieving event\nturbinectl: no answer from the inverter at radio "
+         "00000000-00000000 to request 0x3300 after 1 attempt\nturbinectl: event 3 of turbine 0 "
+         "got no answer; events 4 to 100 are not read\n",
          {count, event(1), event(2), event(3)}},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "cli/command_args.h"
 #include "core/settings.h"
 #include "monitor/status_handler.h"
@@ -15,6 +17,7 @@ namespace {
 
 struct Outcome {
     bool taken = false;
+    CommandOutcome outcome = CommandOutcome::Done;
     std::string out;
     std::string err;
 };
@@ -25,7 +28,9 @@ Outcome run(CommandHandler& handler, const char* word, const char* rest) {
     Outcome o;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    o.taken = handler.execute(word, args).has_value();
+    const std::optional<CommandOutcome> outcome = handler.execute(word, args);
+    o.taken = outcome.has_value();
+    if (outcome) o.outcome = *outcome;
     std::fflush(stdout);
     std::fflush(stderr);
     o.err = testing::internal::GetCapturedStderr();
@@ -112,8 +117,9 @@ TEST_F(InverterControlHandlerTest, SecurityZeroForgetsTheStateWithoutARequest) {
     }
 }
 
-// Requests that need a number, or a sensible range, send nothing without one.
-TEST_F(InverterControlHandlerTest, LocalRefusalsAndSilentNoOps) {
+// Requests that need a number, or a sensible range, send nothing without one
+// and are not understood; an empty event range reads nothing and is done.
+TEST_F(InverterControlHandlerTest, LocalRefusalsSendNothing) {
     const struct {
         const char* word;
         const char* rest;
@@ -128,20 +134,22 @@ TEST_F(InverterControlHandlerTest, LocalRefusalsAndSilentNoOps) {
         {"inv", "emac 6,2", "-FAIL: total number of events should not exceed 5\n"},
         {"inv", "erng -1", "-FAIL: no event count given\n"},
         {"inv", "em -3", "-FAIL: no event count given\n"},
-        {"inv", "", ""},
-        {"inv", "frobnicate", ""},
-        {"inv", "stall", ""},
-        {"inv", "sdt", ""},
-        {"inv", "power", ""},
-        {"inv", "tsr x", ""},
-        {"inv", "rpm", ""},
-        {"inv", "ics", ""},
+        {"inv", "", "turbinectl: inv needs a sub-command (see 'inv help')\n"},
+        {"inv", "frobnicate", "turbinectl: unknown command 'inv frobnicate' (see 'inv help')\n"},
+        {"inv", "stall", "turbinectl: inv stall needs 0 or 1\n"},
+        {"inv", "sdt", "turbinectl: inv sdt needs the time in seconds\n"},
+        {"inv", "power", "turbinectl: inv power needs a value\n"},
+        {"inv", "tsr x", "turbinectl: inv power needs a value\n"},
+        {"inv", "rpm", "turbinectl: inv rpm needs a value\n"},
+        {"inv", "ics", "turbinectl: inv ics needs the first index\n"},
     };
     for (const auto& c : cases) {
         const Outcome o = control(c.word, c.rest);
         EXPECT_TRUE(o.taken);
         EXPECT_EQ(o.out, "") << c.word << " " << c.rest;
         EXPECT_EQ(o.err, c.err) << c.word << " " << c.rest;
+        EXPECT_EQ(o.outcome, c.err[0] ? CommandOutcome::NotUnderstood : CommandOutcome::Done)
+            << c.word << " " << c.rest;
     }
 }
 

@@ -227,16 +227,22 @@ TEST(MonitorCommandsEndToEnd, InverterSubWords) {
             {"inv ripm", "\\+OK,\\d+,\\d+,\\d+,\\d+\n"},
             {"inv stall 0", "\\+ set stall\n"},
             {"inv stall 1", "\\+ set nostall\n"},
-            {"inv stall", ""},
             {"inv help", "& inv <cmd>\n(.|\n)*"},
-            {"inv frobnicate", ""},
-            {"inv", ""},
             {"key reset", "\\+ok\n"},
             {"secu 3", " - security at level 3\n"},
             {"secu", " - security off\n"},
             {"enable +", "\\+ok\n"},
             {"ena 0", "\\+ok\n"},
         });
+    // Not understood: nothing on standard output, a reason on standard error
+    // (its words are checked with the handler), status 2.
+    for (const char* command : {"inv stall", "inv frobnicate", "inv"}) {
+        const RunResult r = runCommand(sim, command);
+        EXPECT_EQ(r.status, 2) << command;
+        EXPECT_EQ(r.out, "") << command;
+        EXPECT_TRUE(r.err.starts_with("turbinectl: ")) << command << "\n" << r.err;
+        EXPECT_NE(r.err.find("inv"), std::string::npos) << command << "\n" << r.err;
+    }
 }
 
 // Dates are UTC whatever the local time zone.
@@ -295,42 +301,53 @@ TEST(MonitorCommandsEndToEnd, ClockDelta) {
     }
 }
 
+// Standard output keeps what it always showed; standard error adds one line
+// naming the turbine, the radio, the request and the attempts, and the run
+// ends with status 2.
 TEST(MonitorCommandsEndToEnd, FailuresWhenTheTurbineDoesNotAnswer) {
     SimServer sim({"silent=1"});
     ASSERT_TRUE(sim.ok());
+    auto noAnswer = [](const char* code, int attempts) {
+        return std::string(
+                   "turbinectl: no answer from the inverter at radio 00000000-00000000 "
+                   "to request ") +
+               code + " after " + std::to_string(attempts) +
+               (attempts == 1 ? " attempt\n" : " attempts\n");
+    };
     const struct {
         const char* command;
         const char* out;
-        const char* err;
+        std::string err;
     } cases[] = {
-        {"stat", "", ""},
-        {"dsta 2", "", ""},
-        {"inv cfg", "", "-FAIL: error retrieving event\n"},
-        {"inv crc", "", "-FAIL: error retrieving event\n"},
-        {"inv time", "", "-FAIL: unable to read time\n"},
-        {"inv dt", "", "-FAIL: unable to read time\n"},
-        {"inv dlog 2", "", "-FAIL: error retrieving day data\n"},
-        {"inv dpc", "", "-FAIL: error retrieving day data\n"},
+        {"stat", "", noAnswer("0x0500", 4)},
+        {"dsta 2", "", noAnswer("0x0500", 4)},
+        {"inv cfg", "", "-FAIL: error retrieving event\n" + noAnswer("0x0108", 1)},
+        {"inv crc", "", "-FAIL: error retrieving event\n" + noAnswer("0x0108", 1)},
+        {"inv time", "", "-FAIL: unable to read time\n" + noAnswer("0x0300", 1)},
+        {"inv dt", "", "-FAIL: unable to read time\n" + noAnswer("0x0300", 1)},
+        {"inv dlog 2", "", "-FAIL: error retrieving day data\n" + noAnswer("0x2700", 1)},
+        {"inv dpc", "", "-FAIL: error retrieving day data\n" + noAnswer("0x2800", 1)},
         {"inv event 3,4", "",
-         "-FAIL: error retrieving event\nturbinectl: turbine 0 did not say how many events it "
-         "holds; events 3 to 4 are not read\n"},
-        {"inv event 3", "", "-FAIL: error retrieving event\n"},
-        {"inv erange 2", "", "-FAIL: error retrieving events\n"},
-        {"inv lock 1", "", "-FAIL: error setting turbine lock\n\n"},
-        {"inv stall 1", "", "-FAIL: error setting stall\n\n"},
-        {"inv ripple", "error retrieving VIN ripple\n", ""},
-        {"inv ripm", "error retrieving VIN ripple\n", ""},
-        {"inv sdt 5", "", ""},
-        {"inv power 300", "", ""},
-        {"inv rpm 300", "", ""},
-        {"inv ics 1", "", ""},
-        {"key reset", "", "-FAIL: reseting site key\n"},
-        {"secu 3", "", "-FAIL: error setting security level\n"},
-        {"ena 1", "", "-FAIL: unable to control turbine\n"},
+         "-FAIL: error retrieving event\n" + noAnswer("0x3400", 1) +
+             "turbinectl: turbine 0 did not say how many events it holds; events 3 to 4 are not "
+             "read\n"},
+        {"inv event 3", "", "-FAIL: error retrieving event\n" + noAnswer("0x3300", 1)},
+        {"inv erange 2", "", "-FAIL: error retrieving events\n" + noAnswer("0x3400", 1)},
+        {"inv lock 1", "", "-FAIL: error setting turbine lock\n\n" + noAnswer("0x0233", 1)},
+        {"inv stall 1", "", "-FAIL: error setting stall\n\n" + noAnswer("0x4415", 1)},
+        {"inv ripple", "error retrieving VIN ripple\n", noAnswer("0x8011", 1)},
+        {"inv ripm", "error retrieving VIN ripple\n", noAnswer("0x8011", 1)},
+        {"inv sdt 5", "", noAnswer("0x0301", 1)},
+        {"inv power 300", "", noAnswer("0x4417", 1)},
+        {"inv rpm 300", "", noAnswer("0x4418", 1)},
+        {"inv ics 1", "", noAnswer("0x5004", 1)},
+        {"key reset", "", "-FAIL: reseting site key\n" + noAnswer("0x0228", 1)},
+        {"secu 3", "", "-FAIL: error setting security level\n" + noAnswer("0x7002", 1)},
+        {"ena 1", "", "-FAIL: unable to control turbine\n" + noAnswer("0x7002", 1)},
     };
     for (const auto& c : cases) {
         const RunResult r = runCommand(sim, c.command, kQuick);
-        EXPECT_EQ(r.status, 0) << c.command;
+        EXPECT_EQ(r.status, 2) << c.command;
         EXPECT_EQ(r.out, c.out) << c.command;
         EXPECT_EQ(r.err, c.err) << c.command;
     }
@@ -428,11 +445,12 @@ TEST(MonitorCommandsEndToEnd, EventRangesEndAtTheEventsTheTurbineHolds) {
     ASSERT_TRUE(silent.ok());
     const RunResult s =
         runTurbinectl(argsFor(silent, kQuick, "inv event 1 2147483647"), "", {}, 30000);
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.status, 2);
     EXPECT_EQ(s.out, "");
     EXPECT_EQ(s.err,
-              "-FAIL: error retrieving event\nturbinectl: turbine 0 did not say how many events "
-              "it holds; events 1 to 2147483647 are not read\n");
+              "-FAIL: error retrieving event\nturbinectl: no answer from the inverter at radio "
+              "00000000-00000000 to request 0x3400 after 1 attempt\nturbinectl: turbine 0 did not "
+              "say how many events it holds; events 1 to 2147483647 are not read\n");
 }
 
 // The status request goes to address 0 whatever the target turbine, and gets
@@ -472,5 +490,9 @@ TEST(MonitorCommandsEndToEnd, SiteKeyResetUnlocksTheTurbine) {
     ASSERT_TRUE(sim.ok());
     const RunResult r = runScript(sim, "stat t\nturb 101\nkey reset\nstat t\n", kQuick);
     EXPECT_EQ(r.out, "+ok\n+ok STAT ( 000101 ) : ... [78] \n");
-    EXPECT_EQ(r.err, "");
+    // The first status went unanswered: the run says so and ends with 2.
+    EXPECT_EQ(r.err,
+              "turbinectl: no answer from the inverter at radio 00000000-00000000 to request "
+              "0x0500 after 4 attempts\n");
+    EXPECT_EQ(r.status, 2);
 }

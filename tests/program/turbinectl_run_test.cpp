@@ -251,7 +251,7 @@ TEST(Turbinectl, OverLongPathsAreRefusedRatherThanCut) {
         args.insert(args.end(), c.command.begin(), c.command.end());
         args.push_back(path);
         const RunResult r = runTurbinectl(args);
-        EXPECT_EQ(r.status, 0) << c.command[0];
+        EXPECT_EQ(r.status, 2) << c.command[0];
         EXPECT_EQ(r.out, "+zb=0,0;0,0,0;0,0\n") << c.command[0];
         EXPECT_EQ(r.err, "turbinectl: " + path + ": a path of " + std::to_string(path.size()) +
                              " characters, longer than the " + std::to_string(c.kept) +
@@ -307,7 +307,7 @@ TEST(Turbinectl, InputFilesThatCannotEndAreRefused) {
         args.insert(args.end(), c.command.begin(), c.command.end());
         const RunResult r = runTurbinectl(args, "", {}, 20000);
         const std::string label = c.command[0] + " " + c.command.back();
-        EXPECT_EQ(r.status, 0) << label;
+        EXPECT_EQ(r.status, c.err.empty() ? 0 : 2) << label;
         EXPECT_EQ(r.out, c.out + report) << label;
         EXPECT_EQ(r.err, c.err) << label;
     }

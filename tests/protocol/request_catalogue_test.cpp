@@ -44,7 +44,7 @@ class CatalogueTest : public LinkFixture {
 
 struct OperationCase {
     const char* name;
-    std::function<bool()> run;
+    std::function<ExchangeResult()> run;
     uint16_t code;
     std::vector<uint16_t> words;
 };
@@ -106,7 +106,7 @@ TEST_F(CatalogueTest, OperationsTakeTheNextSequenceNumberButSetValuesShareIt) {
 
 TEST_F(CatalogueTest, InvalidControlFieldIsRefusedWithoutSending) {
     testing::internal::CaptureStdout();
-    bool ok = setControlValue(4, 100);
+    bool ok = setControlValue(4, 100).answered();
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "invalid field.\n");
     EXPECT_FALSE(ok);
@@ -215,7 +215,7 @@ TEST_F(CatalogueTest, SiteKeyResetSucceedsOnTheFirstAnswer) {
 
 TEST_F(CatalogueTest, BootQueryUsesTheBootloaderOrTheTargetForm) {
     answer(0x8108, {0x11, 0x00, 0x22, 0x00});
-    EXPECT_EQ(bootQuery(BootForm::Bootloader, firmwareConstants.bootEntryGuard), 0x11);
+    EXPECT_EQ(bootQuery(BootForm::Bootloader, firmwareConstants.bootEntryGuard).word, 0x11);
     EXPECT_TRUE(applicationRunning());
     EXPECT_EQ(bootReplyWord(0x8108), 0x11);
     EXPECT_EQ(bootReplyWord(0x8107), -1);
@@ -235,10 +235,10 @@ TEST_F(CatalogueTest, BootQueryUsesTheBootloaderOrTheTargetForm) {
 
 TEST_F(CatalogueTest, BootQueryGivesZeroWhenUnansweredAndMinusOneForAnEmptyReply) {
     answer(0x8108, {});
-    EXPECT_EQ(bootQuery(BootForm::Target, 0), -1);
+    EXPECT_EQ(bootQuery(BootForm::Target, 0).word, -1);
     silence(0x8108);
     retries = 1;
-    EXPECT_EQ(bootQuery(BootForm::Target, 0), 0);
+    EXPECT_EQ(bootQuery(BootForm::Target, 0).word, 0);
 }
 
 }  // namespace

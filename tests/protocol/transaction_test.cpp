@@ -11,6 +11,15 @@ namespace {
 
 using TransactionTest = LinkFixture;
 
+// n attempts of t ms each; 0 attempts: send once and take the transmit status.
+RetryPolicy attempts(uint32_t t, uint32_t n) {
+    RetryPolicy policy;
+    policy.timeoutMs = t;
+    policy.attempts = n == 0 ? 1 : n;
+    policy.transmitOnly = n == 0;
+    return policy;
+}
+
 std::string plainHex(const ByteView& v) {
     std::string s = hexString(v);
     std::erase(s, ' ');
@@ -29,7 +38,7 @@ TEST_F(TransactionTest, RetriesWithANewSequenceNumberAndSecurityCodeUntilAnswere
         return ++seen == 3;  // the first two attempts go unanswered
     }));
     buildTimeRequest();
-    ASSERT_TRUE(runTransaction(inverterRequest, 300, 4));
+    ASSERT_TRUE(runTransaction(inverterRequest, attempts(300, 4)).answered());
 
     auto requests = requestsSent();
     ASSERT_EQ(requests.size(), 3u);
@@ -49,7 +58,7 @@ TEST_F(TransactionTest, RetriesWithANewSequenceNumberAndSecurityCodeUntilAnswere
 TEST_F(TransactionTest, GivesUpAfterTheLastAttempt) {
     start(inverterScript([](const SentRequest&, std::vector<uint8_t>&) { return false; }));
     buildTimeRequest();
-    EXPECT_FALSE(runTransaction(inverterRequest, 250, 2));
+    EXPECT_FALSE(runTransaction(inverterRequest, attempts(250, 2)).answered());
     EXPECT_EQ(requestsSent().size(), 2u);
 }
 
@@ -81,8 +90,8 @@ TEST_F(TransactionTest, OnlyAReplyOfKind80WithTheRequestCodeEndsTheTransaction) 
                                             : replyFrame(101, 0x0300, {0xAA})));
         }));
         buildTimeRequest();
-        EXPECT_FALSE(runTransaction(inverterRequest, 1000, 1));
-        EXPECT_TRUE(runTransaction(inverterRequest, 1000, 1));
+        EXPECT_FALSE(runTransaction(inverterRequest, attempts(1000, 1)).answered());
+        EXPECT_TRUE(runTransaction(inverterRequest, attempts(1000, 1)).answered());
         EXPECT_EQ(hexString(packetDecoder().payload()), "aa");
         module.stop();
     }
@@ -93,7 +102,7 @@ TEST_F(TransactionTest, DoubledEscapeInAddressAndSequenceStillMatchesTheReply) {
     sequenceNumber = 16;
     start(inverterScript([](const SentRequest&, std::vector<uint8_t>&) { return true; }, 16));
     buildTimeRequest();
-    ASSERT_TRUE(runTransaction(inverterRequest, 300, 1));
+    ASSERT_TRUE(runTransaction(inverterRequest, attempts(300, 1)).answered());
     auto frames = framesSent();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(hexString(frames[0].radioData()).substr(0, 23), "10 01 10 10 00 00 0a 10");
@@ -131,7 +140,7 @@ TEST_F(TransactionTest, LongRequestWaitsForTheConfirmationOfEachLeadingFrame) {
                      {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                       20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38});
         ASSERT_GT(inverterRequest.wireForm().length, kMaxFrameData);
-        EXPECT_EQ(runTransaction(inverterRequest, 300, 1), c.succeeds);
+        EXPECT_EQ(runTransaction(inverterRequest, attempts(300, 1)).answered(), c.succeeds);
 
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         auto frames = module.frames();
@@ -167,7 +176,7 @@ TEST_F(TransactionTest, WithoutTriesTheTransmitStatusAloneCompletesTheExchange) 
         buildTimeRequest();
         // The time-out is far beyond the 250 ms status wait: only the
         // status can end the exchange.
-        EXPECT_EQ(runTransaction(inverterRequest, 60000, 0), c.succeeds);
+        EXPECT_EQ(runTransaction(inverterRequest, attempts(60000, 0)).answered(), c.succeeds);
         EXPECT_EQ(module.frames().size(), 1u);
         module.stop();
     }
@@ -178,7 +187,8 @@ TEST_F(TransactionTest, FrameIdentifiersRunThroughMultiplesOfFourFrom16To140) {
         if (frame.api == 0x10) r.send(txStatusFrame(frame.frameId()));
     });
     buildTimeRequest();
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(runTransaction(inverterRequest, 300, 0));
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(runTransaction(inverterRequest, attempts(300, 0)).answered());
     auto frames = framesSent();
     ASSERT_EQ(frames.size(), 30u);
     for (int i = 0; i < 28; ++i) EXPECT_EQ(frames[i].frameId(), 32 + 4 * i);
@@ -195,7 +205,7 @@ TEST_F(TransactionTest, TraceBitsPrintRequestFramesAndReply) {
     std::string wire = plainHex(inverterRequest.wireForm());
     traceBits = kTraceRequest | kTraceFrames | kTraceReply;
     testing::internal::CaptureStdout();
-    bool ok = runTransaction(inverterRequest, 300, 1);
+    bool ok = runTransaction(inverterRequest, attempts(300, 1)).answered();
     fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ok);
@@ -208,8 +218,8 @@ TEST_F(TransactionTest, TraceBitsPrintRequestFramesAndReply) {
 
 TEST_F(TransactionTest, ExchangeWithoutALinkFailsAfterItsCycles) {
     buildTimeRequest();
-    EXPECT_FALSE(runTransaction(inverterRequest, 250, 2));
-    EXPECT_FALSE(exchangeFrame(ByteView(), 250, 1));
+    EXPECT_FALSE(runTransaction(inverterRequest, attempts(250, 2)).answered());
+    EXPECT_FALSE(exchangeFrame(ByteView(), 250, 1).answered());
 }
 
 }  // namespace

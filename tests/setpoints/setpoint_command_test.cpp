@@ -139,7 +139,9 @@ TEST_F(SetpointCommandTest, ShowAndPrintForms) {
     EXPECT_NE(shown.find("TABLE: 0000 Owner: ( t 0, len 3 )\n"), std::string::npos);
     EXPECT_NE(shown.find("TABLE: 0009 amax: ( t 9, len 12 )\n"), std::string::npos);
 
-    EXPECT_EQ(sp("show Owner"), "");
+    // A table's shown name selects it too, in any case.
+    EXPECT_EQ(sp("show Owner"), sp("show O"));
+    EXPECT_EQ(sp("show GRID"), sp("show G"));
     EXPECT_EQ(sp("print Z"), "");
 }
 

@@ -24,6 +24,24 @@ std::string run(const SimServer& sim, std::vector<std::string> words,
     return result.out;
 }
 
+// A run whose command fails: status 2 and exactly the reason line `err` on
+// standard error; returns standard output.
+std::string runFailing(const SimServer& sim, std::vector<std::string> words,
+                       std::vector<std::string> options, const std::string& err) {
+    std::vector<std::string> args = {"-D", sim.devicePath()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), words.begin(), words.end());
+    const RunResult result = runTurbinectl(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, err);
+    return result.out;
+}
+
+std::string noAnswer(const std::string& peer, const char* code) {
+    return "turbinectl: no answer from " + peer + " at radio 00000000-00000000 to request " + code +
+           " after 1 attempt\n";
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -100,7 +118,9 @@ TEST(SetpointEndToEnd, ConfigRecordsIdTablesAndCrcs) {
     grid[1] = 65534;
     const std::string newGrid = run(sim, {"sp", "print", "G"}, {"-t42", "-k7"});
     EXPECT_EQ(values(newGrid), grid);
-    EXPECT_EQ(run(sim, {"sp", "print", "G"}, {"-t101", "-r1", "-d300"}), "");
+    EXPECT_EQ(runFailing(sim, {"sp", "print", "G"}, {"-t101", "-r1", "-d300"},
+                         noAnswer("turbine 101", "0x5824")),
+              "");
 
     // the CRCs the inverter lists are those of the tables as configured
     const auto tables = lines(run(sim, {"sp", "print", "all"}, {"-k7"}));
@@ -124,7 +144,9 @@ TEST(SetpointEndToEnd, ConfigReachesAKeyLockedTurbine) {
     SimServer sim({"keylocked=1"});
     ASSERT_TRUE(sim.ok());
     // locked: an everyday request goes unanswered
-    EXPECT_EQ(run(sim, {"sp", "print", "O"}, kQuickFailure), "");
+    EXPECT_EQ(
+        runFailing(sim, {"sp", "print", "O"}, kQuickFailure, noAnswer("the inverter", "0x5824")),
+        "");
     const std::string file = writeTempFile("locked.csv", "O,1,3\n");
     EXPECT_EQ(run(sim, {"sp", "config", file, "12"}, {"-d300"}),
               "O: .\n+ turbine configured to id 12, " + file + "\n");
@@ -166,7 +188,12 @@ TEST(SetpointEndToEnd, AnUnansweredWriteShowsInTheProgressLine) {
     ASSERT_TRUE(sim.ok());
     const auto before = values(run(sim, {"sp", "print", "G"}));
     const std::string file = writeTempFile("partial.csv", "G,3,1,2,3\nO,1,5\n");
-    EXPECT_EQ(run(sim, {"sp", "read", file}, kQuickFailure), "G: .\nO: .\n");
+    EXPECT_EQ(runFailing(sim, {"sp", "read", file}, kQuickFailure,
+                         "turbinectl: setpoint file " + file +
+                             " not loaded: 1 of 2 table lines were not written completely; the "
+                             "first stopped at table G element 1: " +
+                             noAnswer("the inverter", "0x5812").substr(12)),
+              "G: .\nO: .\n");
     auto expected = before;
     expected[0] = 1;
     EXPECT_EQ(values(run(sim, {"sp", "print", "G"})), expected);
@@ -189,8 +216,11 @@ TEST(SetpointEndToEnd, WithEveryFrameLostNothingIsPrintedAndTheProgramEnds) {
     SimServer deaf({"loss=1"});
     ASSERT_TRUE(deaf.ok());
     // The local module still confirms the one transmission; no packet comes back.
-    EXPECT_EQ(run(deaf, {"sp", "show", "G"}, {"-r1", "-l"}), "+zb=1,0;0,0,0;0,0\n");
-    EXPECT_EQ(run(deaf, {"sp", "calc"}, {"-r1"}), "- fault\n");
+    EXPECT_EQ(
+        runFailing(deaf, {"sp", "show", "G"}, {"-r1", "-l"}, noAnswer("the inverter", "0x5824")),
+        "+zb=1,0;0,0,0;0,0\n");
+    EXPECT_EQ(runFailing(deaf, {"sp", "calc"}, {"-r1"}, noAnswer("the inverter", "0x5824")),
+              "- fault\n");
 }
 
 }  // namespace

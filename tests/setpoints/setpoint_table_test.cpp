@@ -65,15 +65,13 @@ TEST(SetpointTableIndex, SelectorWordsPickTheirTableAndNothingElse) {
         {"ashift", 8},
         {"amax", 9},
         {"amaximum", 9},
-        // case matters, one-letter selectors are exact, "own" is exact
-        {"Owner", -1},
+        // one-letter selectors are exact capitals, "own" is exact; a shown
+        // name or a selector in another case picks its table as typed
         {"o", -1},
-        {"OWN", -1},
         {"Ow", -1},
         {"ow", -1},
         {"OI", -1},
         {"g", -1},
-        {"Grid", -1},
         {"Z", -1},
         {"z", -1},
         {"", -1},
@@ -84,6 +82,15 @@ TEST(SetpointTableIndex, SelectorWordsPickTheirTableAndNothingElse) {
     for (const auto& c : cases) {
         EXPECT_EQ(setpointTableIndex(c.word), c.table) << '"' << c.word << '"';
         EXPECT_EQ(setpointTableIndex(commandWord(c.word)), c.table) << '"' << c.word << '"';
+    }
+    // As typed, but not as a command word: names and selectors in another case.
+    const struct {
+        const char* word;
+        int table;
+    } typed[] = {{"Owner", 0}, {"OWN", 0},   {"Grid", 3}, {"GRID", 3}, {"tsr", 7},
+                 {"XDC", 8},   {"Power", 6}, {"Gr", -1},  {"AMAX", 9}};
+    for (const auto& c : typed) {
+        EXPECT_EQ(setpointTableIndex(c.word), c.table) << '"' << c.word << '"';
     }
     EXPECT_EQ(setpointTableIndex(static_cast<const char*>(nullptr)), -1);
 }

@@ -132,7 +132,9 @@ TEST_F(TurbineConfigurationTest, AnAnswerLaterThanTheTimeOutStillCountsForItsAtt
     EXPECT_EQ(codes(), (std::vector<uint16_t>{kBootQuery, kPing, kSecurityLevel}));
 }
 
-TEST_F(TurbineConfigurationTest, FailedPreparationRestoresTheRetries) {
+// The configuration passes its own attempt count and addresses with each
+// request: no setting is left changed, whatever step fails.
+TEST_F(TurbineConfigurationTest, FailedPreparationLeavesTheSettingsAsTheyWere) {
     ASSERT_TRUE(inverter.connected());
     // the bootloader runs instead of the application: nothing more is sent
     applicationState = 0xBB;
@@ -153,7 +155,7 @@ TEST_F(TurbineConfigurationTest, FailedPreparationRestoresTheRetries) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kSiteKeyReset), 24);
     EXPECT_EQ(sent.back(), kSiteKeyReset);
     EXPECT_EQ(retries, 3u);
-    EXPECT_EQ(targetTurbine, ScriptedInverterSite::kOwnAddress);
+    EXPECT_EQ(targetTurbine, 0u);
 }
 
 TEST_F(TurbineConfigurationTest, NothingIsRecordedAfterAFailedStep) {

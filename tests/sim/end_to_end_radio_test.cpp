@@ -37,7 +37,9 @@ TEST_F(EndToEndRadio, NodeListShowsEveryNode) {
 TEST_F(EndToEndRadio, RemoteAtGoesToTheTargetSetWithZtar) {
     RunResult r =
         run({}, "zat NI\nztar 0013a20040000101-1001\nzat NI\nzat MY\nztar ^40A0E001\nzat NI\n");
-    EXPECT_EQ(r.status, 0);
+    // The first remote command had no target: the run says so and ends with 2.
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "turbinectl: no radio target is set for a remote AT command (-z or ztar)\n");
     EXPECT_EQ(r.out,
               "% - remote target unset\n"
               "% + target 1001\n"

@@ -15,9 +15,11 @@ TEST_F(EndToEndSettings, RetrySettingIsTheNumberOfAttempts) {
     // Every frame lost: each attempt is one transmission, so the report counts
     // exactly the attempts made.
     RunResult r = runTurbinectl({"-D", "sim:loss-up=1", "-d300", "-l"}, "set retry 2\ninv time\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "% + retry to 2\n% % +zb=2,0;0,0,0;0,0\n");
-    EXPECT_EQ(r.err, "-FAIL: unable to read time\n");
+    EXPECT_EQ(r.err,
+              "-FAIL: unable to read time\nturbinectl: no answer from the inverter at radio "
+              "00000000-00000000 to request 0x0300 after 2 attempts\n");
 }
 
 TEST_F(EndToEndSettings, MalformedSiteOptionsFailTheConnect) {
@@ -42,5 +44,8 @@ TEST(EndToEndGuards, TheSiteActsOnlyOnTheGuardWordsOfItsFirmware) {
     EXPECT_EQ(r.out, "+ set stall\n");
     r = runTurbinectl({"-D", other.devicePath(), "-r1", "-d300", "inv", "stall", "0"});
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "-FAIL: error setting stall\n\n");
+    EXPECT_EQ(r.err,
+              "-FAIL: error setting stall\n\nturbinectl: no answer from the inverter at radio "
+              "00000000-00000000 to request 0x4415 after 1 attempt\n");
+    EXPECT_EQ(r.status, 2);
 }

@@ -87,9 +87,13 @@ TEST_F(EndToEndStatus, Sigusr2TurnsTheFaultsOffForTheNextRun) {
     EXPECT_TRUE(fullMatch(r.out, kSummaryLine)) << r.out;
 }
 
-TEST_F(EndToEndStatus, EveryFrameLostEndsNormallyWithTheProgramsOwnOutput) {
+// Standard output keeps its own lines; the failure is one reason line and
+// status 2.
+TEST_F(EndToEndStatus, EveryFrameLostEndsWithTheProgramsOwnOutputAndAReason) {
     RunResult r = runTurbinectl({"-D", "sim:loss=1", "-d300", "-l", "stat"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "+zb=4,0;0,0,0;0,0\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err,
+              "turbinectl: no answer from the inverter at radio 00000000-00000000 to request "
+              "0x0500 after 4 attempts\n");
 }

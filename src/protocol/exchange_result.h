@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "cli/command_outcome.h"
+#include "link/radio_address.h"
+#include "protocol/packet_interfaces.h"
+
+// What became of one request.
+enum class ExchangeStatus {
+    Answered,        // the answer is in `reply`
+    NoAnswer,        // no answer in any attempt
+    DeliveryFailed,  // the radio reported every attempt undelivered
+    TooShort,        // answered, but too short to hold what the request asks for
+    Unconfirmed,     // answered, but the answer does not confirm the request
+    NotConnected,    // no link is open, nothing was sent
+    Interrupted,     // the run was interrupted before an answer came
+};
+
+// The outcome of one request with what a person needs to act on a failure:
+// where it went, how often, and what the radio said.
+struct ExchangeResult {
+    ExchangeStatus status = ExchangeStatus::NoAnswer;
+    // An inverter request (0x10 ...) with a readable header; else plain bytes
+    // such as an anemometer query or a text message.
+    bool inverterRequest = false;
+    uint16_t code = 0;
+    uint32_t turbine = 0;  // the inverter address the request named
+    RadioAddress radio;    // the radio module it was sent to
+    uint32_t attempts = 0;
+    // Attempts the radio reported undelivered, and the last such status.
+    uint32_t undelivered = 0;
+    uint8_t deliveryStatus = 0;
+    // The inverter interface in force ('s' or 'a') and the one the exchange
+    // needs; a mismatch explains a missing answer.
+    char interfaceSelected = 's';
+    char interfaceNeeded = 's';
+    // The answer (Answered, TooShort, Unconfirmed): sender and payload, valid
+    // until the next exchange.
+    InverterReply reply;
+    // TooShort: payload bytes the record needs.
+    uint32_t neededBytes = 0;
+
+    bool answered() const { return status == ExchangeStatus::Answered; }
+    explicit operator bool() const { return answered(); }
+};
+
+// The same result marked as an answer too short for its record.
+ExchangeResult tooShort(ExchangeResult result, uint32_t neededBytes);
+// The same result marked as an answer that does not confirm the request.
+ExchangeResult unconfirmed(ExchangeResult result);
+
+// The radio's transmit delivery status in words ("network ACK failure").
+const char* deliveryStatusText(uint8_t status);
+
+// One line saying why the request failed, naming the turbine, the radio
+// module, the attempts and what the radio said; empty for an answered
+// request and for an interrupted run (the interruption is reported once for
+// the whole run).
+std::string exchangeFailureReason(const ExchangeResult& result);
+
+// Writes the reason (when there is one) as a "turbinectl: " line on standard
+// error and returns Failed: what a command does with a failed request.
+CommandOutcome exchangeFailed(const ExchangeResult& result);
