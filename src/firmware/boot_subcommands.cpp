@@ -230,3 +230,9 @@ void runBootSubcommand(const char* word, CommandArgs& args) {
         }
     }
 }
+
+std::vector<uint32_t> bootSubWords() {
+    std::vector<uint32_t> words;
+    for (const Subcommand& s : kBootSubcommands) words.push_back(s.word);
+    return words;
+}

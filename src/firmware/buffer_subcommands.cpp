@@ -147,3 +147,9 @@ void runBufferSubcommand(const char* word, CommandArgs& args) {
         }
     }
 }
+
+std::vector<uint32_t> bufferSubWords() {
+    std::vector<uint32_t> words;
+    for (const Subcommand& s : kBufferSubcommands) words.push_back(s.word);
+    return words;
+}

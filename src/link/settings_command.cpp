@@ -1,3 +1,5 @@
+#include "link/settings_command.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -187,3 +189,9 @@ class SettingsCommand : public CommandHandler {
 SettingsCommand settingsCommand;
 
 }  // namespace
+
+std::vector<uint32_t> settingsSubWords() {
+    std::vector<uint32_t> words;
+    for (const Word& entry : kSetWords) words.push_back(entry.word);
+    return words;
+}

@@ -390,3 +390,9 @@ CommandOutcome InverterControlHandler::run(const char* word, CommandArgs& args) 
     entry->run(args);
     return CommandOutcome::Done;
 }
+
+std::vector<uint32_t> inverterSubWords() {
+    std::vector<uint32_t> words;
+    for (const Word& entry : kInvSubWords) words.push_back(entry.word);
+    return words;
+}

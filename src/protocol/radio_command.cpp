@@ -168,3 +168,9 @@ void RadioCommand::chooseInterface(CommandArgs& args) {
 }
 
 void RadioCommand::nothing(CommandArgs&) {}
+
+std::vector<uint32_t> radioSubWords() {
+    std::vector<uint32_t> words;
+    for (const WordAction& entry : kSubWords) words.push_back(entry.word);
+    return words;
+}

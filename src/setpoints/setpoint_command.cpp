@@ -226,3 +226,9 @@ CommandOutcome SetpointCommand::run(const char*, CommandArgs& args) {
     }
     return CommandOutcome::Done;
 }
+
+std::vector<uint32_t> setpointSubWords() {
+    std::vector<uint32_t> words;
+    for (const SubCommand& entry : kSubCommands) words.push_back(entry.word);
+    return words;
+}
