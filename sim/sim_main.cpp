@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/program_version.h"
 #include "core/firmware_constants.h"
 #include "sim/sim_options.h"
 #include "sim/sim_pty_server.h"
@@ -60,7 +61,8 @@ const char kUsage[] =
     "  keylocked=1     turbine 1 waits for its site key to be reset\n"
     "  bufcrc-fail=N   the next N flash-buffer CRC answers are wrong\n"
     "  spwrite-fail=K  the K-th setpoint element write is not answered\n"
-    "Firmware constants come from the same TURBINECTL_* variables as turbinectl's.\n";
+    "Firmware constants come from the same TURBINECTL_* variables as turbinectl's.\n"
+    "--version prints the version of the build.\n";
 
 }  // namespace
 
@@ -69,6 +71,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("turbinectl-sim %s\n", programVersion());
             return 0;
         }
         if (!text.empty()) text += ',';

@@ -68,6 +68,10 @@ int main(int argc, char** argv) {
         printProgramHelp();
         return 0;
     }
+    if (options.outcome == ProgramOptions::Outcome::Version) {
+        printVersion();
+        return 0;
+    }
 
     traceBits = verbosity;
     installInterruptHandlers();

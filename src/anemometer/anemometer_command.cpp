@@ -1,6 +1,8 @@
 #include "anemometer/anemometer_command.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "anemometer/anemometer_reading.h"
 #include "cli/command_args.h"
@@ -21,12 +23,15 @@ ExchangeResult ask(const ByteView& message) {
     return exchangeFrame(message, kAnemometerWaitMs, kAnemometerCycles);
 }
 
+constexpr uint32_t kCountsWords[] = {commandWord("coun"), commandWord("cnt")};
+constexpr uint32_t kValuesWords[] = {commandWord("v"), commandWord("val"), commandWord("vals")};
+
 bool isCountsWord(uint32_t w) {
-    return w == commandWord("coun") || w == commandWord("cnt");
+    return std::ranges::find(kCountsWords, w) != std::end(kCountsWords);
 }
 
 bool isValuesWord(uint32_t w) {
-    return w == commandWord("v") || w == commandWord("val") || w == commandWord("vals");
+    return std::ranges::find(kValuesWords, w) != std::end(kValuesWords);
 }
 
 AnemometerCommand anemometerCommand;
@@ -60,4 +65,10 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
     if (!result) return exchangeFailed(result);
     std::printf("+ %s\n", textReplyDecoder().line());
     return CommandOutcome::Done;
+}
+
+std::vector<uint32_t> anemometerSubWords() {
+    std::vector<uint32_t> words(std::begin(kCountsWords), std::end(kCountsWords));
+    words.insert(words.end(), std::begin(kValuesWords), std::end(kValuesWords));
+    return words;
 }

@@ -99,8 +99,8 @@ void CommandInterpreter::dispatch(const char* word, CommandArgs& args) {
         // A blank line runs nothing; scripts carry comment lines, '#' and ';'
         // start one.
         if (word[0] == 0 || word[0] == '#' || word[0] == ';') return;
-        noteOutcome(commandNotUnderstood(std::string("unknown command '") + word +
-                                         "' (see turbinectl --help)"));
+        noteOutcome(
+            commandNotUnderstood(std::string("unknown command '") + word + "' (try 'help')"));
         return;
     }
     noteOutcome(currentHandler->run(word, args));

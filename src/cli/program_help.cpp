@@ -2,8 +2,16 @@
 
 #include <cstdio>
 
+#include "cli/program_version.h"
+
 void printUsage() {
-    std::printf("usage: [-v] [-n] [-bN] [-pN] [-kN] [-t<turb>] [-z <zbaddr>]\n");
+    std::printf(
+        "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
+        "[-z <zbaddr>] [-i<c>] [-l|-lf] [-h|--help|--version] [command line]\n");
+}
+
+void printVersion() {
+    std::printf("turbinectl %s\n", programVersion());
 }
 
 void printProgramHelp() {
@@ -30,8 +38,11 @@ void printProgramHelp() {
         "                 appended to /var/tmp/zb.log (-lf)\n"
         "  -h             usage line, exit code 1\n"
         "  --help         this text, exit code 0\n"
+        "  --version      the version of turbinectl, exit code 0\n"
         "\n"
-        "commands (inv, sp, boot, buffer, zb and set print their own help with \"help\"):\n"
+        "commands (\"help\" lists the families, \"help <family>\" every word of one;\n"
+        "inv, sp, boot, buffer, zb and set print their own short help with \"help\"):\n"
+        "  help [family]                       the command families, or all words of one\n"
         "  stat, msta, dsta                    turbine and inverter status\n"
         "  inv, turb, secu, key, ena           inverter records and control\n"
         "  sp                                  setpoint tables and configuration files\n"
@@ -41,8 +52,8 @@ void printProgramHelp() {
         "  set, sleep, wait, file, read, clr   settings, pauses, scripts, link state\n"
         "  end                                 ends the console or the current script\n"
         "\n"
-        "exit codes: 0 after a normal run; 1 after -h, a refused firmware constant\n"
-        "or a failed connect; 2 when a command word was not understood; 130 or 143\n"
-        "when SIGINT or SIGTERM interrupted the run\n",
+        "exit codes: 0 after a normal run, --help or --version; 1 after -h, a refused\n"
+        "firmware constant or a failed connect; 2 when a command word was not\n"
+        "understood; 130 or 143 when SIGINT or SIGTERM interrupted the run\n",
         stdout);
 }

@@ -4,3 +4,5 @@
 void printUsage();
 // The full help of --help: every option and the command families.
 void printProgramHelp();
+// "turbinectl <version>" of --version.
+void printVersion();

@@ -58,6 +58,10 @@ ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRa
             options.outcome = ProgramOptions::Outcome::Help;
             return options;
         }
+        if (std::strcmp(arg, "--version") == 0) {
+            options.outcome = ProgramOptions::Outcome::Version;
+            return options;
+        }
         const char* value = arg + 2;
         int number = 0;
         switch (arg[1]) {
@@ -108,8 +112,8 @@ ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRa
                 if (i + 1 < argc) options.device = argv[++i];
                 break;
             default:
-                // A lone "-", "-n" (listed by the usage text) and unknown
-                // letters are ignored.
+                // A lone "-", "-n" (which older usage texts listed) and
+                // unknown letters are ignored.
                 break;
         }
     }

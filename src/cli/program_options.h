@@ -4,7 +4,7 @@
 // from left to right; -v, -r, -t and -z take effect as they are read, the
 // others are collected here for the program entry to apply after all of them.
 struct ProgramOptions {
-    enum class Outcome { Run, Usage, Help };
+    enum class Outcome { Run, Usage, Help, Version };
 
     Outcome outcome = Outcome::Run;
     int baudHundreds = 1152;       // -bN: adapter speed in hundreds of baud
@@ -27,8 +27,8 @@ struct ProgramOptions {
 using RadioTargetHandler = void (*)(const char* text);
 
 // Reads the options of argv[1..argc-1].  Stops at the first argument that does
-// not begin with "-" (the command line), at -h / --help, or at a -t turbine
-// number beyond the turbine range, which is a usage error named on standard
-// error (the outcome says which).  Unknown options and malformed numbers are
-// ignored.
+// not begin with "-" (the command line), at -h / --help / --version, or at a
+// -t turbine number beyond the turbine range, which is a usage error named on
+// standard error (the outcome says which).  Unknown options and malformed
+// numbers are ignored.
 ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRadioTarget);

@@ -40,8 +40,8 @@ CommandOutcome BootCommand::run(const char* word, CommandArgs& args) {
         std::snprintf(subcommand, sizeof subcommand, "%s", next);
     }
     if (subcommand[0] == 0) {
-        return commandNotUnderstood(std::string(word) + " needs a sub-command (see '" + word +
-                                    " help')");
+        return commandNotUnderstood(std::string(word) + " needs a sub-command (try 'help " + word +
+                                    "')");
     }
     if (family == Family::Boot) return runBootSubcommand(subcommand, args);
     return runBufferSubcommand(subcommand, args);

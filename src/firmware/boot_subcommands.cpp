@@ -279,5 +279,11 @@ CommandOutcome runBootSubcommand(const char* word, CommandArgs& args) {
         if (s.word == key) return s.run(args);
     }
     return commandNotUnderstood(std::string("unknown command 'boot ") + word +
-                                "' (see 'boot help')");
+                                "' (try 'help boot')");
+}
+
+std::vector<uint32_t> bootSubWords() {
+    std::vector<uint32_t> words;
+    for (const Subcommand& s : kBootSubcommands) words.push_back(s.word);
+    return words;
 }

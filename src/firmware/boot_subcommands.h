@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "cli/command_args.h"
 #include "cli/command_outcome.h"
@@ -15,3 +16,8 @@ inline int32_t intArgument(CommandArgs& args, int32_t fallback) {
     if (!args.getInt(value)) value = fallback;
     return value;
 }
+
+// The sub-words "boot" and "buffer" take, each packed as commandWord packs it
+// (the help reference is tested against them).
+std::vector<uint32_t> bootSubWords();
+std::vector<uint32_t> bufferSubWords();

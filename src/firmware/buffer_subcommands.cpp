@@ -168,5 +168,11 @@ CommandOutcome runBufferSubcommand(const char* word, CommandArgs& args) {
         if (s.word == key) return s.run(args);
     }
     return commandNotUnderstood(std::string("unknown command 'buffer ") + word +
-                                "' (see 'buffer help')");
+                                "' (try 'help buffer')");
+}
+
+std::vector<uint32_t> bufferSubWords() {
+    std::vector<uint32_t> words;
+    for (const Subcommand& s : kBufferSubcommands) words.push_back(s.word);
+    return words;
 }

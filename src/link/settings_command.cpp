@@ -1,3 +1,5 @@
+#include "link/settings_command.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -130,11 +132,11 @@ constexpr Word kSetWords[] = {
 CommandOutcome runSet(CommandArgs& args) {
     char sub[64];
     if (!args.getWord(sub, sizeof sub, false))
-        return commandNotUnderstood("set needs a setting (see 'set help')");
+        return commandNotUnderstood("set needs a setting (try 'help set')");
     const Word* entry = findWord(kSetWords, std::size(kSetWords), commandWord(sub));
     if (!entry) {
         return commandNotUnderstood(std::string("unknown setting 'set ") + sub +
-                                    "' (see 'set help')");
+                                    "' (try 'help set')");
     }
     return entry->run(args);
 }
@@ -210,3 +212,9 @@ class SettingsCommand : public CommandHandler {
 SettingsCommand settingsCommand;
 
 }  // namespace
+
+std::vector<uint32_t> settingsSubWords() {
+    std::vector<uint32_t> words;
+    for (const Word& entry : kSetWords) words.push_back(entry.word);
+    return words;
+}

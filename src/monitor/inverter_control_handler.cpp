@@ -383,13 +383,13 @@ const Word kInvSubWords[] = {
 CommandOutcome inverterCommand(CommandArgs& args) {
     char sub[32];
     if (!args.getWord(sub, sizeof sub, false)) {
-        return commandNotUnderstood("inv needs a sub-command (see 'inv help')");
+        return commandNotUnderstood("inv needs a sub-command (try 'help inv')");
     }
     const uint32_t w = commandWord(sub);
     for (const Word& entry : kInvSubWords) {
         if (entry.word == w) return entry.run(args);
     }
-    return commandNotUnderstood(std::string("unknown command 'inv ") + sub + "' (see 'inv help')");
+    return commandNotUnderstood(std::string("unknown command 'inv ") + sub + "' (try 'help inv')");
 }
 
 const Word kWords[] = {
@@ -416,4 +416,10 @@ CommandOutcome InverterControlHandler::run(const char* word, CommandArgs& args) 
     const Word* entry = findWord(word);
     if (!entry) return CommandOutcome::NotUnderstood;
     return entry->run(args);
+}
+
+std::vector<uint32_t> inverterSubWords() {
+    std::vector<uint32_t> words;
+    for (const Word& entry : kInvSubWords) words.push_back(entry.word);
+    return words;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "cli/command_handler.h"
 
 // The inverter control command: "turb", "secu", "key", "ena"/"enab" and the
@@ -13,3 +16,7 @@ class InverterControlHandler : public CommandHandler {
 };
 
 extern InverterControlHandler inverterControlHandler;
+
+// The sub-words "inv" takes, each packed as commandWord packs it (the help
+// reference is tested against them).
+std::vector<uint32_t> inverterSubWords();

@@ -153,3 +153,10 @@ void printStatusView(char letter, const InverterReply& reply) {
     }
     printStatusSummary(reply);
 }
+
+std::vector<uint32_t> statusViewLetters() {
+    std::vector<uint32_t> letters;
+    for (const StatusView& view : kStatusViews)
+        letters.push_back(static_cast<uint8_t>(view.letter));
+    return letters;
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "protocol/packet_interfaces.h"
 
 // The readable and raw views of a status record, chosen by the letter after
@@ -16,3 +19,7 @@ void printStatusShortLine(const InverterReply& reply);
 void printStatusValues(const InverterReply& reply);
 void printStatusDump(const InverterReply& reply);
 void printStatusOkLine(const InverterReply& reply);
+
+// The view letters of "stat", each packed as commandWord packs a one-letter
+// word (the help reference is tested against them).
+std::vector<uint32_t> statusViewLetters();

@@ -85,9 +85,9 @@ CommandOutcome RadioCommand::run(const char* word, CommandArgs& args) {
 CommandOutcome RadioCommand::subCommand(CommandArgs& args) {
     char word[kWordSize];
     if (!args.getWord(word, sizeof word, false))
-        return commandNotUnderstood("zb needs a sub-command (see 'zb help')");
+        return commandNotUnderstood("zb needs a sub-command (try 'help zb')");
     if (const WordAction* entry = find(kSubWords, word)) return (this->*entry->action)(args);
-    return commandNotUnderstood(std::string("unknown command 'zb ") + word + "' (see 'zb help')");
+    return commandNotUnderstood(std::string("unknown command 'zb ") + word + "' (try 'help zb')");
 }
 
 namespace {
@@ -196,4 +196,10 @@ CommandOutcome RadioCommand::chooseInterface(CommandArgs& args) {
 
 CommandOutcome RadioCommand::nothing(CommandArgs&) {
     return CommandOutcome::Done;
+}
+
+std::vector<uint32_t> radioSubWords() {
+    std::vector<uint32_t> words;
+    for (const WordAction& entry : kSubWords) words.push_back(entry.word);
+    return words;
 }

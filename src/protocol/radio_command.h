@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "cli/command_handler.h"
 #include "link/radio_configuration.h"
 
@@ -25,3 +28,7 @@ class RadioCommand : public CommandHandler, public NodePrinter {
 };
 
 extern RadioCommand radioCommand;
+
+// The sub-words "zb" takes, each packed as commandWord packs it (the help
+// reference is tested against them).
+std::vector<uint32_t> radioSubWords();

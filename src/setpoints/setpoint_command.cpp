@@ -254,10 +254,16 @@ bool SetpointCommand::match(const char* word) {
 CommandOutcome SetpointCommand::run(const char*, CommandArgs& args) {
     keepWord(subCommand, args);
     const uint32_t sub = commandWord(subCommand);
-    if (subCommand[0] == 0) return commandNotUnderstood("sp needs a sub-command (see 'sp help')");
+    if (subCommand[0] == 0) return commandNotUnderstood("sp needs a sub-command (try 'help sp')");
     for (const SubCommand& entry : kSubCommands) {
         if (entry.word == sub) return entry.run(*this, args);
     }
     return commandNotUnderstood(std::string("unknown command 'sp ") + subCommand +
-                                "' (see 'sp help')");
+                                "' (try 'help sp')");
+}
+
+std::vector<uint32_t> setpointSubWords() {
+    std::vector<uint32_t> words;
+    for (const SubCommand& entry : kSubCommands) words.push_back(entry.word);
+    return words;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "cli/command_handler.h"
 
@@ -18,3 +19,7 @@ class SetpointCommand : public CommandHandler {
 };
 
 extern SetpointCommand setpointCommand;
+
+// The sub-words "sp" takes, each packed as commandWord packs it (the help
+// reference is tested against them).
+std::vector<uint32_t> setpointSubWords();

@@ -124,7 +124,11 @@ class CommandInterpreterTest : public testing::Test {
 };
 
 TEST_F(CommandInterpreterTest, LaterHandlersAreSearchedFirst) {
-    EXPECT_EQ(CommandHandler::registryHead(), &secondDuplicate);
+    // The cli's own handlers (help) may be constructed after these: of the two
+    // duplicates, the later one is met first from the head.
+    const CommandHandler* met = CommandHandler::registryHead();
+    while (met && met != &secondDuplicate && met != &firstDuplicate) met = met->next;
+    EXPECT_EQ(met, &secondDuplicate);
     EXPECT_EQ(secondDuplicate.next, &firstDuplicate);
     EXPECT_EQ(interpreter.findHandler("dupl"), &secondDuplicate);
     EXPECT_EQ(interpreter.findHandler("alphabet"), &alphaBeta);

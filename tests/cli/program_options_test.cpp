@@ -177,6 +177,10 @@ TEST_F(ProgramOptionsTest, HelpOptionsStopReadingAtOnce) {
     EXPECT_EQ(help.outcome, ProgramOptions::Outcome::Help);
     EXPECT_EQ(retries, 4u);
     EXPECT_EQ(read({"--helpx"}).outcome, ProgramOptions::Outcome::Run);
+    ProgramOptions version = read({"-l", "--version", "-r9"});
+    EXPECT_EQ(version.outcome, ProgramOptions::Outcome::Version);
+    EXPECT_EQ(retries, 4u);
+    EXPECT_EQ(read({"--versions"}).outcome, ProgramOptions::Outcome::Run);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -11,7 +12,9 @@
 
 namespace {
 
-const char kUsage[] = "usage: [-v] [-n] [-bN] [-pN] [-kN] [-t<turb>] [-z <zbaddr>]\n";
+const char kUsage[] =
+    "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
+    "[-z <zbaddr>] [-i<c>] [-l|-lf] [-h|--help|--version] [command line]\n";
 const char kNoComm[] = "unable to establish comm.\n";
 
 bool contains(const std::string& text, const std::string& part) {
@@ -61,6 +64,82 @@ TEST(Turbinectl, HelpListsTheOptionsAndCommandFamilies) {
                              "end "}) {
         EXPECT_TRUE(contains(r.out, part)) << part;
     }
+}
+
+// Each option --help describes is named by the usage line of -h.
+TEST(Turbinectl, TheUsageLineNamesEveryOptionOfTheHelp) {
+    const RunResult help = runTurbinectl({"--help"});
+    const std::string usage = runTurbinectl({"-h"}).out;
+    std::istringstream lines(help.out);
+    int options = 0;
+    const std::regex optionLine("  (-[-A-Za-z]+)[^ ,]*(, (-[-A-Za-z]+))?.*");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, optionLine)) continue;
+        for (int group : {1, 3}) {
+            const std::string option = m[group].str();
+            if (option.empty()) continue;
+            ++options;
+            bool named = false;
+            for (char after : {' ', ']', '|', '<'})
+                named = named || contains(usage, option + after);
+            EXPECT_TRUE(named) << option << " is not in " << usage;
+        }
+    }
+    EXPECT_GE(options, 15) << help.out;  // -v -vv -b -p -D -d -r -k -t -z -i -l -lf -h --help ...
+}
+
+TEST(Turbinectl, VersionNamesTheBuildAndEndsBeforeConnecting) {
+    for (auto args :
+         {std::vector<std::string>{"--version"},
+          std::vector<std::string>{"-D", "/nonexistent/tty", "-l", "--version", "stat"}}) {
+        const RunResult r = runTurbinectl(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(std::regex_match(
+            r.out, std::regex("turbinectl \\d+\\.\\d+\\.\\d+( \\(git [^()\n]+\\))?\n")))
+            << r.out;
+    }
+    // The simulator names the same build.
+    FILE* sim = popen(TURBINECTL_SIM_BIN " --version", "r");
+    ASSERT_NE(sim, nullptr);
+    char line[256] = "";
+    const bool read = std::fgets(line, sizeof line, sim) != nullptr;
+    EXPECT_EQ(pclose(sim), 0);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(std::string(line), "turbinectl-sim" + runTurbinectl({"--version"}).out.substr(10));
+}
+
+// "help" lists the families; "help <family>" every word the family takes,
+// also those its own short help leaves out; a word without help is no command.
+TEST(Turbinectl, TheHelpWordListsFamiliesAndEveryWordOfOne) {
+    RunResult r = runTurbinectl({"-D", "sim", "help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* part :
+         {"  stat ", "  inv      inv help ", "  sp       sp help ", "  boot     boot help ",
+          "  buffer   buffer help ", "  anem ", "  zb       zb help ", "  set      set help "}) {
+        EXPECT_TRUE(contains(r.out, part)) << part << " in\n" << r.out;
+    }
+
+    r = runTurbinectl({"-D", "sim", "help", "inv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* word : {"  inv ver ", "  inv cfg ", "  inv dlog ", "  inv ddm ",
+                             "  inv ripple ", "  inv stall ", "  inv lock ", "  turb "}) {
+        EXPECT_TRUE(contains(r.out, word)) << word << " in\n" << r.out;
+    }
+
+    // The console takes it too; "set help" names "seq", which no word takes.
+    r = runTurbinectl({"-D", "sim"}, "help set\nend\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(r.out, "  set retry ")) << r.out;
+    EXPECT_FALSE(contains(r.out, "seq")) << r.out;
+
+    r = runTurbinectl({"-D", "sim", "help", "nosuch"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "turbinectl: no help for 'nosuch' (try 'help')\n");
 }
 
 TEST(Turbinectl, AFailedConnectEndsWithCodeOneAndNoReport) {
@@ -325,15 +404,11 @@ TEST(Turbinectl, AnUnknownCommandIsNamedAndTheRunEndsWithTwo) {
         std::string err;
         int status;
     } cases[] = {
-        {{"-D", "sim", "foo"},
-         "",
-         "",
-         "turbinectl: unknown command 'foo' (see turbinectl --help)\n",
-         2},
+        {{"-D", "sim", "foo"}, "", "", "turbinectl: unknown command 'foo' (try 'help')\n", 2},
         {{"-D", "sim"},
          "STATUS\nset turb 5\n",
          "% % + targetting turbine 5\n% ",
-         "turbinectl: unknown command 'STATUS' (see turbinectl --help)\n",
+         "turbinectl: unknown command 'STATUS' (try 'help')\n",
          2},
         {{"-D", "sim"}, "# set turb 5\n; a note\n", "% % % ", "", 0},
     };
