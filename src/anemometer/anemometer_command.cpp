@@ -7,20 +7,23 @@
 #include "anemometer/anemometer_reading.h"
 #include "cli/command_args.h"
 #include "cli/command_word.h"
+#include "core/settings.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
 
 namespace {
 
-// The anemometer is not an inverter: its messages are plain bytes, one cycle,
-// and any completed answer ends the wait.
+// The anemometer is not an inverter: its messages are plain bytes, and any
+// completed answer ends the wait.  The counts and values queries only read,
+// so they are asked again as often as the retries setting allows; a text
+// message may make the anemometer act, so it goes out once.
 constexpr uint32_t kAnemometerWaitMs = 1200;
-constexpr uint32_t kAnemometerCycles = 1;
+constexpr uint32_t kMessageCycles = 1;
 constexpr uint8_t kCountsQuery = 'C';
 constexpr uint8_t kValuesQuery = 'r';
 
-ExchangeResult ask(const ByteView& message) {
-    return exchangeFrame(message, kAnemometerWaitMs, kAnemometerCycles);
+ExchangeResult ask(const ByteView& message, uint32_t cycles) {
+    return exchangeFrame(message, kAnemometerWaitMs, cycles);
 }
 
 constexpr uint32_t kCountsWords[] = {commandWord("coun"), commandWord("cnt")};
@@ -52,7 +55,7 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
     if (isCountsWord(w) || isValuesWord(w)) {
         char format = args.peek();
         uint8_t query = isCountsWord(w) ? kCountsQuery : kValuesQuery;
-        const ExchangeResult result = ask(ByteView(&query, 1));
+        const ExchangeResult result = ask(ByteView(&query, 1), retries);
         if (!result) return exchangeFailed(result);
         ByteView block = textReplyDecoder().block();
         if (query == kCountsQuery)
@@ -61,7 +64,7 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
             printValues(decodeValues(block), format);
         return CommandOutcome::Done;
     }
-    const ExchangeResult result = ask(ByteView(sub));
+    const ExchangeResult result = ask(ByteView(sub), kMessageCycles);
     if (!result) return exchangeFailed(result);
     std::printf("+ %s\n", textReplyDecoder().line());
     return CommandOutcome::Done;

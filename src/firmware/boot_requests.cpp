@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/trace_output.h"
 #include "firmware/boot_request_builder.h"
+#include "protocol/bootloader_session.h"
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
@@ -130,12 +131,18 @@ ExchangeResult confirmedBy(const BootQueryAnswer& answer, uint32_t confirmation)
 }  // namespace
 
 ExchangeResult bootEnter() {
-    return confirmedBy(bootQuery(BootForm::Target, firmwareConstants.bootEntryGuard),
-                       firmwareConstants.bootEntryConfirm);
+    ExchangeResult result =
+        confirmedBy(bootQuery(BootForm::Target, firmwareConstants.bootEntryGuard),
+                    firmwareConstants.bootEntryConfirm);
+    if (result) noteBootloaderEntered(true);
+    return result;
 }
 
 ExchangeResult bootExit() {
-    return confirmedBy(bootQuery(BootForm::Bootloader, 0), firmwareConstants.bootExitConfirm);
+    ExchangeResult result =
+        confirmedBy(bootQuery(BootForm::Bootloader, 0), firmwareConstants.bootExitConfirm);
+    if (result) noteBootloaderEntered(false);
+    return result;
 }
 
 BootQueryAnswer bootStatus() {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/settings.h"
 
@@ -30,17 +31,25 @@ constexpr BaudEntry kBaudRates[] = {
     {3500000, B3500000}, {4000000, B4000000},
 };
 
+constexpr const char* kBaudFailure = "baud rate err";
+
 // A second turbinectl on the same adapter would steal half of every answer, so
 // the device is taken exclusively: flock for every process (also root), and
 // TIOCEXCL so that other programs' plain opens fail too.
 bool takeExclusively(int fd, const char* path) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         if (verbosity) {
-            if (errno == EWOULDBLOCK) {
+            if (error == EWOULDBLOCK) {
                 std::printf("- %s is in use by another program\n", path);
             } else {
-                std::printf("- cannot lock %s: %s\n", path, std::strerror(errno));
+                std::printf("- cannot lock %s: %s\n", path, std::strerror(error));
             }
+        }
+        if (error == EWOULDBLOCK) {
+            std::fprintf(stderr, "turbinectl: %s is in use by another program\n", path);
+        } else {
+            std::fprintf(stderr, "turbinectl: cannot lock %s: %s\n", path, std::strerror(error));
         }
         return false;
     }
@@ -74,6 +83,15 @@ termios lineSettings(const termios& previous, speed_t speed) {
 
 }  // namespace
 
+std::string baudRateList() {
+    std::string list;
+    for (const BaudEntry& entry : kBaudRates) {
+        if (!list.empty()) list += ", ";
+        list += std::to_string(entry.rate);
+    }
+    return list + " (-bN gives hundreds: -b1152 is 115200)";
+}
+
 bool baudConstant(int baud, speed_t& out) {
     for (const BaudEntry& entry : kBaudRates) {
         if (entry.rate == baud) {
@@ -87,8 +105,12 @@ bool baudConstant(int baud, speed_t& out) {
 PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
     int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (verbosity) std::printf("- cannot open %s: %s\n", path, std::strerror(errno));
+        const int error = errno;
+        if (verbosity) std::printf("- cannot open %s: %s\n", path, std::strerror(error));
         std::printf("unable to open communication device");
+        std::fflush(stdout);
+        std::fprintf(stderr, "turbinectl: cannot open %s: %s%s\n", path, std::strerror(error),
+                     error == EBUSY ? " (in use by another program)" : "");
         return nullptr;
     }
     if (!takeExclusively(fd, path)) {
@@ -100,21 +122,31 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
 
     termios previous{};
     if (::tcgetattr(fd, &previous) != 0) {
-        if (verbosity) std::printf("- %s: %s\n", path, std::strerror(errno));
+        const int error = errno;
+        if (verbosity) std::printf("- %s: %s\n", path, std::strerror(error));
         std::printf("port setup err");
+        std::fflush(stdout);
+        std::fprintf(stderr, "turbinectl: %s is not a serial line: %s\n", path,
+                     std::strerror(error));
         giveBack(fd);
         return nullptr;
     }
     speed_t speed;
     if (!baudConstant(baud, speed)) {
         std::printf("baud rate err");
+        std::fflush(stdout);
+        std::fprintf(stderr, "turbinectl: %d baud cannot be set on %s; it takes %s\n", baud, path,
+                     baudRateList().c_str());
         giveBack(fd);
         return nullptr;
     }
     termios wanted = lineSettings(previous, speed);
     if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
-        if (verbosity) std::printf("- %s: %s\n", path, std::strerror(errno));
+        const int error = errno;
+        if (verbosity) std::printf("- %s: %s\n", path, std::strerror(error));
         std::printf("port setup err");
+        std::fflush(stdout);
+        std::fprintf(stderr, "turbinectl: cannot set up %s: %s\n", path, std::strerror(error));
         giveBack(fd);
         return nullptr;
     }
@@ -125,7 +157,7 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
     if (::tcgetattr(fd, &applied) != 0) {
         failure = "port setup err";
     } else if (::cfgetospeed(&applied) != speed || ::cfgetispeed(&applied) != speed) {
-        failure = "baud rate err";
+        failure = kBaudFailure;
     } else if ((applied.c_cflag & CSIZE) != CS8 || (applied.c_cflag & (PARENB | CSTOPB))) {
         failure = "port setup err";
     } else if ((applied.c_cflag & CRTSCTS) || (applied.c_iflag & (IXON | IXOFF))) {
@@ -134,6 +166,12 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
     if (failure) {
         ::tcsetattr(fd, TCSANOW, &previous);
         std::printf("%s", failure);
+        std::fflush(stdout);
+        if (failure == kBaudFailure) {
+            std::fprintf(stderr, "turbinectl: %s did not take %d baud\n", path, baud);
+        } else {
+            std::fprintf(stderr, "turbinectl: %s did not take 8N1 without flow control\n", path);
+        }
         giveBack(fd);
         return nullptr;
     }

@@ -2,6 +2,7 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <string>
 
 #include "link/stream.h"
 
@@ -32,3 +33,6 @@ class PosixSerialPort : public SerialPort, public StreamLayer {
 // The termios speed constant for a rate in bits per second; false for a rate
 // the system cannot set.
 bool baudConstant(int baud, speed_t& out);
+
+// The rates baudConstant knows, for a message that refuses another one.
+std::string baudRateList();

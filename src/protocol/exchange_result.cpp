@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "protocol/boot_query.h"
+#include "protocol/bootloader_session.h"
 
 ExchangeResult tooShort(ExchangeResult result, uint32_t neededBytes) {
     result.status = ExchangeStatus::TooShort;
@@ -50,6 +51,9 @@ const char* deliveryStatusText(uint8_t status) {
 }
 
 namespace {
+
+// Codes from here on are the bootloader's own requests (boot, buffer).
+constexpr uint16_t kFirstBootloaderCode = 0x8100;
 
 // "turbine 12 at radio 0013a200-40000102", "the inverter at radio ..." for
 // address 0 (whichever inverter the radio reaches), "the bootloader at ..."
@@ -112,6 +116,12 @@ std::string exchangeFailureReason(const ExchangeResult& r) {
     if (r.undelivered != 0) {
         reason += "; the radio could not deliver " + std::to_string(r.undelivered) +
                   " of them: " + delivery(r);
+    }
+    if (r.inverterRequest && r.turbine != kBootloaderAddress && r.code < kFirstBootloaderCode &&
+        bootloaderEnteredThisRun()) {
+        reason +=
+            "; the inverter was put into its bootloader in this run and answers only "
+            "bootloader requests there (leave it with 'boot exit')";
     }
     if (r.interfaceSelected != r.interfaceNeeded) {
         reason += std::string("; interface ") + r.interfaceSelected +

@@ -34,26 +34,44 @@ const char* const kHelp =
 
 enum class TableForm { Show, Print };
 
-CommandOutcome writeTable(int table, TableForm form) {
+// Reads the table and writes it in the form; what became of the read.
+ExchangeResult writeTable(int table, TableForm form) {
     uint32_t words[kSetpointAnswerWords];
     int count = 0;
     const ExchangeResult result = readSetpointTable(table, words, kSetpointAnswerWords, count);
-    if (!result) return exchangeFailed(result);
+    if (!result) return result;
     const SetpointTable record(table, words, static_cast<size_t>(count));
     if (form == TableForm::Show) {
         record.show();
     } else {
         record.print();
     }
-    return CommandOutcome::Done;
+    return result;
 }
 
-// Every table in turn, each whatever became of the one before.
+CommandOutcome writeOneTable(int table, TableForm form) {
+    const ExchangeResult result = writeTable(table, form);
+    return result ? CommandOutcome::Done : exchangeFailed(result);
+}
+
+// Every table in turn.  A table the turbine does not answer for ends the
+// reading, as the turbine is not there to ask for the rest; the reason says
+// which tables were not read.
 CommandOutcome writeTables(int first, int end, TableForm form) {
-    CommandOutcome outcome = CommandOutcome::Done;
-    for (int table = first; table < end; ++table)
-        outcome = worseOutcome(outcome, writeTable(table, form));
-    return outcome;
+    for (int table = first; table < end; ++table) {
+        const ExchangeResult result = writeTable(table, form);
+        if (result) continue;
+        std::string reason = exchangeFailureReason(result);
+        if (reason.empty()) return CommandOutcome::Failed;  // interrupted
+        if (table + 1 < end) {
+            reason += std::string("; tables ") + setpointTableName(table) + " to " +
+                      setpointTableName(end - 1) + " were not read";
+        } else {
+            reason += std::string("; table ") + setpointTableName(table) + " was not read";
+        }
+        return commandFailed(reason);
+    }
+    return CommandOutcome::Done;
 }
 
 CommandOutcome reportedAs(const ExchangeResult& result, const char* text) {
@@ -199,7 +217,7 @@ CommandOutcome printTables(SetpointCommand& command, CommandArgs& args) {
     if (commandWord(command.tableWord) == kAllTables)
         return writeTables(0, kSetpointTableCount, TableForm::Print);
     if (table < 0) return unknownTable(command, "print");
-    return writeTable(table, TableForm::Print);
+    return writeOneTable(table, TableForm::Print);
 }
 
 CommandOutcome showTables(SetpointCommand& command, CommandArgs& args) {
@@ -210,7 +228,7 @@ CommandOutcome showTables(SetpointCommand& command, CommandArgs& args) {
     // basic tables that "sp read file" loads back.
     if (word == kBasicTables) return writeTables(0, kBasicTableCount, TableForm::Print);
     if (table < 0) return unknownTable(command, "show");
-    return writeTable(table, TableForm::Show);
+    return writeOneTable(table, TableForm::Show);
 }
 
 CommandOutcome setElement(SetpointCommand& command, CommandArgs& args) {

@@ -78,7 +78,8 @@ TEST(AnemometerEndToEnd, NoAnswerPrintsNothing) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.starts_with("turbinectl: no answer from radio ")) << r.err;
-    EXPECT_NE(r.err.find(" to the message after 1 attempt\n"), std::string::npos) << r.err;
+    // Counts are only read, so they are asked as often as the retries allow.
+    EXPECT_NE(r.err.find(" to the message after 4 attempts\n"), std::string::npos) << r.err;
 }
 
 }  // namespace
