@@ -89,7 +89,13 @@ int main(int argc, char** argv) {
     if (options.interfaceLetter && selectInterface(options.interfaceLetter) && verbosity) {
         std::printf(" +interface changed to %c\n", options.interfaceLetter);
     }
-    if (options.securityLevel) setSecurityLevel(static_cast<uint32_t>(options.securityLevel));
+    // -k counts as the run's first command: a level that is not granted
+    // fails the run's status, and the commands still run.
+    if (options.securityLevel) {
+        const ExchangeResult granted =
+            setSecurityLevel(static_cast<uint32_t>(options.securityLevel));
+        if (!granted) interpreter.noteOutcome(exchangeFailed(granted));
+    }
 
     if (options.commandCount > 0) {
         interpreter.addSource(new ArgumentSource(options.commandCount, options.commandLine));

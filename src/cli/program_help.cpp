@@ -52,8 +52,10 @@ void printProgramHelp() {
         "  set, sleep, wait, file, read, clr   settings, pauses, scripts, link state\n"
         "  end                                 ends the console or the current script\n"
         "\n"
-        "exit codes: 0 after a normal run, --help or --version; 1 after -h, a refused\n"
-        "firmware constant or a failed connect; 2 when a command word was not\n"
-        "understood; 130 or 143 when SIGINT or SIGTERM interrupted the run\n",
+        "exit codes: 0 when every command succeeded (and after --help or --version);\n"
+        "1 when the program could not start (-h, a refused firmware constant, a device\n"
+        "that cannot be opened); 2 when a command failed or was not understood (each\n"
+        "says why on standard error, one line beginning \"turbinectl: \"); 130 or 143\n"
+        "when SIGINT or SIGTERM interrupted the run\n",
         stdout);
 }

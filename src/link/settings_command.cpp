@@ -43,6 +43,13 @@ CommandOutcome done() {
 CommandOutcome setRetries(CommandArgs& args) {
     int32_t n;
     if (!args.getInt(n)) return commandNotUnderstood("set retry needs a number of attempts");
+    // No attempt would send nothing at all, and a negative count would read
+    // as some four thousand million attempts.
+    if (n < 1) {
+        return commandNotUnderstood("retry count " + std::to_string(n) +
+                                    " refused: every request needs at least 1 attempt; it stays " +
+                                    std::to_string(retries));
+    }
     retries = static_cast<uint32_t>(n);
     std::printf("+ retry to %d\n", n);
     return done();

@@ -96,8 +96,10 @@ TEST_F(ImageProgrammerTest, SendsEachPageInChunksThenStoresIt) {
     EXPECT_EQ(programmer.imageCrc(), crcOf(source.bytes));
     EXPECT_EQ(listener.events,
               (std::vector<std::string>{"start 5", "pages 3", "stored 1", "stored 1", "stored 1"}));
-    // The run's own time-out goes with its requests; the setting is untouched.
+    // The run's own time-out goes with its requests; no setting is touched.
     EXPECT_EQ(timeout, 300u);
+    EXPECT_EQ(retries, 2u);
+    EXPECT_EQ(targetTurbine, 101u);
 }
 
 TEST_F(ImageProgrammerTest, LastChunkOfAPageMayBeShorter) {

@@ -71,7 +71,7 @@ TEST_F(SettingsCommandTest, SetSubWordsChangeTheSettingsAndSaySo) {
         {"set help",
          "& set <val>\n  seq <n>, retry <n>, verbose [lvl|all], turb <n>, conn <port> <bd>\n"
          "  read, clr\n"},
-        // silently ignored
+        // not understood: nothing on standard output, a reason on standard error
         {"set seq 5", ""},
         {"set", ""},
         {"set retry", ""},
@@ -85,9 +85,11 @@ TEST_F(SettingsCommandTest, SetSubWordsChangeTheSettingsAndSaySo) {
     EXPECT_EQ(targetTurbine, 5u);
 }
 
-// A time-out of 0 ends every wait before an answer can come; a turbine number
+// A time-out of 0 ends every wait before an answer can come; no attempt sends
+// nothing and a negative count reads as billions of attempts; a turbine number
 // beyond 24 bits reaches the turbine of its low 24 bits.
 TEST_F(SettingsCommandTest, ValuesThatWouldMisdirectEveryRequestAreRefused) {
+    run("set retry 3");
     run("set timeout 700");
     run("set turbine 5");
     const std::string turbineRange =
@@ -104,6 +106,12 @@ TEST_F(SettingsCommandTest, ValuesThatWouldMisdirectEveryRequestAreRefused) {
         {"set turbine 16777317", "turbinectl: turbine 16777317 " + turbineRange},
         {"set turb 0x1000000", "turbinectl: turbine 16777216 " + turbineRange},
         {"set turb -1", "turbinectl: turbine -1 " + turbineRange},
+        {"set retry 0",
+         "turbinectl: retry count 0 refused: every request needs at least 1 attempt; it stays "
+         "3\n"},
+        {"set retry -1",
+         "turbinectl: retry count -1 refused: every request needs at least 1 attempt; it stays "
+         "3\n"},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -112,6 +120,7 @@ TEST_F(SettingsCommandTest, ValuesThatWouldMisdirectEveryRequestAreRefused) {
     }
     EXPECT_EQ(timeout, 700u);
     EXPECT_EQ(targetTurbine, 5u);
+    EXPECT_EQ(retries, 3u);
     EXPECT_EQ(run("set timeout 1"), "+ timeout to 1\n");
     EXPECT_EQ(run("set turb 16777215"), "+ targetting turbine 16777215\n");
     EXPECT_EQ(targetTurbine, 16777215u);

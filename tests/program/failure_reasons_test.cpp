@@ -97,6 +97,14 @@ TEST(FailureReasons, EachKindEndsWithItsReasonAndStatus) {
          "-FAIL: unable to read time\n" + noAnswer +
              " to request 0x0300 after 1 attempt; the inverter was put into its bootloader in this "
              "run and answers only bootloader requests there (leave it with 'boot exit')\n"},
+        {"security level not granted",
+         {"silent=1"},
+         {"-r1", "-d300", "-k3", "set", "help"},
+         "",
+         "& set <val>\n  seq <n>, retry <n>, verbose [lvl|all], turb <n>, conn <port> <bd>\n"
+         "  read, clr\n",
+         2,
+         noAnswer + " to request 0x7002 after 1 attempt\n"},
         {"baud rate",
          {},
          {"-b123", "stat"},

@@ -156,6 +156,7 @@ TEST_F(TurbineConfigurationTest, FailedPreparationLeavesTheSettingsAsTheyWere) {
     EXPECT_EQ(sent.back(), kSiteKeyReset);
     EXPECT_EQ(retries, 3u);
     EXPECT_EQ(targetTurbine, 0u);
+    EXPECT_EQ(timeout, 20u);
 }
 
 TEST_F(TurbineConfigurationTest, NothingIsRecordedAfterAFailedStep) {
