@@ -1,4 +1,5 @@
 #include "firmware/boot_subcommands.h"
+#include "firmware/subcommand_table.h"
 
 #include <cstdio>
 #include <memory>
@@ -251,11 +252,6 @@ CommandOutcome preset(CommandArgs& args) {
     return done();
 }
 
-struct Subcommand {
-    uint32_t word;
-    CommandOutcome (*run)(CommandArgs&);
-};
-
 // Words of four letters or more are compared by their first four, so
 // "enter" and "entering" both take "ente"; "crc", "clr" and "pre" are exact.
 constexpr Subcommand kBootSubcommands[] = {
@@ -274,16 +270,9 @@ constexpr Subcommand kBootSubcommands[] = {
 }  // namespace
 
 CommandOutcome runBootSubcommand(const char* word, CommandArgs& args) {
-    const uint32_t key = commandWord(word);
-    for (const Subcommand& s : kBootSubcommands) {
-        if (s.word == key) return s.run(args);
-    }
-    return commandNotUnderstood(std::string("unknown command 'boot ") + word +
-                                "' (try 'help boot')");
+    return runSubcommand(kBootSubcommands, "boot", word, args);
 }
 
 std::vector<uint32_t> bootSubWords() {
-    std::vector<uint32_t> words;
-    for (const Subcommand& s : kBootSubcommands) words.push_back(s.word);
-    return words;
+    return subcommandWords(kBootSubcommands);
 }

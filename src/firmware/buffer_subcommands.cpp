@@ -5,6 +5,7 @@
 #include "cli/command_word.h"
 #include "core/byte_reader.h"
 #include "firmware/boot_subcommands.h"
+#include "firmware/subcommand_table.h"
 #include "firmware/buffer_requests.h"
 #include "firmware/buffer_self_test.h"
 #include "protocol/packet_interfaces.h"
@@ -146,11 +147,6 @@ CommandOutcome help(CommandArgs&) {
     return done();
 }
 
-struct Subcommand {
-    uint32_t word;
-    CommandOutcome (*run)(CommandArgs&);
-};
-
 // "crc", "val", "wri" and "fil" are exact words; the others take every word
 // that begins with their four letters.
 constexpr Subcommand kBufferSubcommands[] = {
@@ -163,16 +159,9 @@ constexpr Subcommand kBufferSubcommands[] = {
 }  // namespace
 
 CommandOutcome runBufferSubcommand(const char* word, CommandArgs& args) {
-    const uint32_t key = commandWord(word);
-    for (const Subcommand& s : kBufferSubcommands) {
-        if (s.word == key) return s.run(args);
-    }
-    return commandNotUnderstood(std::string("unknown command 'buffer ") + word +
-                                "' (try 'help buffer')");
+    return runSubcommand(kBufferSubcommands, "buffer", word, args);
 }
 
 std::vector<uint32_t> bufferSubWords() {
-    std::vector<uint32_t> words;
-    for (const Subcommand& s : kBufferSubcommands) words.push_back(s.word);
-    return words;
+    return subcommandWords(kBufferSubcommands);
 }
