@@ -7,6 +7,7 @@
 #include "cli/command_source.h"
 #include "cli/program_help.h"
 #include "cli/program_options.h"
+#include "cli/record_writer.h"
 #include "cli/traffic_log.h"
 #include "core/firmware_constants.h"
 #include "core/interrupt.h"
@@ -15,6 +16,7 @@
 #include "link/connection.h"
 #include "link/radio_address.h"
 #include "link/tx_frame.h"
+#include "output/json_record_writer.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/request_catalogue.h"
 
@@ -31,8 +33,26 @@ void takeRadioTarget(const char* text) {
 
 // The exit report: seven figures of the radio traffic, on standard output or
 // (-lf) appended to the traffic log.  An unusable log loses the report silently.
-void writeTrafficReport(int mode) {
+// With a record writer the report on standard output is the "traffic" record;
+// the log keeps its +zb= lines whatever the output, since other runs share it.
+void writeTrafficReport(int mode, RecordWriter* writer) {
     const ApiFrameDispatcher& d = apiFrameDispatcher();
+    if (writer && !(mode & ProgramOptions::kReportToLog)) {
+        Record traffic;
+        traffic.command = "traffic";
+        traffic.turbine = targetTurbine;
+        traffic.fields = {
+            {"tx_statuses", int64_t{d.txStatusCount}},
+            {"packets_received", int64_t{packetDecoder().packetsReceived()}},
+            {"retries", int64_t{d.retryTotal}},
+            {"delivery_failures", int64_t{d.deliveryFailures}},
+            {"last_delivery_status", int64_t{d.lastDeliveryStatus}},
+            {"discoveries", int64_t{d.discoveryCount}},
+            {"last_discovery_status", int64_t{d.lastDiscoveryStatus}},
+        };
+        writer->writeRecord(traffic);
+        return;
+    }
     char line[160];
     std::snprintf(
         line, sizeof line, "+zb=%d,%d;%d,%d,%d;%d,%d\n", static_cast<int>(d.txStatusCount),
@@ -74,6 +94,10 @@ int main(int argc, char** argv) {
     }
 
     traceBits = verbosity;
+    // --json: set once here, before the first command, and read by the
+    // handlers (cli/record_writer.h says why it is not a parameter).
+    JsonRecordWriter jsonWriter(stdout);
+    if (options.json) chooseRecordWriter(&jsonWriter);
     installInterruptHandlers();
     if (options.timeoutMs) timeout = static_cast<uint32_t>(options.timeoutMs);
 
@@ -114,7 +138,7 @@ int main(int argc, char** argv) {
                          interruptSignalName(), interpreter.lastWord.c_str());
         }
     }
-    if (options.reportMode) writeTrafficReport(options.reportMode);
+    if (options.reportMode) writeTrafficReport(options.reportMode, chosenRecordWriter());
     // Closing the link before the exit status is known puts the serial
     // line's own settings back on every way out of a run.
     dropLink();

@@ -62,6 +62,10 @@ ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRa
             options.outcome = ProgramOptions::Outcome::Version;
             return options;
         }
+        if (std::strcmp(arg, "--json") == 0) {
+            options.json = true;
+            continue;
+        }
         const char* value = arg + 2;
         int number = 0;
         switch (arg[1]) {

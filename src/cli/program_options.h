@@ -14,6 +14,7 @@ struct ProgramOptions {
     int securityLevel = 0;         // -kN: 0 when not given
     char interfaceLetter = 0;      // -i<c>: 0 when not given
     int reportMode = 0;            // -l: 1, -lf: 5 (bit 2 selects the log file)
+    bool json = false;             // --json: results as JSON lines (docs/json.md)
 
     // The command line after the options: its word count and first word.
     int commandCount = 0;

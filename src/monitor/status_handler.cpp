@@ -3,6 +3,7 @@
 #include "cli/command_args.h"
 #include "cli/command_word.h"
 #include "monitor/deci_line.h"
+#include "monitor/status_record_values.h"
 #include "monitor/status_views.h"
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
@@ -57,9 +58,18 @@ CommandOutcome StatusHandler::run(const char* word, CommandArgs& args) {
         level = 1;
     }
 
+    // Under --json every view letter and level gives the same record: all
+    // the fields, once, with their units, named by the command's four
+    // letters ("status" is "stat").
+    RecordWriter* writer = chosenRecordWriter();
+    const char* command = w == kStat ? "stat" : w == kMsta ? "msta" : "dsta";
     const ExchangeResult result = requestStatus();
-    if (!result) return exchangeFailed(result);
+    if (!result) return exchangeFailed(result, writer, command);
     const InverterReply reply = result.reply;
+    if (writer) {
+        writer->writeRecord(statusRecord(command, reply));
+        return CommandOutcome::Done;
+    }
     if (w == kDsta) {
         printDeciLine(reply, level, names != 0);
     } else {

@@ -42,6 +42,7 @@ constexpr uint16_t kFieldTenths = 0x0010;
 constexpr uint16_t kFieldHundredths = 0x0020;
 constexpr uint16_t kFieldFahrenheit = 0x0040;  // Celsius to Fahrenheit after the scaling
 constexpr uint16_t kFieldSigned = 0x0100;
+constexpr uint16_t kFieldClock = 0x0200;  // seconds since 1970 UTC
 constexpr uint16_t kFieldOp300Only = 0x1000;
 constexpr uint16_t kFieldScaled = kFieldTenths | kFieldHundredths | kFieldFahrenheit;
 
@@ -58,6 +59,8 @@ struct StatusField {
     uint16_t levels;
     const char* tableName;
     double tableScale;
+    // The field's name in the status record (--json): it says its unit.
+    const char* recordName;
 };
 
 constexpr size_t kStatusFieldCount = 35;

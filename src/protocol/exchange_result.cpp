@@ -136,3 +136,13 @@ CommandOutcome exchangeFailed(const ExchangeResult& result) {
     if (reason.empty()) return CommandOutcome::Failed;
     return commandFailed(reason);
 }
+
+CommandOutcome exchangeFailed(const ExchangeResult& result, RecordWriter* writer,
+                              const char* command) {
+    if (writer) {
+        std::string reason = exchangeFailureReason(result);
+        if (reason.empty()) reason = "interrupted";
+        writer->writeFailure({command, result.turbine, std::move(reason)});
+    }
+    return exchangeFailed(result);
+}

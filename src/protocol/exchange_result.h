@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/command_outcome.h"
+#include "cli/record_writer.h"
 #include "link/radio_address.h"
 #include "protocol/packet_interfaces.h"
 
@@ -62,3 +63,10 @@ std::string exchangeFailureReason(const ExchangeResult& result);
 // Writes the reason (when there is one) as a "turbinectl: " line on standard
 // error and returns Failed: what a command does with a failed request.
 CommandOutcome exchangeFailed(const ExchangeResult& result);
+
+// The same for a command whose result is a record: with a writer, the reason
+// also goes out as the command's failure record, naming the turbine the
+// request went to ("interrupted" when the run was cut short, which has no
+// reason line of its own here).
+CommandOutcome exchangeFailed(const ExchangeResult& result, RecordWriter* writer,
+                              const char* command);

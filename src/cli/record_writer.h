@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/record.h"
+
+// Where a command's record goes.  Under --json the program entry chooses a
+// writer of JSON lines (output/json_record_writer.h); without it there is no
+// writer and every command prints its own text, as it always has.
+class RecordWriter {
+  public:
+    virtual ~RecordWriter() = default;
+    // The record of a command that got its answer.
+    virtual void writeRecord(const Record& record) = 0;
+    // A command that failed; its reason line on standard error is written by
+    // the command as before, this is the same reason as a record.
+    virtual void writeFailure(const RecordFailure& failure) = 0;
+};
+
+// The writer for this run, or null when commands print their own text.
+//
+// Command handlers are global objects reached through the registry with only
+// their words, so the choice cannot travel to them as a parameter without
+// changing every handler's signature.  It is therefore one process-wide
+// choice: the program entry sets it once, after reading the options and
+// before the first command; everything else only reads it.  A handler passes
+// the writer on as a parameter from there.
+RecordWriter* chosenRecordWriter();
+void chooseRecordWriter(RecordWriter* writer);

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+// One result of a command as named values, free of any output format: the
+// status poll, a traffic report, and in time every family's answer.  A writer
+// (cli/record_writer.h) turns it into text; the command that builds it never
+// knows which.
+
+struct NamedValue;
+using NamedValues = std::vector<NamedValue>;
+// A list of entries, each with its own named fields (an event list, the rows
+// of a table), in the order they came.
+using RecordEntries = std::vector<NamedValues>;
+
+// null: the record has no value for the field (a short reply, a time with no
+// date); it is still named, so every record of a command has the same fields.
+using RecordValue = std::variant<std::nullptr_t, bool, int64_t, double, std::string, RecordEntries>;
+
+struct NamedValue {
+    std::string name;  // says its unit where it has one: power_w, line1_v, cpu1_temp_c
+    RecordValue value;
+
+    bool operator==(const NamedValue&) const = default;
+};
+
+struct Record {
+    std::string command;   // the command word that made it ("stat", "dsta", "traffic")
+    uint32_t turbine = 0;  // the inverter address of the reply, or the target
+    NamedValues fields;    // in the order they are written
+};
+
+// A command that could not produce its record: the same reason its line on
+// standard error gives.
+struct RecordFailure {
+    std::string command;
+    uint32_t turbine = 0;
+    std::string reason;
+};

@@ -1,0 +1,198 @@
+// --json end to end: the built program against the simulated site, every
+// line of its standard output held to docs/json-schema.json.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_runner.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Every line is one JSON object, returned parsed.
+std::vector<Json> parsedLines(const std::string& out) {
+    std::vector<Json> objects;
+    for (const std::string& line : linesOf(out)) {
+        const Json object = Json::parse(line, nullptr, false);
+        EXPECT_TRUE(object.is_object()) << line;
+        objects.push_back(object);
+    }
+    return objects;
+}
+
+// Validates each line against the schema with python3-jsonschema; the
+// number of lines that do not validate (-1 when python could not run).  The
+// first error of each line goes to standard error unless it is expected.
+int linesFailingTheSchema(const std::vector<std::string>& lines, bool failureExpected = false) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    const std::string path = writeTempFile("lines.json", text);
+    const std::string command =
+        "python3 -c '\n"
+        "import json, sys, jsonschema\n"
+        "schema = json.load(open(sys.argv[1]))\n"
+        "jsonschema.Draft202012Validator.check_schema(schema)\n"
+        "validator = jsonschema.Draft202012Validator(schema)\n"
+        "bad = 0\n"
+        "for line in open(sys.argv[2]):\n"
+        "    for error in validator.iter_errors(json.loads(line)):\n"
+        "        if sys.argv[3] == \"say\": print(\"schema:\", error.message, file=sys.stderr)\n"
+        "        bad += 1\n"
+        "        break\n"
+        "sys.exit(min(bad, 100))\n"
+        "' " TURBINECTL_JSON_SCHEMA " '" +
+        path + "' " + (failureExpected ? "quiet" : "say");
+    const int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The value of a `stat a` table line, by its name there.
+double tableValue(const std::string& table, const std::string& name) {
+    std::smatch m;
+    const std::regex line("\\d+: +" + name + " +(\\S+) ");
+    if (!std::regex_search(table, m, line)) {
+        ADD_FAILURE() << name << " is not in\n" << table;
+        return 0;
+    }
+    return std::stod(m[1].str());
+}
+
+int64_t secondsOfUtcText(const std::string& text) {
+    std::tm parts{};
+    if (!strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &parts)) return -1;
+    return static_cast<int64_t>(timegm(&parts));
+}
+
+TEST(JsonOutput, StatusRecordsAndTheTrafficReportMatchTheSchema) {
+    const struct {
+        std::vector<std::string> args;
+        const char* command;
+        bool traffic;
+    } runs[] = {
+        {{"-D", "sim", "--json", "stat"}, "stat", false},
+        {{"-D", "sim", "--json", "stat", "a"}, "stat", false},
+        {{"-D", "sim", "--json", "status", "x"}, "stat", false},
+        {{"-D", "sim", "--json", "msta"}, "msta", false},
+        {{"-D", "sim", "--json", "dsta", "2", "1"}, "dsta", false},
+        {{"-D", "sim", "--json", "-l", "stat"}, "stat", true},
+    };
+    std::vector<std::string> all;
+    for (const auto& run : runs) {
+        const RunResult r = runTurbinectl(run.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<std::string> lines = linesOf(r.out);
+        const std::vector<Json> objects = parsedLines(r.out);
+        ASSERT_EQ(objects.size(), run.traffic ? 2u : 1u) << r.out;
+        EXPECT_EQ(objects[0]["command"], run.command);
+        EXPECT_EQ(objects[0]["ok"], true);
+        if (run.traffic) {
+            EXPECT_EQ(objects[1]["command"], "traffic");
+            EXPECT_GE(objects[1]["packets_received"].get<int>(), 1);
+            EXPECT_GE(objects[1]["tx_statuses"].get<int>(), 1);
+        }
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(linesFailingTheSchema(all), 0);
+}
+
+// The schema is no formality: a status object that lost a field, a
+// temperature in text, or a failure without its reason are refused.
+TEST(JsonOutput, TheSchemaRefusesObjectsThatBreakIt) {
+    const RunResult r = runTurbinectl({"-D", "sim", "--json", "stat"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json good = Json::parse(linesOf(r.out).at(0));
+    Json missing = good;
+    missing.erase("cpu1_temp_c");
+    Json textual = good;
+    textual["cpu1_temp_c"] = "42.0";
+    Json badTime = good;
+    badTime["host_time"] = "2026-12-14 12:00:00";
+    const Json noReason = {
+        {"command", "stat"}, {"turbine", 0}, {"host_time", "2026-12-14T12:00:00Z"}, {"ok", false}};
+    for (const Json& bad : {missing, textual, badTime, noReason})
+        EXPECT_EQ(linesFailingTheSchema({bad.dump()}, true), 1) << bad.dump();
+}
+
+// The same reply read by three views: the record's °C and energy are the
+// field table's, its clock is the DECI line's seconds, its turbine the
+// summary's.  The in-process site answers a run's first poll with the
+// readings of its second 0, so separate runs see the same values.
+TEST(JsonOutput, ValuesAgreeWithTheTextViews) {
+    const RunResult json = runTurbinectl({"-D", "sim", "--json", "stat"});
+    const RunResult table = runTurbinectl({"-D", "sim", "stat", "a"});
+    const RunResult deci = runTurbinectl({"-D", "sim", "dsta", "1", "1"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    ASSERT_EQ(table.status, 0) << table.err;
+    ASSERT_EQ(deci.status, 0) << deci.err;
+    const Json status = Json::parse(linesOf(json.out).at(0));
+
+    EXPECT_DOUBLE_EQ(status["cpu1_temp_c"].get<double>(), tableValue(table.out, "temp_cpu1"));
+    EXPECT_DOUBLE_EQ(status["cpu2_temp_c"].get<double>(), tableValue(table.out, "tmp_cpu2"));
+    EXPECT_DOUBLE_EQ(status["ambient_temp_c"].get<double>(), tableValue(table.out, "tmp_case"));
+    EXPECT_EQ(status["energy_wh"].get<double>(), tableValue(table.out, "whr"));
+    EXPECT_DOUBLE_EQ(status["line1_v"].get<double>(), tableValue(table.out, "v_line1"));
+    EXPECT_EQ(status["power_w"].get<double>(), tableValue(table.out, "pow_out"));
+
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(deci.out, m, std::regex("time=(\\d+),.*t_cpu1=([-0-9.]+),")))
+        << deci.out;
+    // The clocks of two runs a moment apart.
+    const int64_t clock = secondsOfUtcText(status["time_utc"].get<std::string>());
+    EXPECT_NEAR(static_cast<double>(clock), std::stod(m[1].str()), 5.0);
+    EXPECT_NEAR(status["cpu1_temp_c"].get<double>() * 1.8 + 32, std::stod(m[2].str()), 0.05);
+
+    ASSERT_TRUE(std::regex_search(table.out, m, std::regex("Turbine #\t(\\d+) ")));
+    EXPECT_EQ(status["turbine"].get<int>(), std::stoi(m[1].str()));
+}
+
+// A silent inverter: the failure object on standard output, the same reason
+// on standard error, and the run's status 2, for every status word.
+TEST(JsonOutput, AFailedPollWritesItsReasonBothWays) {
+    SimServer sim({"silent=1"});
+    ASSERT_TRUE(sim.ok());
+    std::vector<std::string> all;
+    for (const char* word : {"stat", "msta", "dsta"}) {
+        const RunResult r = runTurbinectl({"-D", sim.devicePath(), "-d300", "--json", "-l", word});
+        EXPECT_EQ(r.status, 2) << word;
+        const std::vector<Json> objects = parsedLines(r.out);
+        ASSERT_EQ(objects.size(), 2u) << r.out;
+        EXPECT_EQ(objects[0]["command"], word);
+        EXPECT_EQ(objects[0]["ok"], false);
+        const std::string reason = objects[0]["reason"].get<std::string>();
+        EXPECT_NE(reason.find("no answer"), std::string::npos) << reason;
+        EXPECT_EQ(r.err, "turbinectl: " + reason + "\n");
+        EXPECT_EQ(objects[1]["command"], "traffic");
+        EXPECT_EQ(objects[1]["packets_received"], 0);
+        const std::vector<std::string> lines = linesOf(r.out);
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(linesFailingTheSchema(all), 0);
+}
+
+// Without --json nothing is JSON: the status and traffic lines as ever.
+TEST(JsonOutput, WithoutTheOptionTheLinesStayText) {
+    const RunResult r = runTurbinectl({"-D", "sim", "-l", "stat"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(
+        std::regex_match(r.out, std::regex("STAT: Turb \\d+;[^\n]*\n\\+zb=1,1;0,0,0;0,0\n")))
+        << r.out;
+}
+
+}  // namespace
