@@ -7,7 +7,7 @@
 void printUsage() {
     std::printf(
         "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
-        "[-z <zbaddr>] [-i<c>] [-l|-lf] [-h|--help|--version] [command line]\n");
+        "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [-h|--help|--version] [command line]\n");
 }
 
 void printVersion() {
@@ -36,6 +36,7 @@ void printProgramHelp() {
         "  -i<c>          inverter packet interface: s (framed packets) or a (text)\n"
         "  -l, -lf        traffic report at the end, on standard output (-l) or\n"
         "                 appended to /var/tmp/zb.log (-lf)\n"
+        "  --json         results as JSON lines (see below)\n"
         "  -h             usage line, exit code 1\n"
         "  --help         this text, exit code 0\n"
         "  --version      the version of turbinectl, exit code 0\n"
