@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/record.h"
+
 // Print forms of the inverter clock (reply to 0x0300: 32-bit seconds since
 // 1970-01-01 00:00 UTC).
 
@@ -11,3 +13,10 @@ void printInverterTime(uint32_t seconds);
 void printInverterRawTime(uint32_t seconds);
 // "+ inv time delta <d>" for |d| below 10000 s, else "+ inv time delta ±h:mm:ss".
 void printClockDelta(int64_t delta);
+
+// The clock as a record, the same for `time`, `mtime` and `dt`: time_utc (ISO
+// 8601 UTC, null from 2^31 s on, as the text form gives no date there),
+// clock_s (the unsigned seconds) and delta_s (inverter clock minus the host's
+// clock `hostSeconds`).
+Record inverterClockRecord(const char* command, uint32_t turbine, uint32_t seconds,
+                           int64_t hostSeconds);

@@ -6,6 +6,7 @@
 
 #include "cli/command_args.h"
 #include "cli/command_word.h"
+#include "cli/record_writer.h"
 #include "core/byte_reader.h"
 #include "core/settings.h"
 #include "monitor/inverter_clock_forms.h"
@@ -27,6 +28,15 @@ void fail(const char* text) {
 CommandOutcome fail(const char* text, const ExchangeResult& result) {
     fail(text);
     return exchangeFailed(result);
+}
+
+// The same for a command whose answer is a record: under --json the reason
+// goes out as its failure record and on standard error as a "turbinectl: "
+// line, without the "-FAIL" line, which is text for a person.
+CommandOutcome fail(const char* text, const ExchangeResult& result, RecordWriter* writer,
+                    const char* command) {
+    if (!writer) return fail(text, result);
+    return exchangeFailed(result, writer, command);
 }
 
 CommandOutcome done() {
@@ -95,48 +105,73 @@ CommandOutcome enableCommand(CommandArgs& args) {
 
 // ---- inv sub-words ----------------------------------------------------------
 
-CommandOutcome withInfo(void (*print)(const InverterReply&)) {
+// Under --json each word writes its record instead of its line.
+CommandOutcome withInfo(const char* command, void (*print)(const InverterReply&),
+                        Record (*record)(const char*, const InverterReply&)) {
+    RecordWriter* writer = chosenRecordWriter();
     const ExchangeResult result = readInverterInfo();
-    if (!result) return fail("error retrieving event", result);
+    if (!result) return fail("error retrieving event", result, writer, command);
+    if (writer) {
+        writer->writeRecord(record(command, lastReply()));
+        return done();
+    }
     print(lastReply());
     return done();
 }
 
 CommandOutcome infoRecord(CommandArgs&) {
-    return withInfo(printInfo);
+    return withInfo("inv cfg", printInfo, inverterInfoRecord);
 }
 CommandOutcome setpointChecksum(CommandArgs&) {
-    return withInfo(printSetpointChecksum);
+    return withInfo("inv crc", printSetpointChecksum, setpointChecksumRecord);
 }
 CommandOutcome bothVersions(CommandArgs&) {
     return withInfo(
-        [](const InverterReply& r) { printVersions(r, VersionForm::ApplicationAndBootloader); });
+        "inv ver",
+        [](const InverterReply& r) { printVersions(r, VersionForm::ApplicationAndBootloader); },
+        [](const char* command, const InverterReply& r) {
+            return inverterVersionsRecord(command, r, VersionForm::ApplicationAndBootloader);
+        });
 }
 CommandOutcome applicationVersion(CommandArgs&) {
-    return withInfo([](const InverterReply& r) { printVersions(r, VersionForm::Application); });
+    return withInfo(
+        "inv aver", [](const InverterReply& r) { printVersions(r, VersionForm::Application); },
+        [](const char* command, const InverterReply& r) {
+            return inverterVersionsRecord(command, r, VersionForm::Application);
+        });
 }
 CommandOutcome bootloaderVersion(CommandArgs&) {
-    return withInfo([](const InverterReply& r) { printVersions(r, VersionForm::Bootloader); });
+    return withInfo(
+        "inv bver", [](const InverterReply& r) { printVersions(r, VersionForm::Bootloader); },
+        [](const char* command, const InverterReply& r) {
+            return inverterVersionsRecord(command, r, VersionForm::Bootloader);
+        });
 }
 
-CommandOutcome withClock(void (*print)(uint32_t)) {
+CommandOutcome withClock(const char* command, void (*print)(uint32_t)) {
+    RecordWriter* writer = chosenRecordWriter();
     uint32_t seconds = 0;
     const ExchangeResult result = readInverterTime(seconds);
-    if (!result) return fail("unable to read time", result);
+    if (!result) return fail("unable to read time", result, writer, command);
+    if (writer) {
+        writer->writeRecord(
+            inverterClockRecord(command, lastReply().address, seconds, std::time(nullptr)));
+        return done();
+    }
     print(seconds);
     return done();
 }
 
 CommandOutcome clockDate(CommandArgs&) {
-    return withClock(printInverterTime);
+    return withClock("inv time", printInverterTime);
 }
 CommandOutcome clockRaw(CommandArgs&) {
-    return withClock(printInverterRawTime);
+    return withClock("inv mtime", printInverterRawTime);
 }
 // The clock is taken as unsigned, so a clock past 2^31 s gives a large
 // positive delta rather than a wrap-around.
 CommandOutcome clockDelta(CommandArgs&) {
-    return withClock([](uint32_t seconds) {
+    return withClock("inv dt", [](uint32_t seconds) {
         printClockDelta(static_cast<int64_t>(seconds) - static_cast<int64_t>(std::time(nullptr)));
     });
 }
@@ -189,12 +224,13 @@ CommandOutcome singleEvents(CommandArgs& args) {
     }
     if (last == 0) last = first;
     if (first > last) return done();
+    RecordWriter* writer = chosenRecordWriter();
+    constexpr const char* kCommand = "inv event";
     if (last > first) {
         uint32_t count = 0;
         const ExchangeResult result = readEventCount(count);
         if (!result) {
-            fail("error retrieving event");
-            exchangeFailed(result);
+            fail("error retrieving event", result, writer, kCommand);
             std::fprintf(stderr,
                          "turbinectl: turbine %u did not say how many events it holds; events %d "
                          "to %lld are not read\n",
@@ -215,7 +251,7 @@ CommandOutcome singleEvents(CommandArgs& args) {
     for (int64_t k = first; k <= last; ++k) {
         const ExchangeResult result = readEvent(static_cast<int32_t>(k));
         if (!result) {
-            const CommandOutcome outcome = fail("error retrieving event", result);
+            const CommandOutcome outcome = fail("error retrieving event", result, writer, kCommand);
             if (k < last) {
                 std::fprintf(stderr,
                              "turbinectl: event %lld of turbine %u got no answer; events %lld to "
@@ -225,12 +261,18 @@ CommandOutcome singleEvents(CommandArgs& args) {
             }
             return outcome;
         }
-        printEvent(lastReply());
+        if (writer) {
+            writer->writeRecord(singleEventRecord(kCommand, lastReply()));
+        } else {
+            printEvent(lastReply());
+        }
     }
     return done();
 }
 
 CommandOutcome eventRange(CommandArgs& args, bool lineForm) {
+    RecordWriter* writer = chosenRecordWriter();
+    const char* command = lineForm ? "inv em" : "inv erange";
     const int32_t count = intOr(args, 0);
     const int32_t offset = intOr(args, -1);
     if (count < 0) {
@@ -243,7 +285,11 @@ CommandOutcome eventRange(CommandArgs& args, bool lineForm) {
     }
     const ExchangeResult result =
         readEvents(count, offset < 0 ? 0u : static_cast<uint32_t>(offset));
-    if (!result) return fail("error retrieving events", result);
+    if (!result) return fail("error retrieving events", result, writer, command);
+    if (writer) {
+        writer->writeRecord(eventListRecord(command, lastReply()));
+        return done();
+    }
     printEventList(lastReply(), lineForm);
     return done();
 }
@@ -307,20 +353,28 @@ CommandOutcome rpmValue(CommandArgs& args) {
     return setValue(args, 2, "rpm", "+ rpm at %d\n");
 }
 
-CommandOutcome withRipple(void (*print)(const InverterReply&)) {
+// The failure line has always gone to standard output; under --json it is
+// left off there, which carries only the failure object.
+CommandOutcome withRipple(const char* command, void (*print)(const InverterReply&)) {
+    RecordWriter* writer = chosenRecordWriter();
     const ExchangeResult result = readVinRipple();
     if (!result) {
+        if (writer) return exchangeFailed(result, writer, command);
         std::printf("error retrieving VIN ripple\n");
         return exchangeFailed(result);
+    }
+    if (writer) {
+        writer->writeRecord(rippleRecord(command, lastReply()));
+        return done();
     }
     print(lastReply());
     return done();
 }
 CommandOutcome ripple(CommandArgs&) {
-    return withRipple(printRipple);
+    return withRipple("inv ripple", printRipple);
 }
 CommandOutcome rippleLine(CommandArgs&) {
-    return withRipple(printRippleLine);
+    return withRipple("inv ripm", printRippleLine);
 }
 
 // The number is required: without it there is no stall state to send.

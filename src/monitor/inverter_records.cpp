@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/byte_reader.h"
+#include "core/utc_time_text.h"
 #include "monitor/utc_date.h"
 
 namespace {
@@ -162,6 +163,81 @@ void printEventList(const InverterReply& reply, bool lineForm) {
     }
 }
 
+namespace {
+
+constexpr uint32_t kLargestDatedStamp = 0x7FFFFFFF;
+
+RecordValue numberValue(const RecordField& field) {
+    if (!field.present) return nullptr;
+    return static_cast<int64_t>(field.value);
+}
+
+// A stamp has a date only below 2^31 s, as its text form has.
+RecordValue dateValue(const RecordField& stamp) {
+    if (!stamp.present || stamp.value > kLargestDatedStamp) return nullptr;
+    return isoUtcText(stamp.value);
+}
+
+// An event entry's fields from `time` on; the tag's place is the caller's.
+void addEventFields(NamedValues& out, const RecordField* time) {
+    out.push_back({"time_utc", dateValue(time[0])});
+    out.push_back({"time_s", numberValue(time[0])});
+    out.push_back({"time_fraction", numberValue(time[1])});
+    out.push_back({"code", numberValue(time[2])});
+    out.push_back({"data1", numberValue(time[3])});
+    out.push_back({"data2", numberValue(time[4])});
+    out.push_back({"data3", numberValue(time[5])});
+}
+
+}  // namespace
+
+Record rippleRecord(const char* command, const InverterReply& reply) {
+    ByteReader reader(reply.payload);
+    RecordField fields[4];
+    readRecord(reader, kRippleWidths, fields);
+    return Record{command,
+                  reply.address,
+                  {{"vin_min_save_raw", numberValue(fields[0])},
+                   {"vin_max_save_raw", numberValue(fields[1])},
+                   {"vin_ripple_percent", numberValue(fields[2])},
+                   {"ripple_trip_count", numberValue(fields[3])}}};
+}
+
+Record singleEventRecord(const char* command, const InverterReply& reply) {
+    ByteReader reader(reply.payload);
+    RecordField fields[8];
+    readRecord(reader, kSingleEventWidths, fields);
+    Record record{command, reply.address, {}};
+    record.fields.push_back({"index", numberValue(fields[0])});
+    addEventFields(record.fields, &fields[1]);
+    record.fields.push_back({"entry_tag", numberValue(fields[7])});
+    return record;
+}
+
+Record eventListRecord(const char* command, const InverterReply& reply) {
+    ByteReader reader(reply.payload);
+    RecordField header[5];
+    readRecord(reader, kEventListHeaderWidths, header);
+    Record record{command, reply.address, {}};
+    record.fields.push_back({"list_word", numberValue(header[0])});
+    record.fields.push_back({"h", numberValue(header[1])});
+    record.fields.push_back({"time_utc", dateValue(header[2])});
+    record.fields.push_back({"time_s", numberValue(header[2])});
+    record.fields.push_back({"time_fraction", numberValue(header[3])});
+    record.fields.push_back({"start", numberValue(header[4])});
+    RecordEntries entries;
+    while (!reader.atEnd()) {
+        RecordField entry[7];
+        readRecord(reader, kEventEntryWidths, entry);
+        NamedValues values;
+        values.push_back({"entry_tag", numberValue(entry[kEntryTag])});
+        addEventFields(values, &entry[kEntryTime]);
+        entries.push_back(std::move(values));
+    }
+    record.fields.push_back({"entries", std::move(entries)});
+    return record;
+}
+
 void printDataLogInfo(const InverterReply& reply) {
     ByteReader reader(reply.payload);
     RecordField fields[11];
@@ -288,11 +364,66 @@ void printVersions(const InverterReply& reply, VersionForm which) {
     }
 }
 
-void printSetpointChecksum(const InverterReply& reply) {
-    const InverterInfo info = decodeInverterInfo(reply.payload);
+namespace {
+
+uint32_t setpointChecksum(const InverterInfo& info) {
     uint32_t checksum = 0;
     for (uint32_t i = 0; i < kChecksumTables && i < info.crcsKept; ++i) {
         if (info.tableCrcs[i].present) checksum ^= info.tableCrcs[i].value;
     }
-    std::printf("+OK,%d\n", static_cast<int>(checksum));
+    return checksum;
+}
+
+// The application version as its text forms print it, "1.02.03".
+RecordValue applicationVersion(const InverterInfo& info) {
+    if (!info.major.present || !info.minor.present || !info.patch.present) return nullptr;
+    char text[40];
+    std::snprintf(text, sizeof text, "%u.%02u.%02u", static_cast<unsigned>(info.major.value),
+                  static_cast<unsigned>(info.minor.value), static_cast<unsigned>(info.patch.value));
+    return std::string(text);
+}
+
+}  // namespace
+
+void printSetpointChecksum(const InverterReply& reply) {
+    const InverterInfo info = decodeInverterInfo(reply.payload);
+    std::printf("+OK,%d\n", static_cast<int>(setpointChecksum(info)));
+}
+
+Record inverterInfoRecord(const char* command, const InverterReply& reply) {
+    const InverterInfo info = decodeInverterInfo(reply.payload);
+    Record record{command, reply.address, {}};
+    record.fields.push_back({"version", applicationVersion(info)});
+    record.fields.push_back({"device_key", numberValue(info.deviceKey)});
+    record.fields.push_back({"app_type", numberValue(info.appType)});
+    record.fields.push_back({"app_loadtime_raw", numberValue(info.appLoadTime)});
+    record.fields.push_back({"bootloader_version", numberValue(info.bootloader)});
+    record.fields.push_back({"flash_type", numberValue(info.flashType)});
+    record.fields.push_back({"table_count", numberValue(info.tableCount)});
+    RecordEntries crcs;
+    for (uint32_t i = 0; i < info.crcsKept; ++i) {
+        crcs.push_back(
+            {{"table", static_cast<int64_t>(i + 1)}, {"crc", numberValue(info.tableCrcs[i])}});
+    }
+    record.fields.push_back({"table_crcs", std::move(crcs)});
+    return record;
+}
+
+Record inverterVersionsRecord(const char* command, const InverterReply& reply, VersionForm which) {
+    const InverterInfo info = decodeInverterInfo(reply.payload);
+    Record record{command, reply.address, {}};
+    if (which != VersionForm::Bootloader) {
+        record.fields.push_back({"version", applicationVersion(info)});
+    }
+    if (which != VersionForm::Application) {
+        record.fields.push_back({"bootloader_version", numberValue(info.bootloader)});
+    }
+    return record;
+}
+
+Record setpointChecksumRecord(const char* command, const InverterReply& reply) {
+    const InverterInfo info = decodeInverterInfo(reply.payload);
+    return Record{command,
+                  reply.address,
+                  {{"setpoint_checksum", static_cast<int64_t>(setpointChecksum(info))}}};
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/record.h"
 #include "monitor/record_fields.h"
 #include "protocol/packet_interfaces.h"
 
@@ -11,12 +12,25 @@
 // Ripple record (0x8011): VinMinSave, VinMaxSave, VinRipplePercent, RippleTripCount.
 void printRipple(const InverterReply& reply);      // one "Name: value" line each
 void printRippleLine(const InverterReply& reply);  // "+OK,a,b,c,d"
+// As a record: vin_min_save_raw, vin_max_save_raw (the record does not say
+// their unit), vin_ripple_percent, ripple_trip_count; null where the reply
+// ends first.
+Record rippleRecord(const char* command, const InverterReply& reply);
 
 // Single event (0x3300): index, then one 16-byte event entry.
 void printEvent(const InverterReply& reply);
 // Event list (0x3400): 12-byte header, then entries to the end of the payload;
 // a partial last entry is printed with "-" for the fields it lacks.
 void printEventList(const InverterReply& reply, bool lineForm);
+
+// The same events as records.  An event is index (single event only),
+// time_utc (ISO 8601 UTC of eventTime, null from 2^31 s on), time_s,
+// time_fraction, code, data1, data2, data3, entry_tag; a field the reply does
+// not hold is null.  The list is one record: list_word, h, time_utc, time_s,
+// time_fraction, start of its header, then `entries`, one per entry held,
+// a partial last one included as the text forms print it.
+Record singleEventRecord(const char* command, const InverterReply& reply);
+Record eventListRecord(const char* command, const InverterReply& reply);
 
 // Data-log descriptor (0x2001).
 void printDataLogInfo(const InverterReply& reply);
@@ -44,3 +58,13 @@ enum class VersionForm { ApplicationAndBootloader, Application, Bootloader };
 void printVersions(const InverterReply& reply, VersionForm which);
 // "+OK,<xor of the first six table CRCs>"; a CRC the record does not hold counts as 0.
 void printSetpointChecksum(const InverterReply& reply);
+
+// The information record as records.  `cfg`: version (text "1.02.03", null
+// when a part is missing), device_key, app_type, app_loadtime_raw,
+// bootloader_version, flash_type, table_count, then table_crcs, one entry
+// {table, crc} per CRC kept (crc null when the reply lacks it).  `ver`:
+// version and bootloader_version; `aver`: version; `bver`:
+// bootloader_version.  `crc`: setpoint_checksum, as its text form.
+Record inverterInfoRecord(const char* command, const InverterReply& reply);
+Record inverterVersionsRecord(const char* command, const InverterReply& reply, VersionForm which);
+Record setpointChecksumRecord(const char* command, const InverterReply& reply);

@@ -37,3 +37,27 @@ TEST(InverterClockForms, DeltaIsPlainBelow10000SecondsElseHoursMinutesSeconds) {
         EXPECT_EQ(stdoutOf([&] { printClockDelta(c.delta); }), c.expected) << c.delta;
     }
 }
+
+// One record for time, mtime and dt: the date (none from 2^31 s on, as the
+// text form says), the unsigned seconds, and the delta against the host.
+TEST(InverterClockRecord, DateSecondsAndDeltaAgainstTheHost) {
+    const struct {
+        uint32_t seconds;
+        int64_t host;
+        RecordValue date;
+        int64_t delta;
+    } cases[] = {
+        {1700000000, 1700003725, std::string("2023-11-14T22:13:20Z"), -3725},
+        {0x7FFFFFFF, 0x7FFFFFFF - 10000, std::string("2038-01-19T03:14:07Z"), 10000},
+        {0xFFFFFFFF, 1700000000, nullptr, int64_t{0xFFFFFFFF} - 1700000000},
+    };
+    for (const auto& c : cases) {
+        const Record record = inverterClockRecord("inv dt", 101, c.seconds, c.host);
+        EXPECT_EQ(record.command, "inv dt");
+        EXPECT_EQ(record.turbine, 101u);
+        const NamedValues expected = {{"time_utc", c.date},
+                                      {"clock_s", static_cast<int64_t>(c.seconds)},
+                                      {"delta_s", c.delta}};
+        EXPECT_EQ(record.fields, expected) << c.seconds;
+    }
+}

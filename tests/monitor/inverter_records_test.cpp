@@ -8,17 +8,17 @@
 namespace {
 
 // A record payload written field by field, little-endian.
-struct Record {
+struct RecordBytes {
     std::vector<uint8_t> bytes;
-    Record& w16(uint16_t v) {
+    RecordBytes& w16(uint16_t v) {
         bytes.push_back(static_cast<uint8_t>(v & 0xFF));
         bytes.push_back(static_cast<uint8_t>(v >> 8));
         return *this;
     }
-    Record& w32(uint32_t v) {
+    RecordBytes& w32(uint32_t v) {
         return w16(static_cast<uint16_t>(v & 0xFFFF)).w16(static_cast<uint16_t>(v >> 16));
     }
-    Record& cut(size_t n) {
+    RecordBytes& cut(size_t n) {
         bytes.resize(n);
         return *this;
     }
@@ -26,31 +26,31 @@ struct Record {
 };
 
 template <typename Print>
-std::string printed(const Record& record, Print print) {
+std::string printed(const RecordBytes& record, Print print) {
     const InverterReply reply = record.reply();
     return stdoutOf([&] { print(reply); });
 }
 
 // Event entry: time, fraction, code, data1..3, tag.
-Record& entry(Record& r, uint32_t time, uint16_t fraction, uint16_t code, uint16_t d1, uint16_t d2,
-              uint16_t d3, uint16_t tag) {
+RecordBytes& entry(RecordBytes& r, uint32_t time, uint16_t fraction, uint16_t code, uint16_t d1,
+                   uint16_t d2, uint16_t d3, uint16_t tag) {
     return r.w32(time).w16(fraction).w16(code).w16(d1).w16(d2).w16(d3).w16(tag);
 }
 
-Record eventListHeader() {
-    return Record{}.w16(7).w16(2).w32(1000).w16(5).w16(1);
+RecordBytes eventListHeader() {
+    return RecordBytes{}.w16(7).w16(2).w32(1000).w16(5).w16(1);
 }
 
-Record dataRecord(uint32_t entered, uint32_t recorded) {
-    Record r;
+RecordBytes dataRecord(uint32_t entered, uint32_t recorded) {
+    RecordBytes r;
     r.w32(entered).w32(recorded).w32(123456).w32(789).w32(3600).w32(7200).w32(99999).w32(60);
     for (uint16_t i = 1; i <= 10; ++i) r.w16(i);     // minimums 1..10
     for (uint16_t i = 100; i <= 109; ++i) r.w16(i);  // maximums 100..109
     return r.w16(0xBEEF);
 }
 
-Record infoRecord(uint16_t tables, std::initializer_list<uint16_t> crcs) {
-    Record r;
+RecordBytes infoRecord(uint16_t tables, std::initializer_list<uint16_t> crcs) {
+    RecordBytes r;
     r.w16(1).w16(2).w16(3).w16(4).w16(5).w32(100000).w16(7).w16(8).w16(tables);
     for (uint16_t c : crcs) r.w16(c);
     return r;
@@ -80,7 +80,7 @@ void bootloader(const InverterReply& r) {
 }  // namespace
 
 TEST(InverterRecords, RippleInBothForms) {
-    const Record ripple{bytes("00 01 02 00 03 00 04 00")};
+    const RecordBytes ripple{bytes("00 01 02 00 03 00 04 00")};
     EXPECT_EQ(printed(ripple, printRipple),
               "VinMinSave: 256\nVinMaxSave: 2\nVinRipplePercent: 3\nRippleTripCount: 4\n");
     EXPECT_EQ(printed(ripple, printRippleLine), "+OK,256,2,3,4\n");
@@ -88,12 +88,29 @@ TEST(InverterRecords, RippleInBothForms) {
 
 // A field that the payload does not hold entirely prints "-", never a value
 // read from past the end.
+TEST(InverterRecords, RippleRecordWholeAndCutShort) {
+    const RecordBytes whole = RecordBytes{}.w16(256).w16(2).w16(3).w16(4);
+    const Record record = rippleRecord("inv ripple", whole.reply());
+    EXPECT_EQ(record.turbine, 101u);
+    EXPECT_EQ(record.fields, (NamedValues{{"vin_min_save_raw", int64_t{256}},
+                                          {"vin_max_save_raw", int64_t{2}},
+                                          {"vin_ripple_percent", int64_t{3}},
+                                          {"ripple_trip_count", int64_t{4}}}));
+    RecordBytes cut = whole;
+    cut.cut(5);
+    EXPECT_EQ(rippleRecord("inv ripm", cut.reply()).fields,
+              (NamedValues{{"vin_min_save_raw", int64_t{256}},
+                           {"vin_max_save_raw", int64_t{2}},
+                           {"vin_ripple_percent", nullptr},
+                           {"ripple_trip_count", nullptr}}));
+}
+
 TEST(InverterRecords, ShortPayloadShowsMissingFieldsAsDash) {
-    const Record ripple{bytes("00 01 02")};
+    const RecordBytes ripple{bytes("00 01 02")};
     EXPECT_EQ(printed(ripple, printRipple),
               "VinMinSave: 256\nVinMaxSave: -\nVinRipplePercent: -\nRippleTripCount: -\n");
     EXPECT_EQ(printed(ripple, printRippleLine), "+OK,256,-,-,-\n");
-    EXPECT_EQ(printed(Record{bytes("40 e2 01")}, printDataLogTime), "+OK,-\n");
+    EXPECT_EQ(printed(RecordBytes{bytes("40 e2 01")}, printDataLogTime), "+OK,-\n");
 
     std::string line = "+OK,0,";
     for (int i = 0; i < 26; ++i) line += "-,";
@@ -101,7 +118,7 @@ TEST(InverterRecords, ShortPayloadShowsMissingFieldsAsDash) {
 }
 
 TEST(InverterRecords, SingleEvent) {
-    Record r;
+    RecordBytes r;
     entry(r.w16(3), 1000, 5, 12, 0x000A, 0x00FF, 0x1234, 77);
     EXPECT_EQ(printed(r, printEvent), "+OK,3,t 1000.5, ev 12 : ( 000a 00ff 1234), 77\n");
 }
@@ -113,7 +130,7 @@ TEST(InverterRecords, EventListWithOnlyItsHeaderPrintsTheHeaderLine) {
 
 // The entry tag is an entry's last word, so a partial last entry never has it.
 TEST(InverterRecords, EventListEntriesAndAPartialLastEntry) {
-    Record r = eventListHeader();
+    RecordBytes r = eventListHeader();
     entry(r, 1000, 5, 12, 0x000A, 0x00FF, 0x1234, 77);
     entry(r, 2000, 6, 13, 1, 2, 3, 78);
     r.cut(12 + 16 + 6);
@@ -132,8 +149,83 @@ TEST(InverterRecords, EventListEntriesAndAPartialLastEntry) {
               "+OK,-,-,-,-,-,-,-\n");
 }
 
+// The records of --json hold the same numbers as the text forms, the
+// stamps also as dates, and null where the text prints "-".
+TEST(InverterEventRecords, SingleEventWithItsDateAndACutShortOne) {
+    RecordBytes r;
+    entry(r.w16(3), 1700000000, 5, 12, 0x000A, 0x00FF, 0x1234, 77);
+    const Record record = singleEventRecord("inv event", r.reply());
+    EXPECT_EQ(record.command, "inv event");
+    EXPECT_EQ(record.turbine, 101u);
+    const NamedValues expected = {
+        {"index", int64_t{3}},           {"time_utc", std::string("2023-11-14T22:13:20Z")},
+        {"time_s", int64_t{1700000000}}, {"time_fraction", int64_t{5}},
+        {"code", int64_t{12}},           {"data1", int64_t{0x000A}},
+        {"data2", int64_t{0x00FF}},      {"data3", int64_t{0x1234}},
+        {"entry_tag", int64_t{77}},
+    };
+    EXPECT_EQ(record.fields, expected);
+
+    // index and time only; a stamp of 2^31 s has no date
+    RecordBytes shortOne;
+    entry(shortOne.w16(4), 0x80000000u, 0, 0, 0, 0, 0, 0).cut(2 + 4);
+    const NamedValues cut = singleEventRecord("inv event", shortOne.reply()).fields;
+    const NamedValues expectedCut = {
+        {"index", int64_t{4}},      {"time_utc", nullptr}, {"time_s", int64_t{0x80000000}},
+        {"time_fraction", nullptr}, {"code", nullptr},     {"data1", nullptr},
+        {"data2", nullptr},         {"data3", nullptr},    {"entry_tag", nullptr},
+    };
+    EXPECT_EQ(cut, expectedCut);
+}
+
+TEST(InverterEventRecords, EventListKeepsEveryEntryAndThePartialLastOne) {
+    RecordBytes r = eventListHeader();
+    entry(r, 1000, 5, 12, 0x000A, 0x00FF, 0x1234, 77);
+    entry(r, 2000, 6, 13, 1, 2, 3, 78);
+    r.cut(12 + 16 + 6);
+    const Record record = eventListRecord("inv em", r.reply());
+    EXPECT_EQ(record.command, "inv em");
+    ASSERT_EQ(record.fields.size(), 7u);
+    const NamedValues header(record.fields.begin(), record.fields.begin() + 6);
+    const NamedValues expectedHeader = {
+        {"list_word", int64_t{7}},
+        {"h", int64_t{2}},
+        {"time_utc", std::string("1970-01-01T00:16:40Z")},
+        {"time_s", int64_t{1000}},
+        {"time_fraction", int64_t{5}},
+        {"start", int64_t{1}},
+    };
+    EXPECT_EQ(header, expectedHeader);
+    ASSERT_EQ(record.fields[6].name, "entries");
+    const RecordEntries expectedEntries = {
+        {{"entry_tag", int64_t{77}},
+         {"time_utc", std::string("1970-01-01T00:16:40Z")},
+         {"time_s", int64_t{1000}},
+         {"time_fraction", int64_t{5}},
+         {"code", int64_t{12}},
+         {"data1", int64_t{0x000A}},
+         {"data2", int64_t{0x00FF}},
+         {"data3", int64_t{0x1234}}},
+        {{"entry_tag", nullptr},
+         {"time_utc", std::string("1970-01-01T00:33:20Z")},
+         {"time_s", int64_t{2000}},
+         {"time_fraction", int64_t{6}},
+         {"code", nullptr},
+         {"data1", nullptr},
+         {"data2", nullptr},
+         {"data3", nullptr}},
+    };
+    EXPECT_EQ(std::get<RecordEntries>(record.fields[6].value), expectedEntries);
+
+    // the header alone: an empty list, not a missing one
+    const RecordBytes headerOnly = eventListHeader();
+    const Record bare = eventListRecord("inv erange", headerOnly.reply());
+    ASSERT_EQ(bare.fields.size(), 7u);
+    EXPECT_EQ(bare.fields[6], (NamedValue{"entries", RecordEntries{}}));
+}
+
 TEST(InverterRecords, DataLogDescriptor) {
-    Record r;
+    RecordBytes r;
     r.w32(1700000000).w16(2).w16(300).w16(60).w16(74).w16(12).w16(1).w16(1).w16(3).w16(0).w16(2);
     EXPECT_EQ(printed(r, printDataLogInfo),
               "+OK, data log t 1700000000 lognumber 2, records 300, period 60, length 74, "
@@ -182,12 +274,12 @@ TEST(InverterRecords, DataRecordLineFormLeavesOutTheEnteredStamp) {
 }
 
 TEST(InverterRecords, CountListPrintsWholeWords) {
-    EXPECT_EQ(printed(Record{}, printCountList), "+OK,-\n");
-    EXPECT_EQ(printed(Record{bytes("01 00 ff ff 03")}, printCountList), "+OK,1,65535,-\n");
+    EXPECT_EQ(printed(RecordBytes{}, printCountList), "+OK,-\n");
+    EXPECT_EQ(printed(RecordBytes{bytes("01 00 ff ff 03")}, printCountList), "+OK,1,65535,-\n");
 }
 
 TEST(InverterRecords, InformationRecordWithTwoTables) {
-    const Record info = infoRecord(2, {0x1234, 0x5678});
+    const RecordBytes info = infoRecord(2, {0x1234, 0x5678});
     EXPECT_EQ(printed(info, printInfo),
               "+OK, inv v 1.02.03, device_key 4, app_type 5, app_loadtime 100000, bl v 7, "
               "flash_type 8, # sp tbls 2, sp crc vals ( 4660 22136 )\n");
@@ -198,24 +290,72 @@ TEST(InverterRecords, InformationRecordWithTwoTables) {
 }
 
 TEST(InverterRecords, InformationRecordKeepsNineCrcsAndChecksumsSix) {
-    const Record many = infoRecord(12, {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048});
+    const RecordBytes many = infoRecord(12, {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048});
     EXPECT_EQ(crcList(printed(many, printInfo)), "( 1 2 4 8 16 32 64 128 256 )\n");
     EXPECT_EQ(printed(many, printSetpointChecksum), "+OK,63\n");
 
     // Three tables announced, one CRC delivered: the missing two count as 0.
-    const Record short3 = infoRecord(3, {0x1234});
+    const RecordBytes short3 = infoRecord(3, {0x1234});
     EXPECT_EQ(crcList(printed(short3, printInfo)), "( 4660 - - )\n");
     EXPECT_EQ(printed(short3, printSetpointChecksum), "+OK,4660\n");
 
-    const Record none = infoRecord(0, {0x1234});
+    const RecordBytes none = infoRecord(0, {0x1234});
     EXPECT_EQ(crcList(printed(none, printInfo)), "( )\n");
     EXPECT_EQ(printed(none, printSetpointChecksum), "+OK,0\n");
 }
 
 TEST(InverterRecords, InformationRecordCutShort) {
-    const Record cut = infoRecord(2, {1, 2}).cut(5);
+    const RecordBytes cut = infoRecord(2, {1, 2}).cut(5);
     EXPECT_EQ(printed(cut, printInfo),
               "+OK, inv v 1.02.-, device_key -, app_type -, app_loadtime -, bl v -, "
               "flash_type -, # sp tbls -, sp crc vals ( )\n");
     EXPECT_EQ(printed(cut, versions), "+OK,1.02.-,-\n");
+}
+
+TEST(InverterInfoRecords, EveryWordTheNumbersOfItsTextForm) {
+    const RecordBytes bytes = infoRecord(3, {0x1234, 0x5678});  // the third CRC missing
+    const InverterReply info = bytes.reply();
+    const Record cfg = inverterInfoRecord("inv cfg", info);
+    EXPECT_EQ(cfg.turbine, 101u);
+    const NamedValues expected = {
+        {"version", std::string("1.02.03")},
+        {"device_key", int64_t{4}},
+        {"app_type", int64_t{5}},
+        {"app_loadtime_raw", int64_t{100000}},
+        {"bootloader_version", int64_t{7}},
+        {"flash_type", int64_t{8}},
+        {"table_count", int64_t{3}},
+        {"table_crcs", RecordEntries{{{"table", int64_t{1}}, {"crc", int64_t{0x1234}}},
+                                     {{"table", int64_t{2}}, {"crc", int64_t{0x5678}}},
+                                     {{"table", int64_t{3}}, {"crc", nullptr}}}},
+    };
+    EXPECT_EQ(cfg.fields, expected);
+
+    const struct {
+        VersionForm form;
+        NamedValues fields;
+    } versionCases[] = {
+        {VersionForm::ApplicationAndBootloader,
+         {{"version", std::string("1.02.03")}, {"bootloader_version", int64_t{7}}}},
+        {VersionForm::Application, {{"version", std::string("1.02.03")}}},
+        {VersionForm::Bootloader, {{"bootloader_version", int64_t{7}}}},
+    };
+    for (const auto& c : versionCases)
+        EXPECT_EQ(inverterVersionsRecord("inv ver", info, c.form).fields, c.fields);
+
+    EXPECT_EQ(setpointChecksumRecord("inv crc", info).fields,
+              (NamedValues{{"setpoint_checksum", int64_t{0x1234 ^ 0x5678}}}));
+}
+
+TEST(InverterInfoRecords, CutShortGivesNullsNotMadeUpValues) {
+    RecordBytes bytes = infoRecord(2, {1, 2});
+    const InverterReply cut = bytes.cut(5).reply();
+    const NamedValues expected = {
+        {"version", nullptr},          {"device_key", nullptr},         {"app_type", nullptr},
+        {"app_loadtime_raw", nullptr}, {"bootloader_version", nullptr}, {"flash_type", nullptr},
+        {"table_count", nullptr},      {"table_crcs", RecordEntries{}},
+    };
+    EXPECT_EQ(inverterInfoRecord("inv cfg", cut).fields, expected);
+    EXPECT_EQ(inverterVersionsRecord("inv ver", cut, VersionForm::ApplicationAndBootloader).fields,
+              (NamedValues{{"version", nullptr}, {"bootloader_version", nullptr}}));
 }

@@ -186,6 +186,87 @@ TEST(JsonOutput, AFailedPollWritesItsReasonBothWays) {
     EXPECT_EQ(linesFailingTheSchema(all), 0);
 }
 
+// The inverter's clock, events and information record: one object per clock
+// reading, per event and per information word, one per event list with its
+// entries, each held to the schema.
+TEST(JsonOutput, InverterClockEventAndInformationRecordsMatchTheSchema) {
+    const struct {
+        std::vector<std::string> words;
+        const char* command;
+        size_t objects;
+    } runs[] = {
+        {{"inv", "time"}, "inv time", 1},
+        {{"inv", "mtime"}, "inv mtime", 1},
+        {{"inv", "dt"}, "inv dt", 1},
+        {{"inv", "event", "1", "2"}, "inv event", 2},
+        {{"inv", "erange", "2"}, "inv erange", 1},
+        {{"inv", "em", "2"}, "inv em", 1},
+        {{"inv", "erng", "2"}, "inv erange", 1},
+        {{"inv", "cfg"}, "inv cfg", 1},
+        {{"inv", "ver"}, "inv ver", 1},
+        {{"inv", "aver"}, "inv aver", 1},
+        {{"inv", "bver"}, "inv bver", 1},
+        {{"inv", "crc"}, "inv crc", 1},
+        {{"inv", "ripple"}, "inv ripple", 1},
+        {{"inv", "ripm"}, "inv ripm", 1},
+    };
+    std::vector<std::string> all;
+    for (const auto& run : runs) {
+        std::vector<std::string> args = {"-D", "sim", "--json"};
+        args.insert(args.end(), run.words.begin(), run.words.end());
+        const RunResult r = runTurbinectl(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<Json> objects = parsedLines(r.out);
+        ASSERT_EQ(objects.size(), run.objects) << r.out;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const Json& object = objects[i];
+            EXPECT_EQ(object["command"], run.command) << r.out;
+            EXPECT_EQ(object["ok"], true);
+            if (object.contains("clock_s")) {
+                EXPECT_EQ(secondsOfUtcText(object["time_utc"].get<std::string>()),
+                          object["clock_s"].get<int64_t>());
+            }
+            if (object.contains("index")) {
+                EXPECT_EQ(object["index"], i + 1) << r.out;
+            }
+            if (object.contains("entries")) {
+                // the header counts the entries it returns
+                EXPECT_EQ(object["entries"].size(), 2u) << r.out;
+                EXPECT_EQ(object["list_word"], 2) << r.out;
+                for (const Json& entry : object["entries"])
+                    EXPECT_EQ(secondsOfUtcText(entry["time_utc"].get<std::string>()),
+                              entry["time_s"].get<int64_t>());
+            }
+        }
+        const std::vector<std::string> lines = linesOf(r.out);
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(linesFailingTheSchema(all), 0);
+}
+
+// A silent inverter under an inverter command: the failure object, the same
+// reason on standard error and nothing else there, status 2.
+TEST(JsonOutput, ASilentInverterFailsAnInverterCommandBothWays) {
+    SimServer sim({"silent=1"});
+    ASSERT_TRUE(sim.ok());
+    std::vector<std::string> all;
+    for (const char* word : {"time", "erange"}) {
+        const RunResult r = runTurbinectl({"-D", sim.devicePath(), "-d300", "--json", "inv", word});
+        EXPECT_EQ(r.status, 2) << word;
+        const std::vector<Json> objects = parsedLines(r.out);
+        ASSERT_EQ(objects.size(), 1u) << r.out;
+        EXPECT_EQ(objects[0]["command"], std::string("inv ") + word);
+        EXPECT_EQ(objects[0]["ok"], false);
+        const std::string reason = objects[0]["reason"].get<std::string>();
+        EXPECT_NE(reason.find("no answer"), std::string::npos) << reason;
+        EXPECT_EQ(r.err, "turbinectl: " + reason + "\n");
+        const std::vector<std::string> lines = linesOf(r.out);
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(linesFailingTheSchema(all), 0);
+}
+
 // Without --json nothing is JSON: the status and traffic lines as ever.
 TEST(JsonOutput, WithoutTheOptionTheLinesStayText) {
     const RunResult r = runTurbinectl({"-D", "sim", "-l", "stat"});
