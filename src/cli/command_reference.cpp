@@ -21,6 +21,9 @@ constexpr ReferenceEntry kStatus[] = {
     {"stat", "x", "", "hex dump of the record"},
     {"msta", "", "", "the +OK, line, as stat m"},
     {"dsta", "", "[level [names]]", "the DECI: line; level 1 (all) to 4; names not 0 adds name="},
+    {"watch", "", "[-n SECONDS] [--count N] [--csv FILE] [TURBINES | all]",
+     "status every SECONDS (10), N rounds (until Ctrl-C): a row per turbine; TURBINES are k "
+     "of the nodes TURBINE-k, all every one node discovery finds; exit 2 if a poll failed"},
 };
 
 constexpr ReferenceEntry kInverter[] = {
@@ -167,7 +170,8 @@ constexpr ReferenceEntry kSettings[] = {
 
 constexpr CommandFamily kFamilies[] = {
     {"stat", "turbine and inverter status", kStatus,
-     "The status goes to whichever turbine the radio target reaches."},
+     "The status goes to whichever turbine the radio target reaches; watch points it at each "
+     "turbine it polls and back (docs/watch.md)."},
     {"inv", "inverter records and control", kInverter,
      "Requests go to the target turbine (turb, -t, set turbine)."},
     {"sp", "setpoint tables and configuration files", kSetpoints,

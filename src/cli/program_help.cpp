@@ -50,6 +50,7 @@ void printProgramHelp() {
         "inv, sp, boot, buffer, zb and set print their own short help with \"help\"):\n"
         "  help [family]                       the command families, or all words of one\n"
         "  stat, msta, dsta                    turbine and inverter status\n"
+        "  watch                               status polled every few seconds, table or CSV\n"
         "  inv, turb, secu, key, ena           inverter records and control\n"
         "  sp                                  setpoint tables and configuration files\n"
         "  boot, buffer                        firmware update through the bootloader\n"

@@ -1,0 +1,230 @@
+#include "monitor/watch_command.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "cli/command_args.h"
+#include "cli/command_word.h"
+#include "cli/csv_log_file.h"
+#include "cli/record_writer.h"
+#include "core/csv_line.h"
+#include "core/interrupt.h"
+#include "link/tx_frame.h"
+#include "monitor/status_handler.h"
+#include "monitor/watch_row.h"
+#include "monitor/watch_targets.h"
+#include "protocol/exchange_result.h"
+
+WatchCommand watchCommand;
+
+namespace {
+
+constexpr double kDefaultPeriodSeconds = 10;
+// A period longer than a day is surely a slip of the finger.
+constexpr double kLongestPeriodSeconds = 86400;
+
+struct WatchRequest {
+    double periodSeconds = kDefaultPeriodSeconds;
+    long rounds = 0;  // 0: until interrupted
+    std::string csvPath;
+    bool all = false;
+    std::vector<uint32_t> numbers;
+};
+
+// One turbine to poll: a discovered module, or the radio target as it is.
+struct WatchSlot {
+    uint32_t number = 0;
+    bool ownTarget = false;
+    RadioAddress radio;
+};
+
+struct WatchTally {
+    long polls = 0;
+    long answers = 0;
+    long failures = 0;
+};
+
+bool readNumber(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && *end == 0 && std::isfinite(out);
+}
+
+// Reads the words; on a word it does not understand the reason is returned.
+std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
+    char word[1024];
+    while (args.getWord(word, sizeof word, false)) {
+        const std::string w = word;
+        double value = 0;
+        if (w == "-n") {
+            if (!args.getWord(word, sizeof word, false) || !readNumber(word, value) ||
+                value < 0 || value > kLongestPeriodSeconds)
+                return "watch -n needs seconds from 0 to 86400";
+            request.periodSeconds = value;
+        } else if (w == "--count") {
+            if (!args.getWord(word, sizeof word, false) || !readNumber(word, value) ||
+                value < 1 || value > 1e9 || value != std::floor(value))
+                return "watch --count needs a whole number of rounds, at least 1";
+            request.rounds = static_cast<long>(value);
+        } else if (w == "--csv") {
+            if (!args.getWord(word, sizeof word, false) || word[0] == 0)
+                return "watch --csv needs a file name";
+            request.csvPath = word;
+        } else if (w == "all") {
+            request.all = true;
+        } else if (readNumber(word, value) && value >= 1 && value <= 9999999 &&
+                   value == std::floor(value)) {
+            request.numbers.push_back(static_cast<uint32_t>(value));
+        } else {
+            return "watch does not take '" + w + "' (-n SECONDS, --count N, --csv FILE, turbine "
+                   "numbers or all)";
+        }
+    }
+    if (request.all && !request.numbers.empty())
+        return "watch takes turbine numbers or all, not both";
+    return "";
+}
+
+// The turbines of the request, found by node discovery; the reason on a failure.
+std::string chooseSlots(const WatchRequest& request, std::vector<WatchSlot>& slots) {
+    if (!request.all && request.numbers.empty()) {
+        slots.push_back(WatchSlot{0, true, {}});
+        return "";
+    }
+    std::vector<WatchedTurbine> found;
+    if (!discoverTurbines(found))
+        return "node discovery failed: the local radio module did not answer";
+    if (request.all) {
+        if (found.empty()) return "node discovery found no turbine (no node named TURBINE-k)";
+        for (const WatchedTurbine& turbine : found)
+            slots.push_back(WatchSlot{turbine.number, false, turbine.radio});
+        return "";
+    }
+    for (uint32_t number : request.numbers) {
+        const WatchedTurbine* match = nullptr;
+        for (const WatchedTurbine& turbine : found)
+            if (turbine.number == number) match = &turbine;
+        if (!match)
+            return "turbine " + std::to_string(number) +
+                   " did not answer node discovery (no node TURBINE-" + std::to_string(number) +
+                   ")";
+        slots.push_back(WatchSlot{number, false, match->radio});
+    }
+    return "";
+}
+
+// Polls one turbine: the radio target points at its module for the one
+// exchange and is put back at once, so a later command reaches what it
+// reached before.
+ExchangeResult pollSlot(const WatchSlot& slot) {
+    if (slot.ownTarget) return requestStatus();
+    TxFrame& frame = targetFrame();
+    const RadioAddress before = frame.destination;
+    frame.destination = slot.radio;
+    const ExchangeResult result = requestStatus();
+    frame.destination = before;
+    return result;
+}
+
+void writeSummary(const WatchTally& tally) {
+    std::fflush(stdout);
+    if (interrupted()) {
+        std::fprintf(stderr, "turbinectl: watch ended by %s after %ld polls: %ld answers, %ld failures\n",
+                     interruptSignalName(), tally.polls, tally.answers, tally.failures);
+    } else {
+        std::fprintf(stderr, "turbinectl: watch ended after %ld polls: %ld answers, %ld failures\n",
+                     tally.polls, tally.answers, tally.failures);
+    }
+}
+
+}  // namespace
+
+bool WatchCommand::match(const char* word) {
+    return commandWord(word) == commandWord("watch");
+}
+
+CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
+    WatchRequest request;
+    const std::string wrong = readWatchRequest(args, request);
+    if (!wrong.empty()) return commandNotUnderstood(wrong);
+
+    // The file is checked before anything goes out, so a wrong name costs no poll.
+    CsvLogFile csv;
+    if (!request.csvPath.empty()) {
+        csv = openCsvLogFile(request.csvPath.c_str(), csvLine(watchCsvHeader()));
+        if (csv.outcome != CsvLogFile::Outcome::Opened) {
+            reportRefusedCsvLogFile(request.csvPath.c_str(), csv);
+            return CommandOutcome::Failed;
+        }
+    }
+
+    std::vector<WatchSlot> slots;
+    const std::string unchosen = chooseSlots(request, slots);
+    if (!unchosen.empty()) {
+        closeCsvLogFile(csv);
+        return commandFailed(unchosen);
+    }
+
+    RecordWriter* writer = chosenRecordWriter();
+    if (!writer) {
+        std::fputs(watchTableHeader().c_str(), stdout);
+        std::fflush(stdout);
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::milliseconds(std::llround(request.periodSeconds * 1000));
+    WatchTally tally;
+    bool csvFailed = false;
+    for (long round = 0; !interrupted() && !csvFailed; ++round) {
+        const auto started = Clock::now();
+        for (const WatchSlot& slot : slots) {
+            if (interrupted()) break;
+            const ExchangeResult result = pollSlot(slot);
+            // An exchange cut short by the signal is no poll: it has no answer
+            // and no failure of the turbine.
+            if (result.status == ExchangeStatus::Interrupted) break;
+            WatchPoll poll;
+            poll.hostTime = static_cast<int64_t>(std::time(nullptr));
+            poll.turbine = slot.number;
+            poll.answered = result.answered();
+            if (poll.answered) {
+                poll.reply = result.reply;
+            } else {
+                poll.reason = exchangeFailureReason(result);
+            }
+            ++tally.polls;
+            ++(poll.answered ? tally.answers : tally.failures);
+
+            if (writer) {
+                const Record record = watchRecord(poll);
+                if (poll.answered) {
+                    writer->writeRecord(record);
+                } else {
+                    writer->writeFailure(RecordFailure{"watch", record.turbine, poll.reason});
+                }
+            } else {
+                std::fputs(watchTableLine(poll).c_str(), stdout);
+                std::fflush(stdout);
+            }
+            if (csv.fd >= 0 && !appendCsvRow(csv, csvLine(watchCsvRow(poll)))) {
+                csvFailed = true;
+                break;
+            }
+        }
+        if (request.rounds && round + 1 >= request.rounds) break;
+        const auto spent = Clock::now() - started;
+        if (spent < period) {
+            interruptiblePause(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(period - spent).count()));
+        }
+    }
+    closeCsvLogFile(csv);
+    writeSummary(tally);
+    if (csvFailed) return commandFailed("writing " + request.csvPath + " failed; watch stopped");
+    return tally.failures ? CommandOutcome::Failed : CommandOutcome::Done;
+}

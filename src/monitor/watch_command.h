@@ -1,0 +1,14 @@
+#pragma once
+
+#include "cli/command_handler.h"
+
+// watch [-n SECONDS] [--count N] [--csv FILE] [TURBINES | all]: polls the
+// status of one or more turbines every SECONDS and writes one row per turbine
+// per round (docs/watch.md).
+class WatchCommand : public CommandHandler {
+  public:
+    bool match(const char* word) override;
+    CommandOutcome run(const char* word, CommandArgs& args) override;
+};
+
+extern WatchCommand watchCommand;

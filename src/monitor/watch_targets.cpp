@@ -1,0 +1,65 @@
+#include "monitor/watch_targets.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "link/api_frame_dispatcher.h"
+#include "link/node_listener.h"
+#include "link/radio_configuration.h"
+
+namespace {
+
+constexpr char kTurbinePrefix[] = "TURBINE-";
+// The wait for the first discovery answer, as zls waits.
+constexpr int kFirstAnswerWaitUnits = 1100;
+
+class TurbineCollector : public NodeListener {
+  public:
+    explicit TurbineCollector(std::vector<WatchedTurbine>& out) : out(out) {}
+    bool onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t networkAddress,
+                const char* name, uint32_t) override {
+        const uint32_t number = turbineNumberOfNode(name);
+        if (number == 0) return true;
+        for (const WatchedTurbine& known : out)
+            if (known.number == number) return true;
+        WatchedTurbine turbine;
+        turbine.number = number;
+        for (int i = 0; i < 4; ++i) {
+            turbine.radio.ieee[i] = static_cast<uint8_t>(serialHigh >> (24 - 8 * i));
+            turbine.radio.ieee[4 + i] = static_cast<uint8_t>(serialLow >> (24 - 8 * i));
+        }
+        turbine.radio.network[0] = static_cast<uint8_t>(networkAddress >> 8);
+        turbine.radio.network[1] = static_cast<uint8_t>(networkAddress);
+        turbine.radio.networkValue = networkAddress;
+        out.push_back(turbine);
+        return true;
+    }
+
+  private:
+    std::vector<WatchedTurbine>& out;
+};
+
+}  // namespace
+
+uint32_t turbineNumberOfNode(const char* name) {
+    const size_t prefix = sizeof kTurbinePrefix - 1;
+    if (std::strncmp(name, kTurbinePrefix, prefix) != 0) return 0;
+    const char* digits = name + prefix;
+    if (*digits < '1' || *digits > '9' || std::strlen(digits) > 7) return 0;
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(digits, &end, 10);
+    return *end == 0 ? static_cast<uint32_t>(number) : 0;
+}
+
+bool discoverTurbines(std::vector<WatchedTurbine>& out) {
+    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    NodeListener* before = dispatcher.listener;
+    TurbineCollector collector(out);
+    dispatcher.listener = &collector;
+    const int answers = discoverNodes(kFirstAnswerWaitUnits);
+    dispatcher.listener = before;
+    std::sort(out.begin(), out.end(),
+              [](const WatchedTurbine& a, const WatchedTurbine& b) { return a.number < b.number; });
+    return answers >= 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/radio_address.h"
+
+// A turbine as the site names it: its radio module answers node discovery
+// with the node identifier TURBINE-k.  The inverter behind the module is not
+// named by it; its address (its serial number) comes with its answers.
+struct WatchedTurbine {
+    uint32_t number = 0;  // k of TURBINE-k
+    RadioAddress radio;   // the module's 64-bit and network address
+};
+
+// The turbine number of a node identifier "TURBINE-k" (k from 1), or 0 for
+// any other node (the workstation, the anemometer, a foreign name).
+uint32_t turbineNumberOfNode(const char* name);
+
+// Runs node discovery and returns the turbines that answered, by number,
+// each number once.  False when the local radio module did not answer.
+bool discoverTurbines(std::vector<WatchedTurbine>& out);
