@@ -268,6 +268,18 @@ TEST(JsonOutput, ASilentInverterFailsAnInverterCommandBothWays) {
 }
 
 // Without --json nothing is JSON: the status and traffic lines as ever.
+// Every row of a watch, answered or not, is an object the schema takes.
+TEST(JsonOutput, WatchRowsMatchTheSchema) {
+    for (const char* site : {"sim:turbines=2", "sim:turbines=2,silent=1"}) {
+        const RunResult r = runTurbinectl(
+            {"-D", site, "-r1", "-d100", "--json", "watch", "-n", "0", "--count", "2", "all"});
+        const std::vector<Json> objects = parsedLines(r.out);
+        ASSERT_EQ(objects.size(), 4u) << site << "\n" << r.out;
+        for (const Json& row : objects) EXPECT_EQ(row["command"], "watch") << site;
+        EXPECT_EQ(linesFailingTheSchema(linesOf(r.out)), 0) << site;
+    }
+}
+
 TEST(JsonOutput, WithoutTheOptionTheLinesStayText) {
     const RunResult r = runTurbinectl({"-D", "sim", "-l", "stat"});
     EXPECT_EQ(r.status, 0) << r.err;
