@@ -7,19 +7,29 @@
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr uint64_t kGust = 1, kLine1 = 2, kLine2 = 3, kHz = 4, kTsr = 5;
+constexpr uint64_t kGust = 1, kLine1 = 2, kLine2 = 3, kHz = 4, kTsr = 5, kLull = 12;
+// The calm spells: every 20 to 30 minutes (its own length per turbine) the
+// wind falls by up to this much and rises again, so a watch over an hour
+// sees turbines wait for wind and start again.
+constexpr double kLullDepth = 3.8;  // m/s
+constexpr double kShortestLullPeriod = 1200, kLullPeriodSpread = 600;  // s
 }  // namespace
 
 SimTurbineModel::SimTurbineModel(uint64_t seedValue)
     : seed(seedValue),
       phase((simNoise(seedValue, 10, 0) + 1.0) * kPi),
+      lullPeriod(kShortestLullPeriod + kLullPeriodSpread * (simNoise(seedValue, kLull, 0) + 1.0) / 2),
       baseWh(150000 + static_cast<uint32_t>((simNoise(seedValue, 11, 0) + 1.0) * 50000)) {}
 
 double SimTurbineModel::windAt(int64_t second) const {
     double t = static_cast<double>(second);
+    // The calm grows from nothing (flat at the start, so the first minutes
+    // of a run are the steady breeze) to kLullDepth and back.
+    const double calm = (1.0 - std::cos(2 * kPi * t / lullPeriod)) / 2;
     // A slow swell, a faster gust pattern and per-second turbulence.
     return 6.5 + 1.5 * std::sin(2 * kPi * t / 97.0 + phase) +
-           0.8 * std::sin(2 * kPi * t / 23.0 + 2 * phase) + 0.3 * simNoise(seed, kGust, second);
+           0.8 * std::sin(2 * kPi * t / 23.0 + 2 * phase) + 0.3 * simNoise(seed, kGust, second) -
+           kLullDepth * calm * calm;
 }
 
 SimTurbineSample SimTurbineModel::sample(int64_t second, const SimTurbineControls& controls) const {

@@ -49,6 +49,7 @@ class SimTurbineModel {
     double windAt(int64_t second) const;
     uint64_t seed;
     double phase;
+    double lullPeriod;  // s
     int64_t countedSeconds = 0;
     double joules = 0;
     uint32_t baseWh;

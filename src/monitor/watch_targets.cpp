@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/interrupt.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/node_listener.h"
 #include "link/radio_configuration.h"
@@ -13,6 +14,11 @@ namespace {
 constexpr char kTurbinePrefix[] = "TURBINE-";
 // The wait for the first discovery answer, as zls waits.
 constexpr int kFirstAnswerWaitUnits = 1100;
+// A discovery answer travels like any radio frame and may be lost, so the
+// search is made twice, and again as long as a round finds a turbine the
+// earlier ones missed.
+constexpr int kDiscoveryRounds = 2;
+constexpr int kMostDiscoveryRounds = 4;
 
 class TurbineCollector : public NodeListener {
   public:
@@ -57,9 +63,19 @@ bool discoverTurbines(std::vector<WatchedTurbine>& out) {
     NodeListener* before = dispatcher.listener;
     TurbineCollector collector(out);
     dispatcher.listener = &collector;
-    const int answers = discoverNodes(kFirstAnswerWaitUnits);
+    bool sent = true;
+    size_t known = out.size();
+    for (int round = 1; round <= kMostDiscoveryRounds && !interrupted(); ++round) {
+        if (discoverNodes(kFirstAnswerWaitUnits) < 0) {
+            sent = round > 1;
+            break;
+        }
+        const bool grew = out.size() > known;
+        known = out.size();
+        if (round >= kDiscoveryRounds && !grew) break;
+    }
     dispatcher.listener = before;
     std::sort(out.begin(), out.end(),
               [](const WatchedTurbine& a, const WatchedTurbine& b) { return a.number < b.number; });
-    return answers >= 0;
+    return sent;
 }

@@ -17,6 +17,7 @@ struct WatchedTurbine {
 // any other node (the workstation, the anemometer, a foreign name).
 uint32_t turbineNumberOfNode(const char* name);
 
-// Runs node discovery and returns the turbines that answered, by number,
-// each number once.  False when the local radio module did not answer.
+// Runs node discovery (at least twice, since an answer may be lost) and
+// returns the turbines that answered any round, by number, each number once.
+// False when the local radio module did not take the first request.
 bool discoverTurbines(std::vector<WatchedTurbine>& out);

@@ -152,6 +152,38 @@ TEST(WatchCommand, FailedPollsGetMarkedRowsAndFailTheRun) {
     EXPECT_NE(run.out.find("no answer: "), std::string::npos);
 }
 
+// A lossy site: discovery still finds every turbine (a lost answer is asked
+// again), and every poll of every round gives its row, answered or marked.
+TEST(WatchCommand, LossySiteGivesARowForEveryPollOfEveryTurbine) {
+    const std::string csv = emptyCsvPath("lossy-all.csv");
+    // A short time-out keeps the lost attempts quick; the run still takes a
+    // while under the sanitizers, hence the long limit.
+    const RunResult run =
+        runTurbinectl({"-d150", "-D", "sim:turbines=3,loss=0.05,seed=3", "watch", "-n", "0",
+                       "--count", "100", "all", "--csv", csv},
+                      "", {}, 300000);
+    const std::vector<CsvRow> rows = readCsv(fileText(csv));
+    ASSERT_EQ(rows.size(), 301u) << run.err;
+    expectWellFormedRows(rows);
+    const size_t turbine = columnOf(rows[0], "turbine");
+    const size_t ok = columnOf(rows[0], "ok");
+    std::map<std::string, int> rowsPerTurbine;
+    int failures = 0;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const std::string k = std::to_string((r - 1) % 3 + 1);
+        // A failed row still says whose poll it was.
+        EXPECT_EQ(rows[r][turbine], k) << "row " << r;
+        ++rowsPerTurbine[rows[r][turbine]];
+        failures += rows[r][ok] == "0";
+    }
+    EXPECT_EQ(rowsPerTurbine, (std::map<std::string, int>{{"1", 100}, {"2", 100}, {"3", 100}}));
+    EXPECT_EQ(run.status, failures ? 2 : 0) << run.err;
+    EXPECT_NE(run.err.find("after 300 polls: " + std::to_string(300 - failures) + " answers, " +
+                           std::to_string(failures) + " failures"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(WatchCommand, AppendsUnderTheSameHeaderAndRefusesAnother) {
     const std::string csv = emptyCsvPath("appended.csv");
     const std::vector<std::string> once = {"-D", "sim:turbines=2", "watch", "-n", "0",
