@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     retries = 0;
     resetFrameCounter();
     apiFrameDispatcher().reset();
-    mustHold(!loadSetpointFile(file).loaded());
+    mustHold(!loadSetpointFile(file, LoadProgress::Dots).loaded());
     std::fclose(file);
     resetSettings();
     return 0;

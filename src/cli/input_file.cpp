@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "cli/file_kind.h"
 
@@ -46,22 +47,24 @@ InputFile openInputFile(const char* path) {
     return result;
 }
 
-void reportRefusedInputFile(const char* what, const char* path, const InputFile& refused) {
+std::string refusedInputFileReason(const char* what, const char* path, const InputFile& refused) {
     switch (refused.outcome) {
         case InputFile::Outcome::NotRegular:
-            std::fprintf(stderr, "turbinectl: %s %s is %s, not a regular file\n", what, path,
-                         fileKindName(refused.mode));
-            return;
+            return std::string(what) + " " + path + " is " + fileKindName(refused.mode) +
+                   ", not a regular file";
         case InputFile::Outcome::TooLarge:
-            std::fprintf(stderr, "turbinectl: %s %s holds %lld bytes, more than the %lld allowed\n",
-                         what, path, static_cast<long long>(refused.size),
-                         static_cast<long long>(kInputFileMaxBytes));
-            return;
+            return std::string(what) + " " + path + " holds " + std::to_string(refused.size) +
+                   " bytes, more than the " + std::to_string(kInputFileMaxBytes) + " allowed";
         case InputFile::Outcome::Unopened:
-            std::fprintf(stderr, "turbinectl: cannot open %s %s: %s\n", what, path,
-                         std::strerror(refused.error));
-            return;
+            return std::string("cannot open ") + what + " " + path + ": " +
+                   std::strerror(refused.error);
         case InputFile::Outcome::Opened:
-            return;
+            break;
     }
+    return "";
+}
+
+void reportRefusedInputFile(const char* what, const char* path, const InputFile& refused) {
+    const std::string reason = refusedInputFileReason(what, path, refused);
+    if (!reason.empty()) std::fprintf(stderr, "turbinectl: %s\n", reason.c_str());
 }

@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <string>
 
 // Scripts and setpoint configuration files are read to their end, so only a
 // regular file of bounded size is taken: /dev/zero or a FIFO would never end,
@@ -24,6 +25,9 @@ struct InputFile {
 // most kInputFileMaxBytes.
 InputFile openInputFile(const char* path);
 
-// Why the file was refused, as one line on standard error naming what (a
-// "script", a "setpoint file"), the path and the reason; nothing for Opened.
+// Why the file was refused, naming what (a "script", a "setpoint file"), the
+// path and the reason; empty for Opened.
+std::string refusedInputFileReason(const char* what, const char* path, const InputFile& refused);
+
+// The same reason as one line on standard error; nothing for Opened.
 void reportRefusedInputFile(const char* what, const char* path, const InputFile& refused);

@@ -15,10 +15,13 @@ using NamedValues = std::vector<NamedValue>;
 // A list of entries, each with its own named fields (an event list, the rows
 // of a table), in the order they came.
 using RecordEntries = std::vector<NamedValues>;
+// A list of plain integers (a setpoint table's values), in order.
+using RecordIntegers = std::vector<int64_t>;
 
 // null: the record has no value for the field (a short reply, a time with no
 // date); it is still named, so every record of a command has the same fields.
-using RecordValue = std::variant<std::nullptr_t, bool, int64_t, double, std::string, RecordEntries>;
+using RecordValue =
+    std::variant<std::nullptr_t, bool, int64_t, double, std::string, RecordEntries, RecordIntegers>;
 
 struct NamedValue {
     std::string name;  // says its unit where it has one: power_w, line1_v, cpu1_temp_c

@@ -44,6 +44,7 @@ std::string recordValueText(const RecordValue& value) {
         }
         std::string operator()(const std::string& s) const { return s; }
         std::string operator()(const RecordEntries&) const { return ""; }
+        std::string operator()(const RecordIntegers&) const { return ""; }
     };
     return std::visit(Text{}, value);
 }

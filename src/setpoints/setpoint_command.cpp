@@ -9,7 +9,10 @@
 #include "cli/command_args.h"
 #include "cli/command_word.h"
 #include "cli/input_file.h"
+#include "cli/record_writer.h"
+#include "core/settings.h"
 #include "setpoints/setpoint_file_loader.h"
+#include "setpoints/setpoint_records.h"
 #include "setpoints/setpoint_requests.h"
 #include "setpoints/setpoint_table.h"
 #include "setpoints/setpoint_table_names.h"
@@ -34,14 +37,24 @@ const char* const kHelp =
 
 enum class TableForm { Show, Print };
 
-// Reads the table and writes it in the form; what became of the read.
-ExchangeResult writeTable(int table, TableForm form) {
+// A failure with a reason of its own: the reason line, and under --json the
+// failure record too.
+CommandOutcome failedWith(RecordWriter* writer, const char* command, const std::string& reason) {
+    if (writer) writer->writeFailure({command, targetTurbine, reason});
+    return commandFailed(reason);
+}
+
+// Reads the table and writes it in the form, or as its record under --json;
+// what became of the read.
+ExchangeResult writeTable(int table, TableForm form, RecordWriter* writer, const char* command) {
     uint32_t words[kSetpointAnswerWords];
     int count = 0;
     const ExchangeResult result = readSetpointTable(table, words, kSetpointAnswerWords, count);
     if (!result) return result;
     const SetpointTable record(table, words, static_cast<size_t>(count));
-    if (form == TableForm::Show) {
+    if (writer) {
+        writer->writeRecord(setpointTableRecord(command, result.reply.address, record));
+    } else if (form == TableForm::Show) {
         record.show();
     } else {
         record.print();
@@ -49,47 +62,58 @@ ExchangeResult writeTable(int table, TableForm form) {
     return result;
 }
 
-CommandOutcome writeOneTable(int table, TableForm form) {
-    const ExchangeResult result = writeTable(table, form);
-    return result ? CommandOutcome::Done : exchangeFailed(result);
+// The record's command is the word typed ("sp show" also for the file lines
+// of "sp show bas").
+CommandOutcome writeOneTable(int table, TableForm form, const char* command) {
+    RecordWriter* writer = chosenRecordWriter();
+    const ExchangeResult result = writeTable(table, form, writer, command);
+    return result ? CommandOutcome::Done : exchangeFailed(result, writer, command);
 }
 
 // Every table in turn.  A table the turbine does not answer for ends the
 // reading, as the turbine is not there to ask for the rest; the reason says
 // which tables were not read.
-CommandOutcome writeTables(int first, int end, TableForm form) {
+CommandOutcome writeTables(int first, int end, TableForm form, const char* command) {
+    RecordWriter* writer = chosenRecordWriter();
     for (int table = first; table < end; ++table) {
-        const ExchangeResult result = writeTable(table, form);
+        const ExchangeResult result = writeTable(table, form, writer, command);
         if (result) continue;
         std::string reason = exchangeFailureReason(result);
-        if (reason.empty()) return CommandOutcome::Failed;  // interrupted
+        if (reason.empty()) return exchangeFailed(result, writer, command);  // interrupted
         if (table + 1 < end) {
             reason += std::string("; tables ") + setpointTableName(table) + " to " +
                       setpointTableName(end - 1) + " were not read";
         } else {
             reason += std::string("; table ") + setpointTableName(table) + " was not read";
         }
-        return commandFailed(reason);
+        return failedWith(writer, command, reason);
     }
     return CommandOutcome::Done;
 }
 
-CommandOutcome reportedAs(const ExchangeResult& result, const char* text) {
-    if (!result) return exchangeFailed(result);
-    fputs(text, stdout);
+// A word that only changes the turbine: its line, or under --json a record
+// with no fields of its own ("ok" is the confirmation).
+CommandOutcome reportedAs(const ExchangeResult& result, const char* command, const char* text) {
+    RecordWriter* writer = chosenRecordWriter();
+    if (!result) return exchangeFailed(result, writer, command);
+    if (writer) {
+        writer->writeRecord(Record{command, result.reply.address, {}});
+    } else {
+        fputs(text, stdout);
+    }
     return CommandOutcome::Done;
 }
 
 CommandOutcome restoreDefaults(SetpointCommand&, CommandArgs&) {
-    return reportedAs(restoreSetpointDefaults(), "+ defaults set\n");
+    return reportedAs(restoreSetpointDefaults(), "sp default", "+ defaults set\n");
 }
 
 CommandOutcome recordAll(SetpointCommand&, CommandArgs&) {
-    return reportedAs(recordSetpoints(), "+ setpoints recorded\n");
+    return reportedAs(recordSetpoints(), "sp write", "+ setpoints recorded\n");
 }
 
 CommandOutcome calculateCrcs(SetpointCommand&, CommandArgs&) {
-    return reportedAs(calculateSetpointCrcs(), "+ crc calculated\n");
+    return reportedAs(calculateSetpointCrcs(), "sp crc", "+ crc calculated\n");
 }
 
 CommandOutcome printHelp(SetpointCommand&, CommandArgs&) {
@@ -100,20 +124,29 @@ CommandOutcome printHelp(SetpointCommand&, CommandArgs&) {
 // XOR of element 0 of tables 0 to 5, started from 0xFFFF: a quick check that
 // two turbines carry the same basic setpoints.
 CommandOutcome checkValue(SetpointCommand&, CommandArgs&) {
+    constexpr char kCommand[] = "sp calc";
+    RecordWriter* writer = chosenRecordWriter();
     uint32_t x = 0xFFFF;
+    uint32_t turbine = targetTurbine;
     for (int table = 0; table < kBasicTableCount; ++table) {
         uint32_t words[3];
         int stored = 0;
         const ExchangeResult result = readSetpointTable(table, words, 3, stored);
         if (!result || stored < 3) {
-            printf("- fault\n");
-            if (!result) return exchangeFailed(result);
-            return commandFailed(std::string("table ") + setpointTableName(table) +
-                                 " has no element 0 to check");
+            if (!writer) printf("- fault\n");
+            if (!result) return exchangeFailed(result, writer, kCommand);
+            return failedWith(writer, kCommand,
+                              std::string("table ") + setpointTableName(table) +
+                                  " has no element 0 to check");
         }
+        turbine = result.reply.address;
         x ^= words[2];
     }
-    printf("+OK,%d (0x%04x)\n", static_cast<int>(x), x);
+    if (writer) {
+        writer->writeRecord(setpointCheckValueRecord(turbine, x));
+    } else {
+        printf("+OK,%d (0x%04x)\n", static_cast<int>(x), x);
+    }
     return CommandOutcome::Done;
 }
 
@@ -122,9 +155,14 @@ CommandOutcome changeSerial(SetpointCommand&, CommandArgs& args) {
     if (!args.getInt(serial) || serial == 0) {
         return commandNotUnderstood("sp serial needs a turbine id other than 0");
     }
+    RecordWriter* writer = chosenRecordWriter();
     const ExchangeResult result = setInverterSerial(serial);
-    if (!result) return exchangeFailed(result);
-    printf("+ change inverter serial to %d\n", serial);
+    if (!result) return exchangeFailed(result, writer, "sp serial");
+    if (writer) {
+        writer->writeRecord(Record{"sp serial", result.reply.address, {{"serial", int64_t{serial}}}});
+    } else {
+        printf("+ change inverter serial to %d\n", serial);
+    }
     return CommandOutcome::Done;
 }
 
@@ -135,17 +173,23 @@ CommandOutcome loadFile(SetpointCommand&, CommandArgs& args) {
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     if (taken == PathTaken::Missing) return commandNotUnderstood("sp read needs a file name");
     const InputFile opened = openInputFile(path);
-    if (opened.outcome != InputFile::Outcome::Opened) {
-        reportRefusedInputFile("setpoint file", path, opened);
-        return CommandOutcome::Failed;
-    }
-    const SetpointFileLoad load = loadSetpointFile(opened.file);
+    RecordWriter* writer = chosenRecordWriter();
+    if (opened.outcome != InputFile::Outcome::Opened)
+        return failedWith(writer, "sp read", refusedInputFileReason("setpoint file", path, opened));
+    const SetpointFileLoad load =
+        loadSetpointFile(opened.file, writer ? LoadProgress::Quiet : LoadProgress::Dots);
     fclose(opened.file);
     if (!load.loaded()) {
-        return commandFailed(std::string("setpoint file ") + path +
-                             " not loaded: " + setpointLoadFailureReason(load));
+        return failedWith(writer, "sp read",
+                          std::string("setpoint file ") + path +
+                              " not loaded: " + setpointLoadFailureReason(load));
     }
-    printf("+ setpoints loaded\n");
+    if (writer) {
+        writer->writeRecord(
+            setpointLoadRecord(targetTurbine, path, load.linesApplied, load.elementsWritten));
+    } else {
+        printf("+ setpoints loaded\n");
+    }
     return CommandOutcome::Done;
 }
 
@@ -160,32 +204,40 @@ CommandOutcome configure(SetpointCommand&, CommandArgs& args) {
     // The whole file is read and checked before the turbine is touched: the
     // configuration restores the defaults and sets the id before it loads the
     // tables, so a file that cannot be loaded must stop it before that.
+    constexpr char kCommand[] = "sp config";
+    RecordWriter* writer = chosenRecordWriter();
     const InputFile opened = openInputFile(path);
-    if (opened.outcome != InputFile::Outcome::Opened) {
-        reportRefusedInputFile("setpoint file", path, opened);
-        return CommandOutcome::Failed;
-    }
+    if (opened.outcome != InputFile::Outcome::Opened)
+        return failedWith(writer, kCommand, refusedInputFileReason("setpoint file", path, opened));
     std::string text;
     char chunk[4096];
     for (size_t n; (n = fread(chunk, 1, sizeof chunk, opened.file)) > 0;) text.append(chunk, n);
     const bool readWhole = !ferror(opened.file);
     fclose(opened.file);
-    if (!readWhole) return commandFailed(std::string("cannot read setpoint file ") + path);
+    if (!readWhole)
+        return failedWith(writer, kCommand, std::string("cannot read setpoint file ") + path);
     FILE* check = fmemopen(text.data(), text.size(), "r");
     const bool hasTables = check && setpointFileHasTables(check);
     if (check) fclose(check);
     if (!hasTables) {
-        return commandFailed(std::string("setpoint file ") + path +
-                             " holds no table line with elements");
+        return failedWith(writer, kCommand,
+                          std::string("setpoint file ") + path +
+                              " holds no table line with elements");
     }
     int32_t turbineId = 10;
     args.getInt(turbineId);
-    const ConfigurationResult result = configureTurbine(text, turbineId);
+    const ConfigurationResult result =
+        configureTurbine(text, turbineId, writer ? LoadProgress::Quiet : LoadProgress::Dots);
     if (!result.configured()) {
-        return commandFailed("configuration to id " + std::to_string(turbineId) + " with " + path +
-                             " stopped: " + result.failure);
+        return failedWith(writer, kCommand,
+                          "configuration to id " + std::to_string(turbineId) + " with " + path +
+                              " stopped: " + result.failure);
     }
-    printf("+ turbine configured to id %d, %s\n", turbineId, path);
+    if (writer) {
+        writer->writeRecord(turbineConfigurationRecord(targetTurbine, path, turbineId));
+    } else {
+        printf("+ turbine configured to id %d, %s\n", turbineId, path);
+    }
     return CommandOutcome::Done;
 }
 
@@ -215,20 +267,20 @@ CommandOutcome unknownTable(const SetpointCommand& command, const char* sub) {
 CommandOutcome printTables(SetpointCommand& command, CommandArgs& args) {
     const int table = readTable(command, args);
     if (commandWord(command.tableWord) == kAllTables)
-        return writeTables(0, kSetpointTableCount, TableForm::Print);
+        return writeTables(0, kSetpointTableCount, TableForm::Print, "sp print");
     if (table < 0) return unknownTable(command, "print");
-    return writeOneTable(table, TableForm::Print);
+    return writeOneTable(table, TableForm::Print, "sp print");
 }
 
 CommandOutcome showTables(SetpointCommand& command, CommandArgs& args) {
     const int table = readTable(command, args);
     const uint32_t word = commandWord(command.tableWord);
-    if (word == kAllTables) return writeTables(0, kSetpointTableCount, TableForm::Show);
+    if (word == kAllTables) return writeTables(0, kSetpointTableCount, TableForm::Show, "sp show");
     // Six configuration-file lines: "sp show bas > file" is a backup of the
     // basic tables that "sp read file" loads back.
-    if (word == kBasicTables) return writeTables(0, kBasicTableCount, TableForm::Print);
+    if (word == kBasicTables) return writeTables(0, kBasicTableCount, TableForm::Print, "sp show");
     if (table < 0) return unknownTable(command, "show");
-    return writeOneTable(table, TableForm::Show);
+    return writeOneTable(table, TableForm::Show, "sp show");
 }
 
 CommandOutcome setElement(SetpointCommand& command, CommandArgs& args) {
@@ -239,9 +291,14 @@ CommandOutcome setElement(SetpointCommand& command, CommandArgs& args) {
     if (!args.getInt(index) || !args.getInt(value)) {
         return commandNotUnderstood("sp setv needs a table, an element and a value");
     }
+    RecordWriter* writer = chosenRecordWriter();
     const ExchangeResult result = setSetpointElement(table, index, value);
-    if (!result) return exchangeFailed(result);
-    printf("+ element %d set %d\n", index, value);
+    if (!result) return exchangeFailed(result, writer, "sp setv");
+    if (writer) {
+        writer->writeRecord(setpointElementRecord(result.reply.address, table, index, value));
+    } else {
+        printf("+ element %d set %d\n", index, value);
+    }
     return CommandOutcome::Done;
 }
 

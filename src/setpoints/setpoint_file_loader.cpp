@@ -95,11 +95,12 @@ bool readTableLine(const char* line, TableLine& out) {
 
 enum class LineResult { Skipped, Empty, Applied, WriteFailed };
 
-LineResult applyLine(const char* line, SetpointFileLoad& load) {
+LineResult applyLine(const char* line, SetpointFileLoad& load, LoadProgress progress) {
     TableLine parsed;
     if (!readTableLine(line, parsed)) return LineResult::Skipped;
 
-    printf("%c: ", parsed.letter);
+    const bool dots = progress == LoadProgress::Dots;
+    if (dots) printf("%c: ", parsed.letter);
     LineResult result = parsed.count > 0 ? LineResult::Applied : LineResult::Empty;
     for (int index = 0; index < parsed.count; ++index) {
         const ExchangeResult written =
@@ -113,23 +114,28 @@ LineResult applyLine(const char* line, SetpointFileLoad& load) {
             }
             break;
         }
-        fputs(".", stdout);
-        fflush(stdout);
+        ++load.elementsWritten;
+        if (dots) {
+            fputs(".", stdout);
+            fflush(stdout);
+        }
         if (index + 1 < parsed.count) interruptiblePause(static_cast<int>(kElementPause.count()));
     }
-    fputs("\n", stdout);
-    fflush(stdout);
+    if (dots) {
+        fputs("\n", stdout);
+        fflush(stdout);
+    }
     return result;
 }
 
 }  // namespace
 
-SetpointFileLoad loadSetpointFile(FILE* file) {
+SetpointFileLoad loadSetpointFile(FILE* file, LoadProgress progress) {
     SetpointFileLoad load;
     if (!file) return load;
     char line[kLineSize];
     while (fgets(line, sizeof line, file)) {
-        switch (applyLine(line, load)) {
+        switch (applyLine(line, load, progress)) {
             case LineResult::Applied:
                 ++load.linesApplied;
                 break;

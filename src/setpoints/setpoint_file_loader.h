@@ -8,11 +8,15 @@
 //   <letter>[word] , <count> , <value 0> , ... , <value count-1>
 // Fields are separated by a comma, blanks, or both; ';' starts a comment
 // line; the letter is one of O I T G C F P S X (the first character of the
-// first field).  Prints "<letter>: ", a '.' per element written, then a line
-// end.  A failed write ends its line; the later lines are still applied.
+// first field).  With Dots it prints "<letter>: ", a '.' per element
+// written, then a line end; Quiet prints nothing (the --json run writes its
+// record instead).  A failed write ends its line; the later lines are still
+// applied.
+enum class LoadProgress { Dots, Quiet };
 struct SetpointFileLoad {
     int linesApplied = 0;     // table lines with elements
     int linesIncomplete = 0;  // of those, lines a failed write cut short
+    int elementsWritten = 0;
     // The first failed write: its table letter, element and what became of it.
     char failedLetter = 0;
     int failedElement = -1;
@@ -20,7 +24,7 @@ struct SetpointFileLoad {
     // At least one line with elements was applied and every write succeeded.
     bool loaded() const { return linesApplied > 0 && linesIncomplete == 0; }
 };
-SetpointFileLoad loadSetpointFile(FILE* file);
+SetpointFileLoad loadSetpointFile(FILE* file, LoadProgress progress);
 
 // One line on why a load is not complete: which table and element failed and
 // why, or that the file held no table line with elements.

@@ -52,7 +52,8 @@ ExchangeResult prepareTurbineForConfiguration() {
                             [](const RequestRoute& r) { return setSecurityLevel(7, r); });
 }
 
-ConfigurationResult configureTurbine(const std::string& fileText, int turbineId) {
+ConfigurationResult configureTurbine(const std::string& fileText, int turbineId,
+                                     LoadProgress progress) {
     ConfigurationResult outcome;
     ExchangeResult step = prepareTurbineForConfiguration();
     if (step.status == ExchangeStatus::Unconfirmed && step.code == kBootQueryCode) {
@@ -78,7 +79,7 @@ ConfigurationResult configureTurbine(const std::string& fileText, int turbineId)
         outcome.failure = "the configuration text could not be read";
         return outcome;
     }
-    const SetpointFileLoad load = loadSetpointFile(file);
+    const SetpointFileLoad load = loadSetpointFile(file, progress);
     fclose(file);
     if (!load.loaded()) {
         outcome.failure = "loading the tables failed: " + setpointLoadFailureReason(load);

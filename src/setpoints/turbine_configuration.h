@@ -3,6 +3,7 @@
 #include <string>
 
 #include "protocol/exchange_result.h"
+#include "setpoints/setpoint_file_loader.h"
 
 // Gets a new turbine ready to take its configuration: the application must
 // be running, the inverter must answer, and security level 7 must be in
@@ -23,4 +24,5 @@ struct ConfigurationResult {
     std::string failure;
     bool configured() const { return failure.empty(); }
 };
-ConfigurationResult configureTurbine(const std::string& fileText, int turbineId);
+ConfigurationResult configureTurbine(const std::string& fileText, int turbineId,
+                                     LoadProgress progress);

@@ -102,6 +102,11 @@ TEST(JsonRecordWriter, EntriesBecomeAnArrayOfObjects) {
     EXPECT_EQ(fieldText(RecordEntries{}), "[]");
 }
 
+TEST(JsonRecordWriter, IntegersBecomeAnArrayOfNumbers) {
+    EXPECT_EQ(fieldText(RecordIntegers{2400, 65535, 0}), "[2400,65535,0]");
+    EXPECT_EQ(fieldText(RecordIntegers{}), "[]");
+}
+
 // The writer puts each object on its own line, the host time read for each.
 TEST(JsonRecordWriter, WritesOneParsableLinePerRecordOrFailure) {
     std::FILE* out = std::tmpfile();

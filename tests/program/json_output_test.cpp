@@ -267,7 +267,96 @@ TEST(JsonOutput, ASilentInverterFailsAnInverterCommandBothWays) {
     EXPECT_EQ(linesFailingTheSchema(all), 0);
 }
 
-// Without --json nothing is JSON: the status and traffic lines as ever.
+// Every sp word that answers writes its records; a table's values are those
+// its text line gives, and the file words name their file.
+TEST(JsonOutput, SetpointRecordsMatchTheSchemaAndTheTextForms) {
+    const std::string file = writeTempFile(
+        "tables.csv", runTurbinectl({"-D", "sim", "sp", "print", "G"}).out);
+    const struct {
+        std::vector<std::string> words;
+        const char* command;
+        size_t objects;
+    } runs[] = {
+        {{"sp", "show", "G"}, "sp show", 1},   {{"sp", "print", "all"}, "sp print", 10},
+        {{"sp", "show", "bas"}, "sp show", 6}, {{"sp", "calc"}, "sp calc", 1},
+        {{"sp", "setv", "G", "3", "2700"}, "sp setv", 1},
+        {{"sp", "default"}, "sp default", 1},  {{"sp", "write"}, "sp write", 1},
+        {{"sp", "crc"}, "sp crc", 1},          {{"sp", "serial", "12"}, "sp serial", 1},
+        {{"sp", "read", file}, "sp read", 1},  {{"sp", "config", file, "12"}, "sp config", 1},
+    };
+    std::vector<std::string> all;
+    for (const auto& run : runs) {
+        std::vector<std::string> args = {"-D", "sim", "--json"};
+        args.insert(args.end(), run.words.begin(), run.words.end());
+        const RunResult r = runTurbinectl(args);
+        EXPECT_EQ(r.status, 0) << run.command << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<Json> objects = parsedLines(r.out);
+        ASSERT_EQ(objects.size(), run.objects) << r.out;
+        for (const Json& object : objects) {
+            EXPECT_EQ(object["command"], run.command) << r.out;
+            EXPECT_EQ(object["ok"], true);
+        }
+        const std::vector<std::string> lines = linesOf(r.out);
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(linesFailingTheSchema(all), 0);
+
+    // The values of every table, as the print form gives them.
+    const std::vector<std::string> text = linesOf(runTurbinectl({"-D", "sim", "sp", "print", "all"}).out);
+    const std::vector<Json> tables = parsedLines(runTurbinectl({"-D", "sim", "--json", "sp", "print", "all"}).out);
+    ASSERT_EQ(text.size(), tables.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        std::string line = tables[i]["table"].is_null() ? ";" : tables[i]["table"].get<std::string>();
+        line += "," + std::to_string(tables[i]["elements"].get<int>()) + ",";
+        for (const Json& value : tables[i]["values"]) line += std::to_string(value.get<int>()) + ",";
+        EXPECT_EQ(line, text[i]);
+    }
+
+    const RunResult loaded = runTurbinectl({"-D", "sim", "--json", "sp", "read", file});
+    const std::vector<Json> load = parsedLines(loaded.out);
+    ASSERT_EQ(load.size(), 1u);
+    EXPECT_EQ(load[0]["file"], file);
+    EXPECT_EQ(load[0]["tables_loaded"], 1);
+    EXPECT_EQ(load[0]["elements_written"], 20);  // table G holds 20 elements
+}
+
+// A file that cannot be read and a turbine that does not answer: the failure
+// object, the same reason on standard error, status 2.  Reading every table
+// stops at the first that fails and names the rest.
+TEST(JsonOutput, SetpointFailuresWriteTheirReasonBothWays) {
+    SimServer sim({"silent=1"});
+    ASSERT_TRUE(sim.ok());
+    const struct {
+        std::vector<std::string> args;
+        const char* command;
+        const char* reasonPart;
+    } runs[] = {
+        {{"-D", "sim", "--json", "sp", "read", "/nonexistent/tables.csv"}, "sp read",
+         "cannot open setpoint file /nonexistent/tables.csv"},
+        {{"-D", "sim", "--json", "sp", "config", "/nonexistent/tables.csv", "12"}, "sp config",
+         "cannot open setpoint file /nonexistent/tables.csv"},
+        {{"-D", sim.devicePath(), "-d300", "--json", "sp", "show", "all"}, "sp show",
+         "; tables Owner to amax were not read"},
+        {{"-D", sim.devicePath(), "-d300", "--json", "sp", "calc"}, "sp calc", "no answer"},
+    };
+    std::vector<std::string> all;
+    for (const auto& run : runs) {
+        const RunResult r = runTurbinectl(run.args);
+        EXPECT_EQ(r.status, 2) << run.command;
+        const std::vector<Json> objects = parsedLines(r.out);
+        ASSERT_EQ(objects.size(), 1u) << r.out;
+        EXPECT_EQ(objects[0]["command"], run.command);
+        EXPECT_EQ(objects[0]["ok"], false);
+        const std::string reason = objects[0]["reason"].get<std::string>();
+        EXPECT_NE(reason.find(run.reasonPart), std::string::npos) << reason;
+        EXPECT_EQ(r.err, "turbinectl: " + reason + "\n");
+        const std::vector<std::string> lines = linesOf(r.out);
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(linesFailingTheSchema(all), 0);
+}
+
 // Every row of a watch, answered or not, is an object the schema takes.
 TEST(JsonOutput, WatchRowsMatchTheSchema) {
     for (const char* site : {"sim:turbines=2", "sim:turbines=2,silent=1"}) {
@@ -280,6 +369,7 @@ TEST(JsonOutput, WatchRowsMatchTheSchema) {
     }
 }
 
+// Without --json nothing is JSON: the status and traffic lines as ever.
 TEST(JsonOutput, WithoutTheOptionTheLinesStayText) {
     const RunResult r = runTurbinectl({"-D", "sim", "-l", "stat"});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -18,7 +18,7 @@ class SetpointFileLoaderTest : public SetpointTest {
         FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
         EXPECT_NE(file, nullptr);
         testing::internal::CaptureStdout();
-        result = loadSetpointFile(file).loaded();
+        result = loadSetpointFile(file, LoadProgress::Dots).loaded();
         fflush(stdout);
         std::string out = testing::internal::GetCapturedStdout();
         fclose(file);
@@ -139,5 +139,5 @@ TEST_F(SetpointFileLoaderTest, ElementWritesAreSpacedToLetTheInverterStoreEach) 
 }
 
 TEST(SetpointFileLoader, NoFileLoadsNothing) {
-    EXPECT_FALSE(loadSetpointFile(nullptr).loaded());
+    EXPECT_FALSE(loadSetpointFile(nullptr, LoadProgress::Dots).loaded());
 }
