@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,8 @@
 
 // Threads: libmosquitto's network thread (mosquitto_loop_start) connects,
 // reconnects after a pause, sends and reads acknowledgements.  The watch's
-// thread only queues messages.  Both meet in this file under `lock`; the
+// thread queues messages (and makes the first connect's attempts until one
+// is under way, see retryFirstConnect).  Both meet in this file under `lock`; the
 // network thread touches nothing else of the program but standard error,
 // where it writes its connection-state lines.
 //
@@ -76,6 +78,7 @@ class MqttRecordPublisher : public RecordPublisher {
 
   private:
     void enqueue(BrokerMessage message);
+    void retryFirstConnect();
     void handOverLocked();
     size_t undeliveredLocked() const { return queue.size() + inFlight.size(); }
 
@@ -89,6 +92,11 @@ class MqttRecordPublisher : public RecordPublisher {
     mosquitto* mosq = nullptr;
     bool loopRunning = false;
     bool finished = false;
+    // Until the first connect gets under way, the watch's thread tries it
+    // again (libmosquitto's thread only takes over once one has).
+    bool connectStarted = false;
+    unsigned connectDelay = kReconnectDelay;
+    std::chrono::steady_clock::time_point nextConnect;
 
     std::mutex lock;
     PublishQueue queue;
@@ -133,6 +141,8 @@ std::string MqttRecordPublisher::start() {
     // A broker that is away now is no reason not to watch: the network thread
     // keeps trying, and the first failure is said once (here or in onDisconnect).
     rc = mosquitto_connect_async(mosq, settings.host.c_str(), settings.port, kKeepAliveSeconds);
+    connectStarted = rc == MOSQ_ERR_SUCCESS;
+    nextConnect = std::chrono::steady_clock::now() + std::chrono::seconds(connectDelay);
     if (rc != MOSQ_ERR_SUCCESS) {
         std::lock_guard<std::mutex> guard(lock);
         saidUnreachable = true;
@@ -182,7 +192,21 @@ void MqttRecordPublisher::publishFailure(const RecordFailure& failure, int64_t h
     enqueue({statusTopic(settings.topicPrefix, failure.turbine), std::move(payload)});
 }
 
+// libmosquitto's thread waits, doing nothing, while its client has never
+// begun a connect; when mosquitto_connect_async failed at once (refused,
+// name not found) the attempts are therefore made here, at each poll and
+// while the end of the watch waits, at the reconnect pace.
+void MqttRecordPublisher::retryFirstConnect() {
+    if (connectStarted) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextConnect) return;
+    connectStarted = mosquitto_reconnect_async(mosq) == MOSQ_ERR_SUCCESS;
+    connectDelay = std::min(connectDelay * 2, kReconnectDelayMax);
+    nextConnect = now + std::chrono::seconds(connectDelay);
+}
+
 void MqttRecordPublisher::enqueue(BrokerMessage message) {
+    retryFirstConnect();
     std::lock_guard<std::mutex> guard(lock);
     if (queue.push(std::move(message))) {
         ++dropped;
@@ -283,6 +307,7 @@ void MqttRecordPublisher::finish() {
     const auto waitFor = [this](Clock::duration limit, auto done) {
         const auto deadline = Clock::now() + limit;
         for (;;) {
+            retryFirstConnect();
             {
                 std::lock_guard<std::mutex> guard(lock);
                 if (done()) return true;

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -156,6 +157,32 @@ TEST(WatchMqtt, APollerThatDiesLeavesItsWillOffline) {
     EXPECT_EQ(states[0].payload, "online");
 }
 
+TEST(WatchMqtt, CtrlCEndsTheWatchCleanlyWithOffline) {
+    MosquittoBroker broker;
+    ASSERT_NE(broker.port(), 0);
+    BrokerSubscriber live(broker.port(), "gust/#");
+    ASSERT_TRUE(live.waitSubscribed(20s));
+
+    BackgroundRun run({"-D", "sim:turbines=2", "watch", "-n", "0.2", "all", "--mqtt", broker.address(),
+                       "--topic", "gust", "--client-id", "ws4"});
+    ASSERT_TRUE(live.waitFor(30s, [](const std::vector<ReceivedMessage>& m) {
+        return !onTopic(m, "gust/poller/ws4/state").empty() && !onTopic(m, "gust/2/status").empty();
+    }));
+    run.kill(SIGINT);
+    EXPECT_EQ(run.wait(30s), 130) << run.err();
+    const std::string err = run.err();
+    EXPECT_NE(err.find("turbinectl: watch ended by SIGINT after "), std::string::npos) << err;
+    EXPECT_EQ(countOf(err, "not delivered"), 0u) << err;
+    // Every row polled before the signal reached the broker, then "offline".
+    const size_t rows = lines(run.out()).size() - 1;  // the table's header line
+    ASSERT_TRUE(live.waitFor(30s, [rows](const std::vector<ReceivedMessage>& m) {
+        return pollsSeen(m, "gust").size() == rows && onTopic(m, "gust/poller/ws4/state").size() == 2;
+    })) << rows << " rows";
+    const auto states = onTopic(live.messages(), "gust/poller/ws4/state");
+    EXPECT_EQ(states[0].payload, "online");
+    EXPECT_EQ(states[1].payload, "offline");
+}
+
 TEST(WatchMqtt, RecordsPolledWhileTheBrokerIsAwayArriveAfterItIsBack) {
     // The broker keeps the subscriber's session over its restart, so what the
     // watch publishes before the subscriber is back is queued for it.
@@ -216,6 +243,37 @@ TEST(WatchMqtt, ABrokerAwayAtTheStartIsNoReasonNotToWatch) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(lines(run.err).size(), 3u) << run.err;
+}
+
+TEST(WatchMqtt, ABrokerThatComesLaterGetsEveryRow) {
+    // The subscriber's session is kept over the broker's absence, so it
+    // misses nothing published before it is back itself.
+    MosquittoBroker broker(true);
+    ASSERT_NE(broker.port(), 0);
+    {
+        BrokerSubscriber first(broker.port(), "late/#", true, "late-reader");
+        ASSERT_TRUE(first.waitSubscribed(20s));
+    }
+    broker.stop();
+
+    const int rounds = 15;
+    BackgroundRun run({"-D", "sim:turbines=2", "watch", "-n", "0.2", "--count", std::to_string(rounds), "all",
+                       "--mqtt", broker.address(), "--topic", "late", "--client-id", "ws5"});
+    const auto start = std::chrono::steady_clock::now();
+    // A few rows polled with no broker at all.
+    while (lines(run.out()).size() < 5 && std::chrono::steady_clock::now() - start < 60s)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(broker.start());
+    BrokerSubscriber live(broker.port(), "late/#", true, "late-reader");
+
+    EXPECT_EQ(run.wait(120s), 0) << run.err();
+    EXPECT_TRUE(live.waitFor(60s, [rounds](const std::vector<ReceivedMessage>& m) {
+        return pollsSeen(m, "late") == everyPoll(2, rounds);
+    })) << pollsSeen(live.messages(), "late").size() << " of " << 2 * rounds << " polls arrived";
+    const std::string err = run.err();
+    EXPECT_EQ(countOf(err, "turbinectl: MQTT broker " + broker.address() + " not reachable ("), 1u) << err;
+    EXPECT_EQ(countOf(err, "turbinectl: MQTT broker " + broker.address() + " reached; "), 1u) << err;
+    EXPECT_EQ(countOf(err, "not delivered"), 0u) << err;
 }
 
 TEST(WatchMqtt, BadBrokerWordsAreRefusedBeforeAnyPoll) {
