@@ -7,11 +7,13 @@
 #include "cli/command_source.h"
 #include "cli/program_help.h"
 #include "cli/program_options.h"
+#include "cli/record_publisher.h"
 #include "cli/record_writer.h"
 #include "cli/traffic_log.h"
 #include "core/firmware_constants.h"
 #include "core/interrupt.h"
 #include "core/settings.h"
+#include "fleet/mqtt_record_publisher.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/connection.h"
 #include "link/radio_address.h"
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
     // handlers (cli/record_writer.h says why it is not a parameter).
     JsonRecordWriter jsonWriter(stdout);
     if (options.json) chooseRecordWriter(&jsonWriter);
+    // watch --mqtt: the one kind of publisher, read by the watch command.
+    chooseRecordPublisherMaker(makeMqttRecordPublisher);
     installInterruptHandlers();
     if (options.timeoutMs) timeout = static_cast<uint32_t>(options.timeoutMs);
 

@@ -53,6 +53,7 @@ void printProgramHelp() {
         "  help [family]                       the command families, or all words of one\n"
         "  stat, msta, dsta                    turbine and inverter status\n"
         "  watch                               status polled every few seconds, table or CSV\n"
+        "                                      (--mqtt HOST[:PORT]: also to an MQTT broker)\n"
         "  inv, turb, secu, key, ena           inverter records and control\n"
         "  sp                                  setpoint tables and configuration files\n"
         "  boot, buffer                        firmware update through the bootloader\n"

@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/broker_words.h"
 #include "cli/command_args.h"
 #include "cli/command_word.h"
 #include "cli/csv_log_file.h"
+#include "cli/record_publisher.h"
 #include "cli/record_writer.h"
 #include "core/csv_line.h"
 #include "core/interrupt.h"
@@ -34,6 +37,11 @@ struct WatchRequest {
     std::string csvPath;
     bool all = false;
     std::vector<uint32_t> numbers;
+    // --mqtt and its words; the password is read from its file later.
+    bool mqtt = false;
+    BrokerSettings broker;
+    std::string passwordPath;
+    std::vector<std::string> brokerWordsSeen;  // --topic, --user, ... given
 };
 
 // One turbine to poll: a discovered module, or the radio target as it is.
@@ -75,18 +83,48 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
             if (!args.getWord(word, sizeof word, false) || word[0] == 0)
                 return "watch --csv needs a file name";
             request.csvPath = word;
+        } else if (w == "--mqtt") {
+            if (!args.getWord(word, sizeof word, false)) return "watch --mqtt needs HOST[:PORT]";
+            const std::string wrongAddress = readBrokerAddress(word, request.broker);
+            if (!wrongAddress.empty()) return wrongAddress;
+            request.mqtt = true;
+        } else if (w == "--topic" || w == "--user" || w == "--password-file" || w == "--client-id") {
+            // A missing value is an empty one: the checks below say why it is refused.
+            const std::string value = args.getWord(word, sizeof word, false) ? word : "";
+            std::string wrongValue;
+            if (w == "--topic") {
+                wrongValue = checkTopicPrefix(value);
+                request.broker.topicPrefix = value;
+            } else if (w == "--user") {
+                if (value.empty()) wrongValue = "watch --user needs a user name that is not empty";
+                request.broker.user = value;
+            } else if (w == "--password-file") {
+                if (value.empty()) wrongValue = "watch --password-file needs a file name";
+                request.passwordPath = value;
+            } else {
+                wrongValue = checkClientId(value);
+                request.broker.clientId = value;
+            }
+            if (!wrongValue.empty()) return wrongValue;
+            request.brokerWordsSeen.push_back(w);
         } else if (w == "all") {
             request.all = true;
         } else if (readNumber(word, value) && value >= 1 && value <= 9999999 &&
                    value == std::floor(value)) {
             request.numbers.push_back(static_cast<uint32_t>(value));
         } else {
-            return "watch does not take '" + w + "' (-n SECONDS, --count N, --csv FILE, turbine "
+            return "watch does not take '" + w + "' (-n SECONDS, --count N, --csv FILE, --mqtt "
+                   "HOST[:PORT] with --topic, --user, --password-file, --client-id, turbine "
                    "numbers or all)";
         }
     }
     if (request.all && !request.numbers.empty())
         return "watch takes turbine numbers or all, not both";
+    if (!request.mqtt && !request.brokerWordsSeen.empty())
+        return "watch " + request.brokerWordsSeen.front() + " needs --mqtt HOST[:PORT]";
+    // MQTT sends a password only with a user name.
+    if (!request.passwordPath.empty() && request.broker.user.empty())
+        return "watch --password-file needs --user";
     return "";
 }
 
@@ -163,11 +201,38 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
         }
     }
 
+    // The password file too, and before node discovery: a wrong name costs no traffic.
+    if (!request.passwordPath.empty()) {
+        const std::string unread = readPasswordFile(request.passwordPath, request.broker.password);
+        if (!unread.empty()) {
+            closeCsvLogFile(csv);
+            return commandFailed(unread);
+        }
+        request.broker.hasPassword = true;
+    }
+    const RecordPublisherMaker makePublisher = chosenRecordPublisherMaker();
+    if (request.mqtt && !makePublisher) {
+        closeCsvLogFile(csv);
+        return commandFailed("watch --mqtt: this turbinectl was built without an MQTT client");
+    }
+
     std::vector<WatchSlot> slots;
     const std::string unchosen = chooseSlots(request, slots);
     if (!unchosen.empty()) {
         closeCsvLogFile(csv);
         return commandFailed(unchosen);
+    }
+
+    // A broker that is away is no failure here: the publisher keeps trying
+    // and queues meanwhile.  Only a client that cannot be made at all is.
+    std::unique_ptr<RecordPublisher> publisher;
+    if (request.mqtt) {
+        std::string unmade;
+        publisher = makePublisher(request.broker, unmade);
+        if (!publisher) {
+            closeCsvLogFile(csv);
+            return commandFailed(unmade);
+        }
     }
 
     RecordWriter* writer = chosenRecordWriter();
@@ -200,14 +265,25 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
             ++tally.polls;
             ++(poll.answered ? tally.answers : tally.failures);
 
-            if (writer) {
+            if (writer || publisher) {
                 const Record record = watchRecord(poll);
-                if (poll.answered) {
-                    writer->writeRecord(record);
-                } else {
-                    writer->writeFailure(RecordFailure{"watch", record.turbine, poll.reason});
+                const RecordFailure failure{"watch", record.turbine, poll.reason};
+                if (writer) {
+                    if (poll.answered) {
+                        writer->writeRecord(record);
+                    } else {
+                        writer->writeFailure(failure);
+                    }
                 }
-            } else {
+                if (publisher) {
+                    if (poll.answered) {
+                        publisher->publish(record, poll.hostTime, round + 1);
+                    } else {
+                        publisher->publishFailure(failure, poll.hostTime, round + 1);
+                    }
+                }
+            }
+            if (!writer) {
                 std::fputs(watchTableLine(poll).c_str(), stdout);
                 std::fflush(stdout);
             }
@@ -224,6 +300,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
         }
     }
     closeCsvLogFile(csv);
+    if (publisher) publisher->finish();
     writeSummary(tally);
     if (csvFailed) return commandFailed("writing " + request.csvPath + " failed; watch stopped");
     return tally.failures ? CommandOutcome::Failed : CommandOutcome::Done;

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/record.h"
+
+// Where `watch --mqtt` sends each poll's record besides its own output: a
+// message broker (fleet/mqtt_record_publisher.h).  The watch command knows
+// only this interface; the program entry installs the maker of the one kind
+// there is.
+
+// What --mqtt and its words ask for, checked by the watch command before any
+// poll (cli/broker_words.h).
+struct BrokerSettings {
+    std::string host;
+    int port = 1883;
+    std::string topicPrefix = "turbinectl";
+    std::string user;      // empty: no user name is sent
+    std::string password;  // read from --password-file; never printed
+    bool hasPassword = false;
+    std::string clientId;  // empty: the publisher makes one from host name and process id
+};
+
+class RecordPublisher {
+  public:
+    virtual ~RecordPublisher() = default;
+    // One poll of a round (counted from 1) that got its record; hostTime is
+    // when the poll ended, seconds since 1970.
+    virtual void publish(const Record& record, int64_t hostTime, long round) = 0;
+    // One poll that failed, with the reason the watch writes for it.
+    virtual void publishFailure(const RecordFailure& failure, int64_t hostTime, long round) = 0;
+    // The clean end of the watch: gives what is still queued a bounded time
+    // to be taken, says on standard error what was not, and says goodbye.
+    virtual void finish() = 0;
+};
+
+// Makes a publisher for the settings, or null with the reason in `reason`.
+using RecordPublisherMaker = std::unique_ptr<RecordPublisher> (*)(const BrokerSettings& settings,
+                                                                   std::string& reason);
+
+// The maker of this program, or null when it was built without one.
+//
+// Like chosenRecordWriter() (cli/record_writer.h says why): handlers are
+// registered globals reached only with their words, so the program entry sets
+// the maker once before the first command and the watch command reads it.
+RecordPublisherMaker chosenRecordPublisherMaker();
+void chooseRecordPublisherMaker(RecordPublisherMaker maker);
