@@ -68,6 +68,15 @@ void writeTrafficReport(int mode, RecordWriter* writer) {
     }
 }
 
+// The console and scripts may reach any command, so only a run of one
+// command line from the program arguments can go without the link, and only
+// when the handler of its command word says it needs none.
+bool runNeedsLink(const ProgramOptions& options, CommandInterpreter& interpreter) {
+    if (options.commandCount <= 0 || !options.commandLine || !options.commandLine[0]) return true;
+    const CommandHandler* handler = interpreter.findHandler(options.commandLine[0]);
+    return !handler || handler->needsLink();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,24 +114,30 @@ int main(int argc, char** argv) {
     installInterruptHandlers();
     if (options.timeoutMs) timeout = static_cast<uint32_t>(options.timeoutMs);
 
-    int baud = options.baudHundreds * 100;
-    bool connected =
-        options.device ? connectDevice(options.device, baud) : connect(options.adapter, baud);
-    if (!connected) {
-        std::fflush(stdout);
-        std::fputs("unable to establish comm.\n", stderr);
-        return 1;
-    }
+    // A command line whose command never touches the radio (plot, help) runs
+    // without a link: no device is opened, -k and -i are not sent and there
+    // is no traffic report.
+    const bool linked = runNeedsLink(options, interpreter);
+    if (linked) {
+        int baud = options.baudHundreds * 100;
+        bool connected =
+            options.device ? connectDevice(options.device, baud) : connect(options.adapter, baud);
+        if (!connected) {
+            std::fflush(stdout);
+            std::fputs("unable to establish comm.\n", stderr);
+            return 1;
+        }
 
-    if (options.interfaceLetter && selectInterface(options.interfaceLetter) && verbosity) {
-        std::printf(" +interface changed to %c\n", options.interfaceLetter);
-    }
-    // -k counts as the run's first command: a level that is not granted
-    // fails the run's status, and the commands still run.
-    if (options.securityLevel) {
-        const ExchangeResult granted =
-            setSecurityLevel(static_cast<uint32_t>(options.securityLevel));
-        if (!granted) interpreter.noteOutcome(exchangeFailed(granted));
+        if (options.interfaceLetter && selectInterface(options.interfaceLetter) && verbosity) {
+            std::printf(" +interface changed to %c\n", options.interfaceLetter);
+        }
+        // -k counts as the run's first command: a level that is not granted
+        // fails the run's status, and the commands still run.
+        if (options.securityLevel) {
+            const ExchangeResult granted =
+                setSecurityLevel(static_cast<uint32_t>(options.securityLevel));
+            if (!granted) interpreter.noteOutcome(exchangeFailed(granted));
+        }
     }
 
     if (options.commandCount > 0) {
@@ -142,10 +157,12 @@ int main(int argc, char** argv) {
                          interruptSignalName(), interpreter.lastWord.c_str());
         }
     }
-    if (options.reportMode) writeTrafficReport(options.reportMode, chosenRecordWriter());
-    // Closing the link before the exit status is known puts the serial
-    // line's own settings back on every way out of a run.
-    dropLink();
+    if (linked) {
+        if (options.reportMode) writeTrafficReport(options.reportMode, chosenRecordWriter());
+        // Closing the link before the exit status is known puts the serial
+        // line's own settings back on every way out of a run.
+        dropLink();
+    }
     if (interrupted()) return interruptExitStatus();
     // 2: the run went on, but at least one command was not understood.
     return interpreter.worstOutcome == CommandOutcome::Done ? 0 : 2;

@@ -16,6 +16,10 @@ class CommandHandler {
     // Runs the command for a word that match() took and says how it went; a
     // failure has been explained on standard error by then.
     virtual CommandOutcome run(const char* word, CommandArgs& args) = 0;
+    // False for a command that never touches the radio link (it reads and
+    // writes files, or prints text): run from the program arguments, such a
+    // command runs without connecting.
+    virtual bool needsLink() const { return true; }
 
     // The command's outcome when the word is this handler's; nothing for
     // other words.

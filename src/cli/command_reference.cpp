@@ -28,6 +28,12 @@ constexpr ReferenceEntry kStatus[] = {
      "also publishes each row to an MQTT broker (docs/fleet.md)"},
 };
 
+constexpr ReferenceEntry kPlot[] = {
+    {"plot", "", "<LOG.csv> [--fields F,G] -o <FILE.png|FILE.svg> [--size WxH]",
+     "draws a watch CSV log over time with gnuplot: a panel per field (power_w,rpm), a line "
+     "per turbine, 1000x600"},
+};
+
 constexpr ReferenceEntry kInverter[] = {
     {"inv", "cfg", "", "information record: versions, device key, setpoint table CRCs"},
     {"inv", "crc", "", "setpoint checksum (XOR of the first six table CRCs)"},
@@ -174,6 +180,8 @@ constexpr CommandFamily kFamilies[] = {
     {"stat", "turbine and inverter status", kStatus,
      "The status goes to whichever turbine the radio target reaches; watch points it at each "
      "turbine it polls and back (docs/watch.md)."},
+    {"plot", "watch CSV logs drawn as PNG or SVG images", kPlot,
+     "Needs gnuplot (Debian package gnuplot-nox) and no device (docs/plot.md)."},
     {"inv", "inverter records and control", kInverter,
      "Requests go to the target turbine (turb, -t, set turbine)."},
     {"sp", "setpoint tables and configuration files", kSetpoints,

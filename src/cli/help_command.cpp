@@ -68,6 +68,8 @@ void printFamily(const CommandFamily& family) {
 class HelpCommand : public CommandHandler {
   public:
     bool match(const char* word) override { return commandWord(word) == commandWord("help"); }
+    // The reference is data in the program: no device is needed to read it.
+    bool needsLink() const override { return false; }
 
     CommandOutcome run(const char*, CommandArgs& args) override {
         char word[kWordSize];

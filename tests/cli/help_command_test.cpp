@@ -79,7 +79,7 @@ TEST(HelpCommand, AloneItListsEveryFamilyWithTheWordsOfItsOwnHelp) {
     } cases[] = {
         {"stat", "-"},         {"inv", "inv help"},       {"sp", "sp help"},
         {"boot", "boot help"}, {"buffer", "buffer help"}, {"anem", "-"},
-        {"zb", "zb help"},     {"set", "set help"},
+        {"zb", "zb help"},     {"set", "set help"},       {"plot", "-"},
     };
     ASSERT_EQ(commandFamilies().size(), std::size(cases));
     for (const auto& c : cases) {

@@ -142,6 +142,29 @@ TEST(Turbinectl, TheHelpWordListsFamiliesAndEveryWordOfOne) {
     EXPECT_EQ(r.err, "turbinectl: no help for 'nosuch' (try 'help')\n");
 }
 
+// help and plot read nothing from the radio: as the command line they run
+// without opening a device (and without a traffic report), while any other
+// command, and the console, still needs one.
+TEST(Turbinectl, HelpAndPlotRunWithoutADevice) {
+    const RunResult linked = runTurbinectl({"-D", "sim", "help", "plot"});
+    RunResult r = runTurbinectl({"-l", "-D", "/nonexistent/tty", "help", "plot"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, linked.out);
+    EXPECT_TRUE(contains(r.out, "  plot <LOG.csv> ")) << r.out;
+
+    r = runTurbinectl({"-D", "/nonexistent/tty", "plot"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("turbinectl: plot needs a watch CSV file")) << r.err;
+
+    r = runTurbinectl({"-D", "/nonexistent/tty"}, "help\nend\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(endsWith(r.err, kNoComm)) << r.err;
+    r = runTurbinectl({"-D", "/nonexistent/tty", "sleep", "0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(endsWith(r.err, kNoComm)) << r.err;
+}
+
 TEST(Turbinectl, AFailedConnectEndsWithCodeOneAndNoReport) {
     RunResult r = runTurbinectl({"-l", "-D", "/nonexistent/tty", "stat"});
     EXPECT_EQ(r.status, 1);
