@@ -288,4 +288,146 @@ TEST(JsonOutput, WithoutTheOptionTheLinesStayText) {
         << r.out;
 }
 
+// ---- data logs, controller state words and set words of inv ------------------
+
+// A table of runs against the in-process site: the words after the options,
+// and the command of each object the run writes, in order.
+struct JsonRun {
+    std::vector<std::string> words;
+    std::vector<std::string> commands;
+};
+
+// Runs each against `site` with --json: exit status 0, nothing on standard
+// error, one answered object per expected command.  The objects of every run
+// in table order, and their lines held to the schema.
+std::vector<Json> answeredObjects(const std::vector<JsonRun>& runs, const char* site = "sim") {
+    std::vector<Json> objects;
+    std::vector<std::string> all;
+    for (const JsonRun& run : runs) {
+        std::vector<std::string> args = {"-D", site, "--json"};
+        args.insert(args.end(), run.words.begin(), run.words.end());
+        const RunResult r = runTurbinectl(args);
+        EXPECT_EQ(r.status, 0) << run.words.at(0) << ": " << r.err;
+        EXPECT_EQ(r.err, "") << run.words.at(0);
+        const std::vector<Json> got = parsedLines(r.out);
+        EXPECT_EQ(got.size(), run.commands.size()) << r.out;
+        for (size_t i = 0; i < got.size() && i < run.commands.size(); ++i) {
+            EXPECT_EQ(got[i]["command"], run.commands[i]) << r.out;
+            EXPECT_EQ(got[i]["ok"], true) << r.out;
+        }
+        objects.insert(objects.end(), got.begin(), got.end());
+        const std::vector<std::string> lines = linesOf(r.out);
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(linesFailingTheSchema(all), 0);
+    return objects;
+}
+
+// Each run against a site that fails it: one failure object, its reason the
+// only line on standard error, status 2; the lines held to the schema.
+void expectFailureObjects(const std::vector<JsonRun>& runs, const std::vector<std::string>& site,
+                          const std::string& reasonPart) {
+    std::vector<std::string> all;
+    for (const JsonRun& run : runs) {
+        std::vector<std::string> args = site;
+        args.push_back("--json");
+        args.insert(args.end(), run.words.begin(), run.words.end());
+        const RunResult r = runTurbinectl(args);
+        EXPECT_EQ(r.status, 2) << run.words.at(0);
+        const std::vector<Json> objects = parsedLines(r.out);
+        ASSERT_EQ(objects.size(), 1u) << r.out;
+        EXPECT_EQ(objects[0]["command"], run.commands.at(0));
+        EXPECT_EQ(objects[0]["ok"], false);
+        const std::string reason = objects[0]["reason"].get<std::string>();
+        EXPECT_NE(reason.find(reasonPart), std::string::npos) << reason;
+        EXPECT_EQ(r.err, "turbinectl: " + reason + "\n");
+        const std::vector<std::string> lines = linesOf(r.out);
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(linesFailingTheSchema(all), 0);
+}
+
+Json field(const std::vector<Json>& objects, const std::string& command) {
+    for (const Json& object : objects)
+        if (object["command"] == command) return object;
+    ADD_FAILURE() << "no object of " << command;
+    return Json::object();
+}
+
+TEST(JsonOutput, DataLogStateWordAndSetRecordsMatchTheSchema) {
+    const std::vector<Json> objects = answeredObjects({
+        {{"inv", "dlog", "1"}, {"inv dlog"}},
+        {{"inv", "ddm", "1"}, {"inv ddm"}},
+        {{"inv", "dlrn", "2"}, {"inv dlrn"}},
+        {{"inv", "dptr"}, {"inv dptr"}},
+        {{"inv", "dts"}, {"inv dts"}},
+        {{"inv", "dpc"}, {"inv dpc"}},
+        {{"inv", "ics", "3", "4"}, {"inv ics"}},
+        {{"inv", "sdt", "1797253321"}, {"inv sdt"}},
+        {{"inv", "power", "300"}, {"inv power"}},
+        {{"inv", "tsr", "310"}, {"inv power"}},
+        {{"inv", "rpm", "250"}, {"inv rpm"}},
+        {{"inv", "lock", "3"}, {"inv lock"}},
+        {{"inv", "stall", "0"}, {"inv stall"}},
+        {{"inv", "stall", "1"}, {"inv stall"}},
+    });
+    ASSERT_EQ(objects.size(), 14u);
+    for (const Json& object : objects) {
+        for (const char* stamp : {"time", "entered_time", "recorded_time"}) {
+            const std::string utc = std::string(stamp) + "_utc";
+            if (!object.contains(utc) || object[utc].is_null()) continue;
+            EXPECT_EQ(secondsOfUtcText(object[utc].get<std::string>()),
+                      object[std::string(stamp) + "_s"].get<int64_t>())
+                << object.dump();
+        }
+    }
+    const Json ics = field(objects, "inv ics");
+    ASSERT_EQ(ics["values"].size(), 4u) << ics.dump();
+    EXPECT_EQ(ics["first_index"], 3);
+    EXPECT_EQ(ics["values"][3]["index"], 6);
+    EXPECT_EQ(field(objects, "inv sdt")["time_utc"], "2026-12-14T13:02:01Z");
+    EXPECT_EQ(objects[9]["value"], 310);
+    const Json lock = field(objects, "inv lock");
+    EXPECT_EQ(lock["lock_value"], 3);
+    EXPECT_EQ(lock["lock_state"], 3);  // the site reports the lock it took
+    EXPECT_EQ(objects[12]["stalled"], true);
+    EXPECT_EQ(objects[13]["stalled"], false);
+    EXPECT_EQ(field(objects, "inv dlog")["logged"].size(), 10u);
+}
+
+// The record of a day and the line form of the same day carry the same
+// numbers: recorded stamp, totals, the ten minimums, the ten maximums, CRC.
+TEST(JsonOutput, ADayRecordHoldsTheNumbersOfItsLineForm) {
+    const RunResult text = runTurbinectl({"-D", "sim", "inv", "ddm", "1"});
+    const RunResult json = runTurbinectl({"-D", "sim", "--json", "inv", "ddm", "1"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json day = Json::parse(linesOf(json.out).at(0));
+    std::string line = "+OK," + std::to_string(day["recorded_time_s"].get<int64_t>());
+    for (const char* total : {"energy_total_wh", "energy_day_wh", "turbine_run_s", "grid_good_s",
+                              "rpm_sum", "samples"})
+        line += "," + std::to_string(day[total].get<int64_t>());
+    for (const char* bound : {"min_raw", "max_raw"})
+        for (const Json& quantity : day["logged"])
+            line += "," + std::to_string(quantity[bound].get<int64_t>());
+    line += "," + std::to_string(day["crc"].get<int64_t>()) + "\n";
+    EXPECT_EQ(text.out, line);
+}
+
+TEST(JsonOutput, ASilentInverterFailsDataLogAndSetWordsBothWays) {
+    SimServer sim({"silent=1"});
+    ASSERT_TRUE(sim.ok());
+    expectFailureObjects(
+        {
+            {{"inv", "dlog", "1"}, {"inv dlog"}},
+            {{"inv", "dpc"}, {"inv dpc"}},
+            {{"inv", "ics", "0"}, {"inv ics"}},
+            {{"inv", "sdt", "5"}, {"inv sdt"}},
+            {{"inv", "pow", "5"}, {"inv power"}},
+            {{"inv", "lock", "1"}, {"inv lock"}},
+            {{"inv", "stall", "1"}, {"inv stall"}},
+        },
+        {"-D", sim.devicePath(), "-d300"}, "no answer");
+}
+
 }  // namespace
