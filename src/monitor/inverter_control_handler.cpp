@@ -66,28 +66,38 @@ InverterReply lastReply() {
 
 // ---- top-level words ------------------------------------------------------
 
+// The text form prints nothing; the record names the new target.
 CommandOutcome targetCommand(CommandArgs& args) {
     int32_t turbine = 0;
     if (!args.getInt(turbine)) {
         fail("no turbine");
         return CommandOutcome::NotUnderstood;
     }
-    return setTargetTurbine(turbine) ? done() : CommandOutcome::NotUnderstood;
+    if (!setTargetTurbine(turbine)) return CommandOutcome::NotUnderstood;
+    if (RecordWriter* writer = chosenRecordWriter()) writer->writeRecord({"turb", targetTurbine, {}});
+    return done();
 }
 
 // Level 0 only forgets the security state here; the inverter keeps whatever
 // level it granted until it is asked for another.
 CommandOutcome securityCommand(CommandArgs& args) {
     const int32_t level = intOr(args, 0);
+    RecordWriter* writer = chosenRecordWriter();
+    constexpr const char* kCommand = "secu";
+    const auto granted = [&](uint32_t turbine) {
+        return Record{kCommand, turbine, {{"security_level", static_cast<int64_t>(level)}}};
+    };
     if (level == 0) {
         securityState = SecurityState{};
-        std::printf(" - security off\n");
-        return done();
+        return answered(
+            writer, [&] { return granted(targetTurbine); },
+            [] { std::printf(" - security off\n"); });
     }
     const ExchangeResult result = setSecurityLevel(static_cast<uint32_t>(level));
-    if (!result) return fail("error setting security level", result);
-    std::printf(" - security at level %d\n", level);
-    return done();
+    if (!result) return fail("error setting security level", result, writer, kCommand);
+    return answered(
+        writer, [&] { return granted(lastReply().address); },
+        [&] { std::printf(" - security at level %d\n", level); });
 }
 
 CommandOutcome siteKeyCommand(CommandArgs& args) {
@@ -100,19 +110,24 @@ CommandOutcome siteKeyCommand(CommandArgs& args) {
         fail("?huh");
         return CommandOutcome::NotUnderstood;
     }
+    RecordWriter* writer = chosenRecordWriter();
     const ExchangeResult result = resetSiteKey();
-    if (!result) return fail("reseting site key", result);
-    std::printf("+ok\n");
-    return done();
+    if (!result) return fail("reseting site key", result, writer, "key");
+    return answered(
+        writer, [&] { return Record{"key", lastReply().address, {}}; },
+        [] { std::printf("+ok\n"); });
 }
 
 // "+" or "1" enables; anything else, also nothing, disables.
 CommandOutcome enableCommand(CommandArgs& args) {
     const char c = args.peek();
-    const ExchangeResult result = enableTurbine(c == '+' || c == '1');
-    if (!result) return fail("unable to control turbine", result);
-    std::printf("+ok\n");
-    return done();
+    const bool enable = c == '+' || c == '1';
+    RecordWriter* writer = chosenRecordWriter();
+    const ExchangeResult result = enableTurbine(enable);
+    if (!result) return fail("unable to control turbine", result, writer, "ena");
+    return answered(
+        writer, [&] { return Record{"ena", lastReply().address, {{"enabled", enable}}}; },
+        [] { std::printf("+ok\n"); });
 }
 
 // ---- inv sub-words ----------------------------------------------------------

@@ -430,4 +430,46 @@ TEST(JsonOutput, ASilentInverterFailsDataLogAndSetWordsBothWays) {
         {"-D", sim.devicePath(), "-d300"}, "no answer");
 }
 
+// ---- turbine control and settings --------------------------------------------
+
+// What was chosen or granted: the target, the security level, the site key,
+// the turbine switched on or off, a run-time setting.
+TEST(JsonOutput, ControlAndSettingRecordsMatchTheSchema) {
+    const std::vector<Json> objects = answeredObjects({
+        {{"turb", "101"}, {"turb"}},
+        {{"secu", "2"}, {"secu"}},
+        {{"secu", "0"}, {"secu"}},
+        {{"key", "r"}, {"key"}},
+        {{"ena", "1"}, {"ena"}},
+        {{"enab", "0"}, {"ena"}},
+        {{"set", "retry", "3"}, {"set"}},
+        {{"set", "timeout", "500"}, {"set"}},
+        {{"set", "turb", "7"}, {"set"}},
+    });
+    ASSERT_EQ(objects.size(), 9u);
+    EXPECT_EQ(objects[0]["turbine"], 101);
+    EXPECT_EQ(objects[1]["security_level"], 2);
+    EXPECT_EQ(objects[1]["turbine"], 101);  // the inverter that granted it
+    EXPECT_EQ(objects[2]["security_level"], 0);
+    EXPECT_EQ(objects[4]["enabled"], true);
+    EXPECT_EQ(objects[5]["enabled"], false);
+    EXPECT_EQ(objects[6]["setting"], "retry");
+    EXPECT_EQ(objects[6]["value"], 3);
+    EXPECT_EQ(objects[7]["setting"], "timeout_ms");
+    EXPECT_EQ(objects[8]["turbine"], 7);
+    EXPECT_EQ(objects[8]["value"], 7);
+}
+
+TEST(JsonOutput, ASilentInverterFailsControlWordsBothWays) {
+    SimServer sim({"silent=1"});
+    ASSERT_TRUE(sim.ok());
+    expectFailureObjects(
+        {
+            {{"secu", "2"}, {"secu"}},
+            {{"key", "r"}, {"key"}},
+            {{"ena", "1"}, {"ena"}},
+        },
+        {"-D", sim.devicePath(), "-d300"}, "no answer");
+}
+
 }  // namespace
