@@ -472,4 +472,62 @@ TEST(JsonOutput, ASilentInverterFailsControlWordsBothWays) {
         {"-D", sim.devicePath(), "-d300"}, "no answer");
 }
 
+// ---- radio: node discovery and AT answers ---------------------------------------
+
+// One object per node, the turbine number taken from the name TURBINE-k; the
+// AT answers of the local module and of the radio target's, with their value
+// as text (NI) or number.
+TEST(JsonOutput, RadioNodesAndAtAnswersMatchTheSchema) {
+    const std::vector<Json> nodes = answeredObjects(
+        {{{"zls"}, {"zb ls", "zb ls", "zb ls", "zb ls"}}}, "sim:turbines=3");
+    ASSERT_EQ(nodes.size(), 4u);
+    for (int k = 1; k <= 3; ++k) {
+        const Json& node = nodes[k - 1];
+        EXPECT_EQ(node["turbine"], k);
+        EXPECT_EQ(node["name"], "TURBINE-" + std::to_string(k));
+        EXPECT_EQ(node["ieee_address"], "0013a200-4000010" + std::to_string(k));
+        EXPECT_EQ(node["network_address"], 0x1000 + k);
+    }
+    EXPECT_EQ(nodes[3]["name"], "ANEMOMETER");
+    EXPECT_EQ(nodes[3]["turbine"], 0);
+
+    const std::vector<Json> answers = answeredObjects({
+        {{"zb", "at", "NI"}, {"zb at"}},
+        {{"zbat", "SH"}, {"zb at"}},
+        {{"zb", "atq", "ID"}, {"zb atq"}},
+        {{"-z", "0013a20040000101", "zat", "NI"}, {"zb rat"}},
+    });
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0]["module"], "local");
+    EXPECT_EQ(answers[0]["status_text"], "OK");
+    EXPECT_EQ(answers[0]["data_hex"], "574f524b53544154494f4e");
+    EXPECT_EQ(answers[0]["value"], "WORKSTATION");
+    EXPECT_EQ(answers[1]["value"], 0x0013a200);
+    EXPECT_EQ(answers[2]["value"], nullptr);  // eight bytes: no number
+    EXPECT_EQ(answers[3]["module"], "target");
+    EXPECT_EQ(answers[3]["value"], "TURBINE-1");
+}
+
+// Without the text form's lines: the same nodes as the '#' lines say.
+TEST(JsonOutput, NodeObjectsAgreeWithTheNodeLines) {
+    const RunResult text = runTurbinectl({"-D", "sim:turbines=2", "zls"});
+    const RunResult json = runTurbinectl({"-D", "sim:turbines=2", "--json", "zls"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::string lines;
+    for (const Json& node : parsedLines(json.out)) {
+        char line[128];
+        std::snprintf(line, sizeof line, "# %s (%04x) '%s' 0x%04x\n",
+                      node["ieee_address"].get<std::string>().c_str(),
+                      node["network_address"].get<unsigned>(),
+                      node["name"].get<std::string>().c_str(), node["device_type"].get<unsigned>());
+        lines += line;
+    }
+    EXPECT_EQ(text.out.substr(0, text.out.find("+ found")), lines);
+}
+
+TEST(JsonOutput, ARemoteAtCommandWithoutATargetFailsBothWays) {
+    expectFailureObjects({{{"zat", "NI"}, {"zb rat"}}}, {"-D", "sim"}, "no radio target");
+}
+
 }  // namespace
