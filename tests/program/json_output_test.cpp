@@ -530,4 +530,46 @@ TEST(JsonOutput, ARemoteAtCommandWithoutATargetFailsBothWays) {
     expectFailureObjects({{{"zat", "NI"}, {"zb rat"}}}, {"-D", "sim"}, "no radio target");
 }
 
+// ---- anemometer ---------------------------------------------------------------
+
+TEST(JsonOutput, AnemometerCountsValuesAndMessagesMatchTheSchema) {
+    const std::vector<std::string> anemometer = {"-ia", "-z", "0013a20040a0e001-2001"};
+    const auto at = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), anemometer.begin(), anemometer.end());
+        return words;
+    };
+    const std::vector<Json> objects = answeredObjects({
+        {at({"anem", "count"}), {"anem count"}},
+        {at({"anem", "cnt", "m"}), {"anem count"}},
+        {at({"anem", "vals"}), {"anem vals"}},
+        {at({"aero", "v"}), {"anem vals"}},
+        {at({"anem", "hello"}), {"anem"}},
+    });
+    ASSERT_EQ(objects.size(), 5u);
+    EXPECT_FALSE(objects[0]["samples"].empty());
+    EXPECT_EQ(objects[0]["samples"], objects[1]["samples"]);  // the form letter changes nothing
+    EXPECT_FALSE(objects[2]["items"].empty());
+    EXPECT_EQ(objects[4]["message"], "hello");
+    EXPECT_NE(objects[4]["answer"].get<std::string>().find("hello"), std::string::npos);
+
+    // The readable form's numbers, one by one.
+    std::vector<std::string> textRun = {"-D", "sim"};
+    for (const std::string& word : at({"anem", "count"})) textRun.push_back(word);
+    const RunResult text = runTurbinectl(textRun);
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::string list;
+    char one[16];
+    for (const Json& sample : objects[0]["samples"]) {
+        std::snprintf(one, sizeof one, "%5d,", sample["count"].get<int>());
+        list += one;
+    }
+    EXPECT_NE(text.out.find("[" + list + "]"), std::string::npos) << text.out << "\n" << list;
+}
+
+// Interface s still selected: the answer never reaches the text decoder.
+TEST(JsonOutput, AnAnemometerQueryUnderTheWrongInterfaceFailsBothWays) {
+    expectFailureObjects({{{"anem", "cnt"}, {"anem count"}}, {{"anem", "vals"}, {"anem vals"}}},
+                         {"-D", "sim", "-r1", "-z", "0013a20040a0e001-2001"}, "interface a");
+}
+
 }  // namespace
