@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/firmware_constants.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -570,6 +571,52 @@ TEST(JsonOutput, AnemometerCountsValuesAndMessagesMatchTheSchema) {
 TEST(JsonOutput, AnAnemometerQueryUnderTheWrongInterfaceFailsBothWays) {
     expectFailureObjects({{{"anem", "cnt"}, {"anem count"}}, {{"anem", "vals"}, {"anem vals"}}},
                          {"-D", "sim", "-r1", "-z", "0013a20040a0e001-2001"}, "interface a");
+}
+
+// ---- bootloader and flash buffer ---------------------------------------------
+
+// One script in the bootloader: every word that got its answer writes its
+// object; the entry confirmation in the state word is written by its name,
+// never by its value.
+TEST(JsonOutput, BootAndBufferRecordsMatchTheSchemaAndHideTheConstants) {
+    const std::string script = writeTempFile(
+        "boot.txt",
+        "boot enter\nboot stat\nboot chek\nboot crc 2\nboot crce 2 1\nbuffer crc\n"
+        "buffer load 3\nbuffer fill 0x55aa 16 0\nbuffer write 0 1 2\nboot init\nboot halt\n"
+        "boot clear\nboot reset 1\n");
+    const std::vector<Json> objects = answeredObjects({
+        {{"boot", "stat"}, {"boot stat"}},
+        {{"file", script},
+         {"boot enter", "boot stat", "boot check", "boot crc", "boot crce", "buffer crc",
+          "buffer load", "buffer fill", "buffer write", "boot init", "boot halt", "boot clear",
+          "boot reset"}},
+    });
+    ASSERT_EQ(objects.size(), 14u);
+    EXPECT_EQ(objects[0]["words"][0]["value"], 17);  // the application runs
+    const Json confirmed = {{"value", nullptr}, {"constant", "BOOT_ENTRY_CONFIRM"}};
+    EXPECT_EQ(objects[2]["words"][0], confirmed);
+    EXPECT_EQ(objects[3]["words"][0], confirmed);
+    const int64_t secret = defaultFirmwareConstants().bootEntryConfirm;
+    for (const Json& object : objects) {
+        if (!object.contains("words")) continue;
+        for (const Json& word : object["words"]) EXPECT_NE(word["value"], secret) << object.dump();
+    }
+    EXPECT_EQ(objects[4]["pages"], 2);
+    EXPECT_EQ(objects[5]["first_page"], 1);
+    EXPECT_EQ(objects[8]["pattern"], 0x55aa);
+    EXPECT_EQ(objects[9]["bytes"], 2);
+    EXPECT_EQ(objects[13]["waited"], false);
+}
+
+TEST(JsonOutput, ASilentBootloaderFailsBootAndBufferWordsBothWays) {
+    SimServer sim({"silent=1"});
+    ASSERT_TRUE(sim.ok());
+    expectFailureObjects(
+        {
+            {{"boot", "stat"}, {"boot stat"}},
+            {{"buffer", "crc"}, {"buffer crc"}},
+        },
+        {"-D", sim.devicePath(), "-d300", "-r1"}, "no answer");
 }
 
 }  // namespace
