@@ -76,10 +76,10 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
     const ExchangeResult result = ask(ByteView(sub), kMessageCycles);
     if (!result) return exchangeFailed(result, writer, "anem");
     if (writer) {
-        writer->writeRecord({"anem",
-                             targetTurbine,
-                             {{"message", std::string(sub)},
-                              {"answer", std::string(textReplyDecoder().line())}}});
+        writer->writeRecord(
+            {"anem",
+             targetTurbine,
+             {{"message", std::string(sub)}, {"answer", std::string(textReplyDecoder().line())}}});
     } else {
         std::printf("+ %s\n", textReplyDecoder().line());
     }

@@ -1,5 +1,4 @@
 #include "firmware/boot_subcommands.h"
-#include "firmware/subcommand_table.h"
 
 #include <cstdio>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "firmware/coff_image.h"
 #include "firmware/console_programming_listener.h"
 #include "firmware/image_programmer.h"
+#include "firmware/subcommand_table.h"
 #include "protocol/packet_interfaces.h"
 
 namespace {
@@ -123,8 +123,7 @@ CommandOutcome halt(CommandArgs&) {
 
 // A state word of 0 is printed as nothing, as it always was; its record is
 // written all the same.
-CommandOutcome printQuery(const BootQueryAnswer& answer, const char* command,
-                          const char* heading) {
+CommandOutcome printQuery(const BootQueryAnswer& answer, const char* command, const char* heading) {
     if (!answer.result) return failed(answer.result, command);
     return answered(command, replyWords(), [&] {
         if (answer.word == 0) return;

@@ -4,12 +4,12 @@
 
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
-#include "core/settings.h"
 #include "core/byte_reader.h"
+#include "core/settings.h"
 #include "firmware/boot_subcommands.h"
-#include "firmware/subcommand_table.h"
 #include "firmware/buffer_requests.h"
 #include "firmware/buffer_self_test.h"
+#include "firmware/subcommand_table.h"
 #include "protocol/packet_interfaces.h"
 
 namespace {
@@ -122,10 +122,10 @@ CommandOutcome write(CommandArgs& args) {
     const ExchangeResult result = bufferWrite(
         static_cast<uint32_t>(offset), ByteView(bytes.data(), static_cast<uint32_t>(bytes.size())));
     if (!result) return failed(result, "buffer write");
-    return answered("buffer write",
-                    {{"offset", static_cast<int64_t>(offset)},
-                     {"bytes", static_cast<int64_t>(bytes.size())}},
-                    [&] { std::printf("+ wrote %d bytes\n", static_cast<int>(bytes.size())); });
+    return answered(
+        "buffer write",
+        {{"offset", static_cast<int64_t>(offset)}, {"bytes", static_cast<int64_t>(bytes.size())}},
+        [&] { std::printf("+ wrote %d bytes\n", static_cast<int>(bytes.size())); });
 }
 
 CommandOutcome fill(CommandArgs& args) {

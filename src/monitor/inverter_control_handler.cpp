@@ -74,7 +74,8 @@ CommandOutcome targetCommand(CommandArgs& args) {
         return CommandOutcome::NotUnderstood;
     }
     if (!setTargetTurbine(turbine)) return CommandOutcome::NotUnderstood;
-    if (RecordWriter* writer = chosenRecordWriter()) writer->writeRecord({"turb", targetTurbine, {}});
+    if (RecordWriter* writer = chosenRecordWriter())
+        writer->writeRecord({"turb", targetTurbine, {}});
     return done();
 }
 
@@ -114,7 +115,10 @@ CommandOutcome siteKeyCommand(CommandArgs& args) {
     const ExchangeResult result = resetSiteKey();
     if (!result) return fail("reseting site key", result, writer, "key");
     return answered(
-        writer, [&] { return Record{"key", lastReply().address, {}}; },
+        writer,
+        [&] {
+            return Record{"key", lastReply().address, {}};
+        },
         [] { std::printf("+ok\n"); });
 }
 
@@ -126,7 +130,10 @@ CommandOutcome enableCommand(CommandArgs& args) {
     const ExchangeResult result = enableTurbine(enable);
     if (!result) return fail("unable to control turbine", result, writer, "ena");
     return answered(
-        writer, [&] { return Record{"ena", lastReply().address, {{"enabled", enable}}}; },
+        writer,
+        [&] {
+            return Record{"ena", lastReply().address, {{"enabled", enable}}};
+        },
         [] { std::printf("+ok\n"); });
 }
 
@@ -139,7 +146,8 @@ CommandOutcome withInfo(const char* command, void (*print)(const InverterReply&)
     const ExchangeResult result = readInverterInfo();
     if (!result) return fail("error retrieving event", result, writer, command);
     const InverterReply reply = lastReply();
-    return answered(writer, [&] { return record(command, reply); }, [&] { print(reply); });
+    return answered(
+        writer, [&] { return record(command, reply); }, [&] { print(reply); });
 }
 
 CommandOutcome infoRecord(CommandArgs&) {
@@ -178,7 +186,9 @@ CommandOutcome withClock(const char* command, void (*print)(uint32_t)) {
     if (!result) return fail("unable to read time", result, writer, command);
     return answered(
         writer,
-        [&] { return inverterClockRecord(command, lastReply().address, seconds, std::time(nullptr)); },
+        [&] {
+            return inverterClockRecord(command, lastReply().address, seconds, std::time(nullptr));
+        },
         [&] { print(seconds); });
 }
 
@@ -230,7 +240,8 @@ CommandOutcome withDayData(const char* command, const ExchangeResult& result,
     RecordWriter* writer = chosenRecordWriter();
     if (!result) return fail("error retrieving day data", result, writer, command);
     const InverterReply reply = lastReply();
-    return answered(writer, [&] { return record(command, reply); }, [&] { print(reply); });
+    return answered(
+        writer, [&] { return record(command, reply); }, [&] { print(reply); });
 }
 
 CommandOutcome dayRecord(CommandArgs& args) {
@@ -307,8 +318,8 @@ CommandOutcome singleEvents(CommandArgs& args) {
             return outcome;
         }
         const InverterReply reply = lastReply();
-        answered(writer, [&] { return singleEventRecord(kCommand, reply); },
-                 [&] { printEvent(reply); });
+        answered(
+            writer, [&] { return singleEventRecord(kCommand, reply); }, [&] { printEvent(reply); });
     }
     return done();
 }
@@ -330,8 +341,9 @@ CommandOutcome eventRange(CommandArgs& args, bool lineForm) {
         readEvents(count, offset < 0 ? 0u : static_cast<uint32_t>(offset));
     if (!result) return fail("error retrieving events", result, writer, command);
     const InverterReply reply = lastReply();
-    return answered(writer, [&] { return eventListRecord(command, reply); },
-                    [&] { printEventList(reply, lineForm); });
+    return answered(
+        writer, [&] { return eventListRecord(command, reply); },
+        [&] { printEventList(reply, lineForm); });
 }
 CommandOutcome eventRangeReadable(CommandArgs& args) {
     return eventRange(args, false);
@@ -353,10 +365,10 @@ CommandOutcome turbineLock(CommandArgs& args) {
         writer,
         [&] {
             return settingRecord(
-                kCommand, {{"lock_value", static_cast<int64_t>(value)},
-                           {"lock_state", reported.present
-                                              ? RecordValue(static_cast<int64_t>(reported.value))
-                                              : RecordValue(nullptr)}});
+                kCommand,
+                {{"lock_value", static_cast<int64_t>(value)},
+                 {"lock_state", reported.present ? RecordValue(static_cast<int64_t>(reported.value))
+                                                 : RecordValue(nullptr)}});
         },
         [&] {
             std::printf("+ set turbine lock %d-> ", value);
@@ -380,8 +392,8 @@ CommandOutcome icsValues(CommandArgs& args) {
         std::printf("- no data\n");
         return exchangeFailed(tooShort(result, 2));
     }
-    return answered(writer, [&] { return icsRecord(kCommand, reply); },
-                    [&] { printIcsValues(reply); });
+    return answered(
+        writer, [&] { return icsRecord(kCommand, reply); }, [&] { printIcsValues(reply); });
 }
 
 // The answer confirms the set value; it carries nothing to show.
@@ -396,7 +408,9 @@ CommandOutcome setValue(CommandArgs& args, int field, const char* word, const ch
     if (!result) return exchangeFailed(result, writer, command.c_str());
     return answered(
         writer,
-        [&] { return settingRecord(command.c_str(), {{"value", static_cast<int64_t>(value)}}); },
+        [&] {
+            return settingRecord(command.c_str(), {{"value", static_cast<int64_t>(value)}});
+        },
         [&] { std::printf(form, value); });
 }
 
@@ -419,7 +433,8 @@ CommandOutcome withRipple(const char* command, void (*print)(const InverterReply
         return exchangeFailed(result);
     }
     const InverterReply reply = lastReply();
-    return answered(writer, [&] { return rippleRecord(command, reply); }, [&] { print(reply); });
+    return answered(
+        writer, [&] { return rippleRecord(command, reply); }, [&] { print(reply); });
 }
 CommandOutcome ripple(CommandArgs&) {
     return withRipple("inv ripple", printRipple);

@@ -433,10 +433,9 @@ namespace {
 // The descriptor fields after its stamp, by the names a record gives them.
 // period, length and header_length carry the numbers as they are: the
 // descriptor does not say their units.
-const char* const kDataLogInfoNames[] = {"log_number",        "records", "period_raw",
-                                         "length_raw",        "header_length_raw",
-                                         "avg",               "minmax",  "statuses",
-                                         "error_flag",        "flash_type"};
+const char* const kDataLogInfoNames[] = {
+    "log_number", "records", "period_raw", "length_raw", "header_length_raw",
+    "avg",        "minmax",  "statuses",   "error_flag", "flash_type"};
 const char* const kTotalFieldNames[] = {"energy_total_wh", "energy_day_wh", "turbine_run_s",
                                         "grid_good_s",     "rpm_sum",       "samples"};
 
@@ -454,7 +453,8 @@ Record dataLogInfoRecord(const char* command, const InverterReply& reply) {
     readRecord(reader, kDataLogInfoWidths, fields);
     Record record{command, reply.address, {}};
     addStamp(record.fields, "time_utc", "time_s", fields[0]);
-    for (int i = 0; i < 10; ++i) record.fields.push_back({kDataLogInfoNames[i], numberValue(fields[1 + i])});
+    for (int i = 0; i < 10; ++i)
+        record.fields.push_back({kDataLogInfoNames[i], numberValue(fields[1 + i])});
     return record;
 }
 

@@ -109,8 +109,8 @@ CommandOutcome radioFailed(const char* record, const std::string& reason) {
 CommandOutcome atAnswered(bool answered, const char* command, const char* module,
                           const char* record) {
     if (!answered) {
-        return radioFailed(record, std::string("no answer from the ") + module +
-                                       " radio module to AT " + command);
+        return radioFailed(
+            record, std::string("no answer from the ") + module + " radio module to AT " + command);
     }
     const ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
     RecordWriter* writer = chosenRecordWriter();

@@ -107,11 +107,11 @@ TEST(AnemometerRecords, WholeSamplesAndItemsAndNullsForAShortBlock) {
 
     auto cut = bytes("05 00 01 00 02");
     EXPECT_EQ(countsRecord("anem count", 3, decodeCounts(viewOf(cut))).fields,
-              (NamedValues{{"sample_count", nullptr},
-                           {"time_s", nullptr},
-                           {"samples", RecordEntries{}}}));
-    EXPECT_EQ(valuesRecord("anem vals", 3, decodeValues(viewOf(cut))).fields,
-              (NamedValues{{"sample_count", nullptr}, {"time_s", nullptr}, {"items", RecordEntries{}}}));
+              (NamedValues{
+                  {"sample_count", nullptr}, {"time_s", nullptr}, {"samples", RecordEntries{}}}));
+    EXPECT_EQ(
+        valuesRecord("anem vals", 3, decodeValues(viewOf(cut))).fields,
+        (NamedValues{{"sample_count", nullptr}, {"time_s", nullptr}, {"items", RecordEntries{}}}));
 }
 
 }  // namespace

@@ -11,9 +11,12 @@ TEST(RadioRecords, OnlyNodesNamedTurbineWithANumberHaveATurbineNumber) {
         const char* name;
         uint32_t number;
     } cases[] = {
-        {"TURBINE-1", 1},  {"TURBINE-12", 12}, {"TURBINE-", 0},  {"TURBINE-0", 0},
-        {"TURBINE-01", 0}, {"TURBINE-3a", 0},  {"turbine-3", 0}, {"ANEMOMETER", 0},
-        {"WORKSTATION", 0}, {"TURBINE-9999999", 9999999}, {"TURBINE-99999999", 0},
+        {"TURBINE-1", 1},        {"TURBINE-12", 12},
+        {"TURBINE-", 0},         {"TURBINE-0", 0},
+        {"TURBINE-01", 0},       {"TURBINE-3a", 0},
+        {"turbine-3", 0},        {"ANEMOMETER", 0},
+        {"WORKSTATION", 0},      {"TURBINE-9999999", 9999999},
+        {"TURBINE-99999999", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(nodeTurbineNumber(c.name), c.number) << c.name;
 }
@@ -56,13 +59,12 @@ TEST(RadioRecords, AtAnswersByStatusAndLength) {
         const std::vector<uint8_t> frame = bytes(c.frame);
         const Record record = atAnswerRecord("zb at", 5, "local", viewOf(frame));
         EXPECT_EQ(record.turbine, 5u);
-        EXPECT_EQ(record.fields,
-                  (NamedValues{{"module", std::string("local")},
-                               {"parameter", std::string(c.parameter)},
-                               {"status", c.status},
-                               {"status_text", c.statusText},
-                               {"data_hex", std::string(c.dataHex)},
-                               {"value", c.value}}))
+        EXPECT_EQ(record.fields, (NamedValues{{"module", std::string("local")},
+                                              {"parameter", std::string(c.parameter)},
+                                              {"status", c.status},
+                                              {"status_text", c.statusText},
+                                              {"data_hex", std::string(c.dataHex)},
+                                              {"value", c.value}}))
             << c.frame;
     }
 }

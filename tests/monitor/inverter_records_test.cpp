@@ -430,14 +430,15 @@ TEST(InverterDataLogRecords, DataRecordPairsMinimumsWithMaximums) {
 // numbered from the reply's first word, the second word skipped.
 TEST(InverterDataLogRecords, CountsAndStateWordsTakeWholeWords) {
     EXPECT_EQ(countListRecord("inv dpc", RecordBytes{bytes("01 00 ff ff 03")}.reply()).fields,
-              (NamedValues{{"counts", RecordEntries{{{"value", int64_t{1}}},
-                                                    {{"value", int64_t{65535}}}}}}));
+              (NamedValues{{"counts",
+                            RecordEntries{{{"value", int64_t{1}}}, {{"value", int64_t{65535}}}}}}));
     EXPECT_EQ(countListRecord("inv dpc", RecordBytes{}.reply()).fields,
               (NamedValues{{"counts", RecordEntries{}}}));
 
     const RecordBytes ics = RecordBytes{}.w16(7).w16(2).w16(300).w16(0xFFFF).cut(7);
-    EXPECT_EQ(icsRecord("inv ics", ics.reply()).fields,
-              (NamedValues{{"first_index", int64_t{7}},
-                           {"values", RecordEntries{{{"index", int64_t{7}}, {"value", int64_t{300}}}}}}));
+    EXPECT_EQ(
+        icsRecord("inv ics", ics.reply()).fields,
+        (NamedValues{{"first_index", int64_t{7}},
+                     {"values", RecordEntries{{{"index", int64_t{7}}, {"value", int64_t{300}}}}}}));
     EXPECT_EQ(printed(ics, printIcsValues), "+ 7::\n\t 7:   300 ( 0x012c)\n");
 }
