@@ -7,6 +7,7 @@
 #include "anemometer/anemometer_reading.h"
 #include "cli/command_args.h"
 #include "cli/command_word.h"
+#include "cli/record_writer.h"
 #include "core/settings.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
@@ -52,21 +53,36 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
         return commandNotUnderstood("anem needs counts, values or a message");
     }
     uint32_t w = commandWord(sub);
+    RecordWriter* writer = chosenRecordWriter();
     if (isCountsWord(w) || isValuesWord(w)) {
         char format = args.peek();
-        uint8_t query = isCountsWord(w) ? kCountsQuery : kValuesQuery;
+        const bool counts = isCountsWord(w);
+        const char* command = counts ? "anem count" : "anem vals";
+        uint8_t query = counts ? kCountsQuery : kValuesQuery;
         const ExchangeResult result = ask(ByteView(&query, 1), retries);
-        if (!result) return exchangeFailed(result);
+        if (!result) return exchangeFailed(result, writer, command);
         ByteView block = textReplyDecoder().block();
-        if (query == kCountsQuery)
-            printCounts(decodeCounts(block), format);
-        else
-            printValues(decodeValues(block), format);
+        const AnemometerReading reading = counts ? decodeCounts(block) : decodeValues(block);
+        if (writer) {
+            writer->writeRecord(counts ? countsRecord(command, targetTurbine, reading)
+                                       : valuesRecord(command, targetTurbine, reading));
+        } else if (counts) {
+            printCounts(reading, format);
+        } else {
+            printValues(reading, format);
+        }
         return CommandOutcome::Done;
     }
     const ExchangeResult result = ask(ByteView(sub), kMessageCycles);
-    if (!result) return exchangeFailed(result);
-    std::printf("+ %s\n", textReplyDecoder().line());
+    if (!result) return exchangeFailed(result, writer, "anem");
+    if (writer) {
+        writer->writeRecord(
+            {"anem",
+             targetTurbine,
+             {{"message", std::string(sub)}, {"answer", std::string(textReplyDecoder().line())}}});
+    } else {
+        std::printf("+ %s\n", textReplyDecoder().line());
+    }
     return CommandOutcome::Done;
 }
 

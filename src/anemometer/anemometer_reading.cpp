@@ -102,3 +102,45 @@ void printValues(const AnemometerReading& reading, char format) {
     }
     std::printf("]\n");
 }
+
+namespace {
+
+Record readingRecord(const char* command, uint32_t turbine, const AnemometerReading& reading,
+                     const char* listName, RecordEntries list) {
+    Record record{command, turbine, {}};
+    if (reading.complete) {
+        record.fields.push_back({"sample_count", static_cast<int64_t>(reading.sampleCount)});
+        record.fields.push_back({"time_s", static_cast<int64_t>(reading.timeSeconds)});
+    } else {
+        record.fields.push_back({"sample_count", nullptr});
+        record.fields.push_back({"time_s", nullptr});
+    }
+    record.fields.push_back({listName, std::move(list)});
+    return record;
+}
+
+}  // namespace
+
+Record countsRecord(const char* command, uint32_t turbine, const AnemometerReading& reading) {
+    RecordEntries samples;
+    if (reading.complete) {
+        ByteReader reader(reading.data);
+        while (reader.remaining() >= 2)
+            samples.push_back({{"count", static_cast<int64_t>(reader.readWord16())}});
+    }
+    return readingRecord(command, turbine, reading, "samples", std::move(samples));
+}
+
+Record valuesRecord(const char* command, uint32_t turbine, const AnemometerReading& reading) {
+    RecordEntries items;
+    if (reading.complete) {
+        ByteReader reader(reading.data);
+        while (reader.remaining() >= 4) {
+            const int64_t value = reader.readWord16();
+            const int64_t a = reader.readByte();
+            const int64_t b = reader.readByte();
+            items.push_back({{"value_raw", value}, {"a", a}, {"b", b}});
+        }
+    }
+    return readingRecord(command, turbine, reading, "items", std::move(items));
+}

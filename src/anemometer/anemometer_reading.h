@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/byte_view.h"
+#include "core/record.h"
 
 // One decoded anemometer record, counts or values.
 struct AnemometerReading {
@@ -20,3 +21,12 @@ AnemometerReading decodeValues(const ByteView& block);
 // Readable form, or the one-line "+OK" form when format is 'm' or 'M'.
 void printCounts(const AnemometerReading& reading, char format);
 void printValues(const AnemometerReading& reading, char format);
+
+// The same readings as records (--json): sample_count, time_s (the
+// anemometer's clock, s), then `samples`, one {count} per whole 16-bit sample
+// (counts), or `items`, one {value_raw, a, b} per whole 4-byte item (values).
+// The anemometer does not say the unit of its numbers, so they are written as
+// they come.  A block too short for its fixed fields gives nulls and an empty
+// list, as its text form prints no numbers.
+Record countsRecord(const char* command, uint32_t turbine, const AnemometerReading& reading);
+Record valuesRecord(const char* command, uint32_t turbine, const AnemometerReading& reading);

@@ -1,19 +1,21 @@
 #include "firmware/boot_subcommands.h"
-#include "firmware/subcommand_table.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "cli/command_word.h"
+#include "cli/record_writer.h"
 #include "core/firmware_constants.h"
 #include "core/interrupt.h"
 #include "core/settings.h"
 #include "firmware/application_info.h"
+#include "firmware/boot_records.h"
 #include "firmware/boot_requests.h"
 #include "firmware/coff_image.h"
 #include "firmware/console_programming_listener.h"
 #include "firmware/image_programmer.h"
+#include "firmware/subcommand_table.h"
 #include "protocol/packet_interfaces.h"
 
 namespace {
@@ -55,18 +57,37 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
+// The outcome of a word that got its answer: under --json its record
+// (command, the target turbine, fields), else its text.
+template <typename Print>
+CommandOutcome answered(const char* command, NamedValues fields, Print&& print) {
+    if (RecordWriter* writer = chosenRecordWriter()) {
+        writer->writeRecord({command, targetTurbine, std::move(fields)});
+    } else {
+        print();
+    }
+    return done();
+}
+
+CommandOutcome failed(const ExchangeResult& result, const char* command) {
+    return exchangeFailed(result, chosenRecordWriter(), command);
+}
+
+// The answer's words as a record field, constants by name.
+NamedValues replyWords() {
+    return {{"words", answerWords(packetDecoder().payload())}};
+}
+
 CommandOutcome enter(CommandArgs&) {
     const ExchangeResult result = bootEnter();
-    if (!result) return exchangeFailed(result);
-    std::printf("+ entered\n");
-    return done();
+    if (!result) return failed(result, "boot enter");
+    return answered("boot enter", {}, [] { std::printf("+ entered\n"); });
 }
 
 CommandOutcome exitBootloader(CommandArgs&) {
     const ExchangeResult result = bootExit();
-    if (!result) return exchangeFailed(result);
-    std::printf("+ exit\n");
-    return done();
+    if (!result) return failed(result, "boot exit");
+    return answered("boot exit", {}, [] { std::printf("+ exit\n"); });
 }
 
 // "reset <n>" with n not 0 fires the reset once and does not wait: the
@@ -74,52 +95,65 @@ CommandOutcome exitBootloader(CommandArgs&) {
 CommandOutcome reset(CommandArgs& args) {
     if (intArgument(args, 0) != 0) {
         const ExchangeResult result = bootReset(false);
-        std::printf("|reset");
-        return result ? done() : exchangeFailed(result);
+        if (!result) {
+            if (!chosenRecordWriter()) std::printf("|reset");
+            return failed(result, "boot reset");
+        }
+        return answered("boot reset", {{"waited", false}, {"words", RecordEntries{}}},
+                        [] { std::printf("|reset"); });
     }
     const ExchangeResult result = bootReset(true);
-    if (!result) return exchangeFailed(result);
-    std::printf("+ reset ");
-    printReplyBytes();
-    return done();
+    if (!result) return failed(result, "boot reset");
+    NamedValues fields = replyWords();
+    fields.insert(fields.begin(), {"waited", true});
+    return answered("boot reset", std::move(fields), [] {
+        std::printf("+ reset ");
+        printReplyBytes();
+    });
 }
 
 CommandOutcome halt(CommandArgs&) {
     const ExchangeResult result = bootHalt();
-    if (!result) return exchangeFailed(result);
-    std::printf("+ halted ");
-    printReplyBytes();
-    return done();
+    if (!result) return failed(result, "boot halt");
+    return answered("boot halt", replyWords(), [] {
+        std::printf("+ halted ");
+        printReplyBytes();
+    });
 }
 
-// A state word of 0 is printed as nothing, as it always was.
-CommandOutcome printQuery(const BootQueryAnswer& answer, const char* heading) {
-    if (!answer.result) return exchangeFailed(answer.result);
-    if (answer.word == 0) return done();
-    std::printf("%s", heading);
-    printReplyWords();
-    return done();
+// A state word of 0 is printed as nothing, as it always was; its record is
+// written all the same.
+CommandOutcome printQuery(const BootQueryAnswer& answer, const char* command, const char* heading) {
+    if (!answer.result) return failed(answer.result, command);
+    return answered(command, replyWords(), [&] {
+        if (answer.word == 0) return;
+        std::printf("%s", heading);
+        printReplyWords();
+    });
 }
 
 CommandOutcome status(CommandArgs&) {
-    return printQuery(bootStatus(), "+ boot stat ");
+    return printQuery(bootStatus(), "boot stat", "+ boot stat ");
 }
 
 CommandOutcome check(CommandArgs&) {
-    return printQuery(bootCheck(), "+ boot chek ");
+    return printQuery(bootCheck(), "boot check", "+ boot chek ");
 }
 
 CommandOutcome clearApp(CommandArgs&) {
     const ExchangeResult result = bootClearApp();
-    if (!result) return exchangeFailed(result);
-    std::printf("+ bool clear app\n");
-    return done();
+    if (!result) return failed(result, "boot clear");
+    return answered("boot clear", {}, [] { std::printf("+ bool clear app\n"); });
 }
 
-CommandOutcome printPageCrc(const ExchangeResult& result, int32_t crc) {
-    if (!result) return exchangeFailed(result);
-    std::printf(" + crc ( %04x ) : %d\n", crc, crc);
-    return done();
+CommandOutcome printPageCrc(const char* command, const ExchangeResult& result, int32_t first,
+                            int32_t pages, int32_t crc) {
+    if (!result) return failed(result, command);
+    return answered(command,
+                    {{"first_page", static_cast<int64_t>(first)},
+                     {"pages", static_cast<int64_t>(pages)},
+                     {"crc", static_cast<int64_t>(crc)}},
+                    [&] { std::printf(" + crc ( %04x ) : %d\n", crc, crc); });
 }
 
 CommandOutcome pageCrc(CommandArgs& args) {
@@ -127,7 +161,7 @@ CommandOutcome pageCrc(CommandArgs& args) {
     if (pages == 0) return commandNotUnderstood("boot crc needs a page count");
     int32_t crc = -1;
     const ExchangeResult result = bootPageCrc(static_cast<uint32_t>(pages), crc);
-    return printPageCrc(result, crc);
+    return printPageCrc("boot crc", result, 0, pages, crc);
 }
 
 CommandOutcome pageCrcFrom(CommandArgs& args) {
@@ -137,15 +171,16 @@ CommandOutcome pageCrcFrom(CommandArgs& args) {
     int32_t crc = -1;
     const ExchangeResult result =
         bootPageCrc(static_cast<uint32_t>(first), static_cast<uint32_t>(pages), crc);
-    return printPageCrc(result, crc);
+    return printPageCrc("boot crce", result, first, pages, crc);
 }
 
 CommandOutcome init(CommandArgs&) {
     const ExchangeResult result = bootInit();
-    if (!result) return exchangeFailed(result);
-    std::printf("+ init\n");
-    printReplyWords();
-    return done();
+    if (!result) return failed(result, "boot init");
+    return answered("boot init", replyWords(), [] {
+        std::printf("+ init\n");
+        printReplyWords();
+    });
 }
 
 CommandOutcome help(CommandArgs&) {
@@ -186,11 +221,19 @@ CommandOutcome sendCoffFile(CommandArgs& args) {
     ConsoleProgrammingListener listener;
     ImageProgrammer programmer(*image, listener);
     CommandOutcome outcome = done();
+    RecordWriter* writer = chosenRecordWriter();
     if (programmer.send(static_cast<uint32_t>(chunk))) {
-        std::printf("+ sent %d pages, ( 0x%04x = %d crc)\n",
-                    static_cast<int>(programmer.pagesSent()), programmer.imageCrc(),
-                    programmer.imageCrc());
+        answered("boot coff",
+                 {{"file", std::string(path)},
+                  {"pages_sent", static_cast<int64_t>(programmer.pagesSent())},
+                  {"image_crc", static_cast<int64_t>(programmer.imageCrc())}},
+                 [&] {
+                     std::printf("+ sent %d pages, ( 0x%04x = %d crc)\n",
+                                 static_cast<int>(programmer.pagesSent()), programmer.imageCrc(),
+                                 programmer.imageCrc());
+                 });
     } else if (interrupted()) {
+        if (writer) writer->writeFailure({"boot coff", targetTurbine, "interrupted"});
         std::fflush(stdout);
         const std::string turbine = turbineText();
         std::fprintf(stderr,
@@ -205,9 +248,11 @@ CommandOutcome sendCoffFile(CommandArgs& args) {
                              std::to_string(programmer.pagesTotal());
         const std::string why = exchangeFailureReason(programmer.failure());
         if (!why.empty()) reason += ": " + why;
-        outcome = commandFailed(reason + "; " + turbineText() +
-                                " may be left in its bootloader (write the image again, or "
-                                "leave with 'boot exit')");
+        reason += "; " + turbineText() +
+                  " may be left in its bootloader (write the image again, or leave with 'boot "
+                  "exit')";
+        if (writer) writer->writeFailure({"boot coff", targetTurbine, reason});
+        outcome = commandFailed(reason);
     }
     image->close();
     return outcome;
@@ -236,9 +281,12 @@ CommandOutcome programInfo(CommandArgs& args) {
     const ExchangeResult result =
         bootProgramInfo(static_cast<uint32_t>(info.pages), static_cast<uint32_t>(info.crc),
                         static_cast<uint32_t>(info.version));
-    if (!result) return exchangeFailed(result);
-    std::printf("! programmed\n");
-    return done();
+    if (!result) return failed(result, "boot prog");
+    return answered("boot prog",
+                    {{"pages", static_cast<int64_t>(info.pages)},
+                     {"crc", static_cast<int64_t>(info.crc)},
+                     {"version", static_cast<int64_t>(info.version)}},
+                    [] { std::printf("! programmed\n"); });
 }
 
 CommandOutcome preset(CommandArgs& args) {
@@ -247,9 +295,17 @@ CommandOutcome preset(CommandArgs& args) {
     const PresetResult result =
         presetApplicationInfo(static_cast<uint32_t>(info.pages), static_cast<uint32_t>(info.crc),
                               static_cast<uint32_t>(info.version));
-    if (!result.recorded()) return commandFailed("boot preset: " + result.failure);
-    std::printf("! preset recorded\n");
-    return done();
+    if (!result.recorded()) {
+        const std::string reason = "boot preset: " + result.failure;
+        if (RecordWriter* writer = chosenRecordWriter())
+            writer->writeFailure({"boot preset", targetTurbine, reason});
+        return commandFailed(reason);
+    }
+    return answered("boot preset",
+                    {{"pages", static_cast<int64_t>(info.pages)},
+                     {"crc", static_cast<int64_t>(info.crc)},
+                     {"version", static_cast<int64_t>(info.version)}},
+                    [] { std::printf("! preset recorded\n"); });
 }
 
 // Words of four letters or more are compared by their first four, so

@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "cli/command_word.h"
+#include "cli/record_writer.h"
 #include "core/byte_reader.h"
+#include "core/settings.h"
 #include "firmware/boot_subcommands.h"
-#include "firmware/subcommand_table.h"
 #include "firmware/buffer_requests.h"
 #include "firmware/buffer_self_test.h"
+#include "firmware/subcommand_table.h"
 #include "protocol/packet_interfaces.h"
 
 namespace {
@@ -19,13 +21,29 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
+// Under --json the word's record (command, the target turbine, fields) in
+// place of its text.
+template <typename Print>
+CommandOutcome answered(const char* command, NamedValues fields, Print&& print) {
+    if (RecordWriter* writer = chosenRecordWriter()) {
+        writer->writeRecord({command, targetTurbine, std::move(fields)});
+    } else {
+        print();
+    }
+    return done();
+}
+
+CommandOutcome failed(const ExchangeResult& result, const char* command) {
+    return exchangeFailed(result, chosenRecordWriter(), command);
+}
+
 CommandOutcome load(CommandArgs& args) {
     int32_t page = 0;
     if (!args.getInt(page)) return commandNotUnderstood("buffer load needs a page number");
     const ExchangeResult result = bufferLoad(static_cast<uint32_t>(page) & 0xFFFF);
-    if (!result) return exchangeFailed(result);
-    std::printf("+ page %d loaded to buffer\n", page);
-    return done();
+    if (!result) return failed(result, "buffer load");
+    return answered("buffer load", {{"page", static_cast<int64_t>(page)}},
+                    [&] { std::printf("+ page %d loaded to buffer\n", page); });
 }
 
 CommandOutcome store(CommandArgs& args) {
@@ -35,9 +53,10 @@ CommandOutcome store(CommandArgs& args) {
         return commandNotUnderstood("buffer stor needs a page number and a CRC");
     const ExchangeResult result =
         bufferStore(static_cast<uint32_t>(page) & 0xFFFF, static_cast<uint32_t>(crc));
-    if (!result) return exchangeFailed(result);
-    std::printf("+ page %d recorded\n", page);
-    return done();
+    if (!result) return failed(result, "buffer stor");
+    return answered("buffer stor",
+                    {{"page", static_cast<int64_t>(page)}, {"crc", static_cast<int64_t>(crc)}},
+                    [&] { std::printf("+ page %d recorded\n", page); });
 }
 
 // Reads `length` at `offset` and prints the answer's two words; Done only
@@ -102,9 +121,11 @@ CommandOutcome write(CommandArgs& args) {
     }
     const ExchangeResult result = bufferWrite(
         static_cast<uint32_t>(offset), ByteView(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    if (!result) return exchangeFailed(result);
-    std::printf("+ wrote %d bytes\n", static_cast<int>(bytes.size()));
-    return done();
+    if (!result) return failed(result, "buffer write");
+    return answered(
+        "buffer write",
+        {{"offset", static_cast<int64_t>(offset)}, {"bytes", static_cast<int64_t>(bytes.size())}},
+        [&] { std::printf("+ wrote %d bytes\n", static_cast<int>(bytes.size())); });
 }
 
 CommandOutcome fill(CommandArgs& args) {
@@ -115,17 +136,20 @@ CommandOutcome fill(CommandArgs& args) {
     const ExchangeResult result =
         bufferFill(static_cast<uint32_t>(offset), static_cast<uint32_t>(length),
                    static_cast<uint32_t>(pattern));
-    if (!result) return exchangeFailed(result);
-    std::printf("+ fill (%04x)\n", static_cast<unsigned>(pattern));
-    return done();
+    if (!result) return failed(result, "buffer fill");
+    return answered("buffer fill",
+                    {{"pattern", static_cast<int64_t>(pattern)},
+                     {"length", static_cast<int64_t>(length)},
+                     {"offset", static_cast<int64_t>(offset)}},
+                    [&] { std::printf("+ fill (%04x)\n", static_cast<unsigned>(pattern)); });
 }
 
 CommandOutcome crc(CommandArgs&) {
     int32_t value = -1;
     const ExchangeResult result = bufferCrc(value);
-    if (!result) return exchangeFailed(result);
-    std::printf("+ buffer crc (%04x) %d\n", value, value);
-    return done();
+    if (!result) return failed(result, "buffer crc");
+    return answered("buffer crc", {{"crc", static_cast<int64_t>(value)}},
+                    [&] { std::printf("+ buffer crc (%04x) %d\n", value, value); });
 }
 
 // A negative length has nothing to test, like 0.

@@ -2,11 +2,17 @@
 
 #include "link/link.h"
 #include "link/radio_configuration.h"
+#include "link/radio_records.h"
 #include "link/tx_frame.h"
 
 bool NodePrinter::onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t networkAddress,
                          const char* name, uint32_t deviceType) {
     ++nodeCount;
+    if (records) {
+        records->writeRecord(
+            nodeRecord("zb ls", serialHigh, serialLow, networkAddress, name, deviceType));
+        return true;
+    }
     std::printf("# %08x-%08x (%04x) '%s' 0x%04x\n", serialHigh, serialLow, networkAddress, name,
                 deviceType);
     return true;

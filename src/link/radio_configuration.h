@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "cli/command_args.h"
+#include "cli/record_writer.h"
 #include "core/byte_buffer.h"
 #include "core/byte_reader.h"
 #include "link/api_frame_dispatcher.h"
@@ -29,12 +30,14 @@ class RemoteAtChannel : public AtChannel {
     bool send(const ByteView& command) override;
 };
 
-// Prints node records as "# ..." lines and counts them.
+// Prints node records as "# ..." lines and counts them; with a record writer
+// (--json) each node is a "zb ls" record instead.
 class NodePrinter : public NodeListener {
   public:
     bool onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t networkAddress, const char* name,
                 uint32_t deviceType) override;
     uint32_t nodeCount = 0;
+    RecordWriter* records = nullptr;
 };
 
 bool targetIsSet();

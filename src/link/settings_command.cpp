@@ -11,6 +11,7 @@
 #include "cli/command_interpreter.h"
 #include "cli/command_source.h"
 #include "cli/command_word.h"
+#include "cli/record_writer.h"
 #include "core/interrupt.h"
 #include "core/settings.h"
 #include "link/connection.h"
@@ -40,6 +41,18 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
+// A setting taken: its line, or under --json its record {setting, value}.
+template <typename Print>
+CommandOutcome settingTaken(const char* setting, int64_t value, Print&& print) {
+    if (RecordWriter* writer = chosenRecordWriter()) {
+        writer->writeRecord(
+            {"set", targetTurbine, {{"setting", std::string(setting)}, {"value", value}}});
+    } else {
+        print();
+    }
+    return done();
+}
+
 CommandOutcome setRetries(CommandArgs& args) {
     int32_t n;
     if (!args.getInt(n)) return commandNotUnderstood("set retry needs a number of attempts");
@@ -51,8 +64,7 @@ CommandOutcome setRetries(CommandArgs& args) {
                                     std::to_string(retries));
     }
     retries = static_cast<uint32_t>(n);
-    std::printf("+ retry to %d\n", n);
-    return done();
+    return settingTaken("retry", n, [&] { std::printf("+ retry to %d\n", n); });
 }
 
 // A time-out of 0 ms (or a negative one, which would read as some 49 days)
@@ -67,16 +79,14 @@ CommandOutcome setTimeout(CommandArgs& args) {
         return CommandOutcome::NotUnderstood;
     }
     timeout = static_cast<uint32_t>(n);
-    std::printf("+ timeout to %d\n", n);
-    return done();
+    return settingTaken("timeout_ms", n, [&] { std::printf("+ timeout to %d\n", n); });
 }
 
 CommandOutcome setTurbine(CommandArgs& args) {
     int32_t n;
     if (!args.getInt(n)) return commandNotUnderstood("set turb needs a turbine number");
     if (!setTargetTurbine(n)) return CommandOutcome::NotUnderstood;
-    std::printf("+ targetting turbine %d\n", n);
-    return done();
+    return settingTaken("turbine", n, [&] { std::printf("+ targetting turbine %d\n", n); });
 }
 
 CommandOutcome setVerbose(CommandArgs& args) {

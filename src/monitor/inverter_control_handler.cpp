@@ -9,6 +9,7 @@
 #include "cli/record_writer.h"
 #include "core/byte_reader.h"
 #include "core/settings.h"
+#include "core/utc_time_text.h"
 #include "monitor/inverter_clock_forms.h"
 #include "monitor/inverter_records.h"
 #include "protocol/exchange_result.h"
@@ -43,6 +44,17 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
+// Under --json the command's record goes out in place of its text.
+template <typename MakeRecord, typename PrintText>
+CommandOutcome answered(RecordWriter* writer, MakeRecord&& record, PrintText&& print) {
+    if (writer) {
+        writer->writeRecord(record());
+    } else {
+        print();
+    }
+    return done();
+}
+
 int32_t intOr(CommandArgs& args, int32_t fallback) {
     int32_t value = 0;
     return args.getInt(value) ? value : fallback;
@@ -54,28 +66,39 @@ InverterReply lastReply() {
 
 // ---- top-level words ------------------------------------------------------
 
+// The text form prints nothing; the record names the new target.
 CommandOutcome targetCommand(CommandArgs& args) {
     int32_t turbine = 0;
     if (!args.getInt(turbine)) {
         fail("no turbine");
         return CommandOutcome::NotUnderstood;
     }
-    return setTargetTurbine(turbine) ? done() : CommandOutcome::NotUnderstood;
+    if (!setTargetTurbine(turbine)) return CommandOutcome::NotUnderstood;
+    if (RecordWriter* writer = chosenRecordWriter())
+        writer->writeRecord({"turb", targetTurbine, {}});
+    return done();
 }
 
 // Level 0 only forgets the security state here; the inverter keeps whatever
 // level it granted until it is asked for another.
 CommandOutcome securityCommand(CommandArgs& args) {
     const int32_t level = intOr(args, 0);
+    RecordWriter* writer = chosenRecordWriter();
+    constexpr const char* kCommand = "secu";
+    const auto granted = [&](uint32_t turbine) {
+        return Record{kCommand, turbine, {{"security_level", static_cast<int64_t>(level)}}};
+    };
     if (level == 0) {
         securityState = SecurityState{};
-        std::printf(" - security off\n");
-        return done();
+        return answered(
+            writer, [&] { return granted(targetTurbine); },
+            [] { std::printf(" - security off\n"); });
     }
     const ExchangeResult result = setSecurityLevel(static_cast<uint32_t>(level));
-    if (!result) return fail("error setting security level", result);
-    std::printf(" - security at level %d\n", level);
-    return done();
+    if (!result) return fail("error setting security level", result, writer, kCommand);
+    return answered(
+        writer, [&] { return granted(lastReply().address); },
+        [&] { std::printf(" - security at level %d\n", level); });
 }
 
 CommandOutcome siteKeyCommand(CommandArgs& args) {
@@ -88,19 +111,30 @@ CommandOutcome siteKeyCommand(CommandArgs& args) {
         fail("?huh");
         return CommandOutcome::NotUnderstood;
     }
+    RecordWriter* writer = chosenRecordWriter();
     const ExchangeResult result = resetSiteKey();
-    if (!result) return fail("reseting site key", result);
-    std::printf("+ok\n");
-    return done();
+    if (!result) return fail("reseting site key", result, writer, "key");
+    return answered(
+        writer,
+        [&] {
+            return Record{"key", lastReply().address, {}};
+        },
+        [] { std::printf("+ok\n"); });
 }
 
 // "+" or "1" enables; anything else, also nothing, disables.
 CommandOutcome enableCommand(CommandArgs& args) {
     const char c = args.peek();
-    const ExchangeResult result = enableTurbine(c == '+' || c == '1');
-    if (!result) return fail("unable to control turbine", result);
-    std::printf("+ok\n");
-    return done();
+    const bool enable = c == '+' || c == '1';
+    RecordWriter* writer = chosenRecordWriter();
+    const ExchangeResult result = enableTurbine(enable);
+    if (!result) return fail("unable to control turbine", result, writer, "ena");
+    return answered(
+        writer,
+        [&] {
+            return Record{"ena", lastReply().address, {{"enabled", enable}}};
+        },
+        [] { std::printf("+ok\n"); });
 }
 
 // ---- inv sub-words ----------------------------------------------------------
@@ -111,12 +145,9 @@ CommandOutcome withInfo(const char* command, void (*print)(const InverterReply&)
     RecordWriter* writer = chosenRecordWriter();
     const ExchangeResult result = readInverterInfo();
     if (!result) return fail("error retrieving event", result, writer, command);
-    if (writer) {
-        writer->writeRecord(record(command, lastReply()));
-        return done();
-    }
-    print(lastReply());
-    return done();
+    const InverterReply reply = lastReply();
+    return answered(
+        writer, [&] { return record(command, reply); }, [&] { print(reply); });
 }
 
 CommandOutcome infoRecord(CommandArgs&) {
@@ -153,13 +184,12 @@ CommandOutcome withClock(const char* command, void (*print)(uint32_t)) {
     uint32_t seconds = 0;
     const ExchangeResult result = readInverterTime(seconds);
     if (!result) return fail("unable to read time", result, writer, command);
-    if (writer) {
-        writer->writeRecord(
-            inverterClockRecord(command, lastReply().address, seconds, std::time(nullptr)));
-        return done();
-    }
-    print(seconds);
-    return done();
+    return answered(
+        writer,
+        [&] {
+            return inverterClockRecord(command, lastReply().address, seconds, std::time(nullptr));
+        },
+        [&] { print(seconds); });
 }
 
 CommandOutcome clockDate(CommandArgs&) {
@@ -176,38 +206,64 @@ CommandOutcome clockDelta(CommandArgs&) {
     });
 }
 
+// The record of a set word: what was sent, and what the inverter said back
+// where its answer says anything.
+Record settingRecord(const char* command, NamedValues fields) {
+    return Record{command, lastReply().address, std::move(fields)};
+}
+
+// A stamp has a date only below 2^31 s, as the inverter's records have.
+RecordValue stampDate(int32_t seconds) {
+    if (seconds < 0) return nullptr;
+    return isoUtcText(seconds);
+}
+
 CommandOutcome setClock(CommandArgs& args) {
     int32_t seconds = 0;
     if (!args.getInt(seconds)) return commandNotUnderstood("inv sdt needs the time in seconds");
+    RecordWriter* writer = chosenRecordWriter();
+    constexpr const char* kCommand = "inv sdt";
     const ExchangeResult result = setInverterTime(seconds);
-    if (!result) return exchangeFailed(result);
-    std::printf("+ set timestamp %d\n", seconds);
-    return done();
+    if (!result) return exchangeFailed(result, writer, kCommand);
+    return answered(
+        writer,
+        [&] {
+            return settingRecord(kCommand, {{"time_utc", stampDate(seconds)},
+                                            {"time_s", static_cast<int64_t>(seconds)}});
+        },
+        [&] { std::printf("+ set timestamp %d\n", seconds); });
 }
 
-CommandOutcome withDayData(const ExchangeResult& result, void (*print)(const InverterReply&)) {
-    if (!result) return fail("error retrieving day data", result);
-    print(lastReply());
-    return done();
+CommandOutcome withDayData(const char* command, const ExchangeResult& result,
+                           void (*print)(const InverterReply&),
+                           Record (*record)(const char*, const InverterReply&)) {
+    RecordWriter* writer = chosenRecordWriter();
+    if (!result) return fail("error retrieving day data", result, writer, command);
+    const InverterReply reply = lastReply();
+    return answered(
+        writer, [&] { return record(command, reply); }, [&] { print(reply); });
 }
 
 CommandOutcome dayRecord(CommandArgs& args) {
-    return withDayData(readDayRecord(intOr(args, 0)), printDataRecord);
+    return withDayData("inv dlog", readDayRecord(intOr(args, 0)), printDataRecord,
+                       loggedDataRecord);
 }
 CommandOutcome dayRecordLine(CommandArgs& args) {
-    return withDayData(readDayRecord(intOr(args, 0)), printDataRecordLine);
+    return withDayData("inv ddm", readDayRecord(intOr(args, 0)), printDataRecordLine,
+                       loggedDataRecord);
 }
 CommandOutcome dataLogRecord(CommandArgs& args) {
-    return withDayData(readDataLogRecord(intOr(args, 0)), printDataRecord);
+    return withDayData("inv dlrn", readDataLogRecord(intOr(args, 0)), printDataRecord,
+                       loggedDataRecord);
 }
 CommandOutcome dataLogInfo(CommandArgs&) {
-    return withDayData(readDataLogInfo(), printDataLogInfo);
+    return withDayData("inv dptr", readDataLogInfo(), printDataLogInfo, dataLogInfoRecord);
 }
 CommandOutcome dataLogTime(CommandArgs&) {
-    return withDayData(readDataLogInfo(), printDataLogTime);
+    return withDayData("inv dts", readDataLogInfo(), printDataLogTime, dataLogTimeRecord);
 }
 CommandOutcome dataCounts(CommandArgs&) {
-    return withDayData(readDataCounts(), printCountList);
+    return withDayData("inv dpc", readDataCounts(), printCountList, countListRecord);
 }
 
 // Events i to j one request each; j 0 means i alone, i above j reads nothing.
@@ -261,11 +317,9 @@ CommandOutcome singleEvents(CommandArgs& args) {
             }
             return outcome;
         }
-        if (writer) {
-            writer->writeRecord(singleEventRecord(kCommand, lastReply()));
-        } else {
-            printEvent(lastReply());
-        }
+        const InverterReply reply = lastReply();
+        answered(
+            writer, [&] { return singleEventRecord(kCommand, reply); }, [&] { printEvent(reply); });
     }
     return done();
 }
@@ -286,12 +340,10 @@ CommandOutcome eventRange(CommandArgs& args, bool lineForm) {
     const ExchangeResult result =
         readEvents(count, offset < 0 ? 0u : static_cast<uint32_t>(offset));
     if (!result) return fail("error retrieving events", result, writer, command);
-    if (writer) {
-        writer->writeRecord(eventListRecord(command, lastReply()));
-        return done();
-    }
-    printEventList(lastReply(), lineForm);
-    return done();
+    const InverterReply reply = lastReply();
+    return answered(
+        writer, [&] { return eventListRecord(command, reply); },
+        [&] { printEventList(reply, lineForm); });
 }
 CommandOutcome eventRangeReadable(CommandArgs& args) {
     return eventRange(args, false);
@@ -303,13 +355,26 @@ CommandOutcome eventRangeLine(CommandArgs& args) {
 // The reply's first word is the lock state the inverter now reports.
 CommandOutcome turbineLock(CommandArgs& args) {
     const int32_t value = intOr(args, 0);
+    RecordWriter* writer = chosenRecordWriter();
+    constexpr const char* kCommand = "inv lock";
     const ExchangeResult result = setTurbineLock(value);
-    if (!result) return fail("error setting turbine lock\n", result);
+    if (!result) return fail("error setting turbine lock\n", result, writer, kCommand);
     ByteReader reader(lastReply().payload);
-    std::printf("+ set turbine lock %d-> ", value);
-    printField("%d", readField(reader, 2));
-    std::printf("\n");
-    return done();
+    const RecordField reported = readField(reader, 2);
+    return answered(
+        writer,
+        [&] {
+            return settingRecord(
+                kCommand,
+                {{"lock_value", static_cast<int64_t>(value)},
+                 {"lock_state", reported.present ? RecordValue(static_cast<int64_t>(reported.value))
+                                                 : RecordValue(nullptr)}});
+        },
+        [&] {
+            std::printf("+ set turbine lock %d-> ", value);
+            printField("%d", reported);
+            std::printf("\n");
+        });
 }
 
 // Reply: w0 (index of the first value), one word not shown, then the values.
@@ -317,32 +382,36 @@ CommandOutcome icsValues(CommandArgs& args) {
     int32_t first = 0;
     if (!args.getInt(first)) return commandNotUnderstood("inv ics needs the first index");
     const int32_t count = intOr(args, 1);
+    RecordWriter* writer = chosenRecordWriter();
+    constexpr const char* kCommand = "inv ics";
     const ExchangeResult result = readIcs(first, static_cast<uint32_t>(count));
-    if (!result) return exchangeFailed(result);
-    ByteReader reader(lastReply().payload);
-    if (reader.remaining() < 2) {
+    if (!result) return exchangeFailed(result, writer, kCommand);
+    const InverterReply reply = lastReply();
+    if (reply.payload.length < 2) {
+        if (writer) return exchangeFailed(tooShort(result, 2), writer, kCommand);
         std::printf("- no data\n");
         return exchangeFailed(tooShort(result, 2));
     }
-    int index = reader.readWord16();
-    std::printf("+ %d::\n", index);
-    reader.skip(2);
-    while (reader.remaining() >= 2) {
-        const uint16_t w = reader.readWord16();
-        std::printf("\t%2d: %5d ( 0x%04x)\n", index++, w, w);
-    }
-    return done();
+    return answered(
+        writer, [&] { return icsRecord(kCommand, reply); }, [&] { printIcsValues(reply); });
 }
 
+// The answer confirms the set value; it carries nothing to show.
 CommandOutcome setValue(CommandArgs& args, int field, const char* word, const char* form) {
     int32_t value = 0;
     if (!args.getInt(value)) {
         return commandNotUnderstood(std::string("inv ") + word + " needs a value");
     }
+    RecordWriter* writer = chosenRecordWriter();
+    const std::string command = std::string("inv ") + word;
     const ExchangeResult result = setControlValue(field, value);
-    if (!result) return exchangeFailed(result);
-    std::printf(form, value);
-    return done();
+    if (!result) return exchangeFailed(result, writer, command.c_str());
+    return answered(
+        writer,
+        [&] {
+            return settingRecord(command.c_str(), {{"value", static_cast<int64_t>(value)}});
+        },
+        [&] { std::printf(form, value); });
 }
 
 CommandOutcome powerValue(CommandArgs& args) {
@@ -363,12 +432,9 @@ CommandOutcome withRipple(const char* command, void (*print)(const InverterReply
         std::printf("error retrieving VIN ripple\n");
         return exchangeFailed(result);
     }
-    if (writer) {
-        writer->writeRecord(rippleRecord(command, lastReply()));
-        return done();
-    }
-    print(lastReply());
-    return done();
+    const InverterReply reply = lastReply();
+    return answered(
+        writer, [&] { return rippleRecord(command, reply); }, [&] { print(reply); });
 }
 CommandOutcome ripple(CommandArgs&) {
     return withRipple("inv ripple", printRipple);
@@ -381,10 +447,17 @@ CommandOutcome rippleLine(CommandArgs&) {
 CommandOutcome stall(CommandArgs& args) {
     int32_t value = 0;
     if (!args.getInt(value)) return commandNotUnderstood("inv stall needs 0 or 1");
+    RecordWriter* writer = chosenRecordWriter();
+    constexpr const char* kCommand = "inv stall";
     const ExchangeResult result = setStall(value);
-    if (!result) return fail("error setting stall\n", result);
-    std::printf("+ set %sstall\n", value != 0 ? "no" : "");
-    return done();
+    if (!result) return fail("error setting stall\n", result, writer, kCommand);
+    return answered(
+        writer,
+        [&] {
+            return settingRecord(kCommand,
+                                 {{"value", static_cast<int64_t>(value)}, {"stalled", value == 0}});
+        },
+        [&] { std::printf("+ set %sstall\n", value != 0 ? "no" : ""); });
 }
 
 CommandOutcome help(CommandArgs&) {

@@ -427,3 +427,89 @@ Record setpointChecksumRecord(const char* command, const InverterReply& reply) {
                   reply.address,
                   {{"setpoint_checksum", static_cast<int64_t>(setpointChecksum(info))}}};
 }
+
+namespace {
+
+// The descriptor fields after its stamp, by the names a record gives them.
+// period, length and header_length carry the numbers as they are: the
+// descriptor does not say their units.
+const char* const kDataLogInfoNames[] = {
+    "log_number", "records", "period_raw", "length_raw", "header_length_raw",
+    "avg",        "minmax",  "statuses",   "error_flag", "flash_type"};
+const char* const kTotalFieldNames[] = {"energy_total_wh", "energy_day_wh", "turbine_run_s",
+                                        "grid_good_s",     "rpm_sum",       "samples"};
+
+void addStamp(NamedValues& out, const char* utcName, const char* secondsName,
+              const RecordField& stamp) {
+    out.push_back({utcName, dateValue(stamp)});
+    out.push_back({secondsName, numberValue(stamp)});
+}
+
+}  // namespace
+
+Record dataLogInfoRecord(const char* command, const InverterReply& reply) {
+    ByteReader reader(reply.payload);
+    RecordField fields[11];
+    readRecord(reader, kDataLogInfoWidths, fields);
+    Record record{command, reply.address, {}};
+    addStamp(record.fields, "time_utc", "time_s", fields[0]);
+    for (int i = 0; i < 10; ++i)
+        record.fields.push_back({kDataLogInfoNames[i], numberValue(fields[1 + i])});
+    return record;
+}
+
+Record dataLogTimeRecord(const char* command, const InverterReply& reply) {
+    ByteReader reader(reply.payload);
+    Record record{command, reply.address, {}};
+    addStamp(record.fields, "time_utc", "time_s", readField(reader, 4));
+    return record;
+}
+
+Record loggedDataRecord(const char* command, const InverterReply& reply) {
+    ByteReader reader(reply.payload);
+    RecordField f[29];
+    readRecord(reader, kDataRecordWidths, f);
+    Record record{command, reply.address, {}};
+    addStamp(record.fields, "entered_time_utc", "entered_time_s", f[kStampEntered]);
+    addStamp(record.fields, "recorded_time_utc", "recorded_time_s", f[kStampRecorded]);
+    for (int i = 0; i < 6; ++i)
+        record.fields.push_back({kTotalFieldNames[i], numberValue(f[kFirstTotal + i])});
+    RecordEntries logged;
+    for (int i = 0; i < kLoggedQuantities; ++i) {
+        logged.push_back({{"quantity", std::string(kQuantityNames[i])},
+                          {"min_raw", numberValue(f[kFirstMin + i])},
+                          {"max_raw", numberValue(f[kFirstMax + i])}});
+    }
+    record.fields.push_back({"logged", std::move(logged)});
+    record.fields.push_back({"crc", numberValue(f[kRecordCrc])});
+    return record;
+}
+
+Record countListRecord(const char* command, const InverterReply& reply) {
+    ByteReader reader(reply.payload);
+    RecordEntries counts;
+    while (reader.remaining() >= 2)
+        counts.push_back({{"value", static_cast<int64_t>(reader.readWord16())}});
+    return Record{command, reply.address, {{"counts", std::move(counts)}}};
+}
+
+void printIcsValues(const InverterReply& reply) {
+    ByteReader reader(reply.payload);
+    int index = reader.readWord16();
+    std::printf("+ %d::\n", index);
+    reader.skip(2);
+    while (reader.remaining() >= 2) {
+        const uint16_t w = reader.readWord16();
+        std::printf("\t%2d: %5d ( 0x%04x)\n", index++, w, w);
+    }
+}
+
+Record icsRecord(const char* command, const InverterReply& reply) {
+    ByteReader reader(reply.payload);
+    const int64_t first = reader.readWord16();
+    reader.skip(2);
+    RecordEntries values;
+    for (int64_t index = first; reader.remaining() >= 2; ++index)
+        values.push_back({{"index", index}, {"value", static_cast<int64_t>(reader.readWord16())}});
+    return Record{command, reply.address, {{"first_index", first}, {"values", std::move(values)}}};
+}

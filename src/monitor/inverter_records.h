@@ -43,6 +43,27 @@ void printDataRecordLine(const InverterReply& reply);
 // Count list (0x2800): whole 16-bit words; a lone trailing byte is no word.
 void printCountList(const InverterReply& reply);
 
+// The data-log records as records.  Descriptor (`dptr`): time_utc, time_s,
+// log_number, records, period_raw, length_raw, header_length_raw, avg,
+// minmax, statuses, error_flag, flash_type.  Its time alone (`dts`): time_utc,
+// time_s.  Data record (`dlog`, `ddm`, `dlrn`): entered_time_utc,
+// entered_time_s, recorded_time_utc, recorded_time_s, energy_total_wh,
+// energy_day_wh, turbine_run_s, grid_good_s, rpm_sum, samples, then `logged`,
+// one entry {quantity, min_raw, max_raw} per logged quantity by its name in
+// the text forms, then crc.  Count list (`dpc`): `counts`, one entry {value}
+// per whole word.  A field the reply does not hold is null.
+Record dataLogInfoRecord(const char* command, const InverterReply& reply);
+Record dataLogTimeRecord(const char* command, const InverterReply& reply);
+Record loggedDataRecord(const char* command, const InverterReply& reply);
+Record countListRecord(const char* command, const InverterReply& reply);
+
+// Internal controller state words (0x5004): w0, the index of the first value,
+// one word not shown, then the values.  The record: first_index, then
+// `values`, one entry {index, value} per whole word.  The caller makes sure
+// the reply holds w0.
+void printIcsValues(const InverterReply& reply);
+Record icsRecord(const char* command, const InverterReply& reply);
+
 // Information record (0x0108).
 constexpr uint32_t kInfoMaxTableCrcs = 9;
 struct InverterInfo {

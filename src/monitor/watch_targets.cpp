@@ -8,10 +8,10 @@
 #include "link/api_frame_dispatcher.h"
 #include "link/node_listener.h"
 #include "link/radio_configuration.h"
+#include "link/radio_records.h"
 
 namespace {
 
-constexpr char kTurbinePrefix[] = "TURBINE-";
 // The wait for the first discovery answer, as zls waits.
 constexpr int kFirstAnswerWaitUnits = 1100;
 // A discovery answer travels like any radio frame and may be lost, so the
@@ -25,7 +25,7 @@ class TurbineCollector : public NodeListener {
     explicit TurbineCollector(std::vector<WatchedTurbine>& out) : out(out) {}
     bool onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t networkAddress,
                 const char* name, uint32_t) override {
-        const uint32_t number = turbineNumberOfNode(name);
+        const uint32_t number = nodeTurbineNumber(name);
         if (number == 0) return true;
         for (const WatchedTurbine& known : out)
             if (known.number == number) return true;
@@ -47,16 +47,6 @@ class TurbineCollector : public NodeListener {
 };
 
 }  // namespace
-
-uint32_t turbineNumberOfNode(const char* name) {
-    const size_t prefix = sizeof kTurbinePrefix - 1;
-    if (std::strncmp(name, kTurbinePrefix, prefix) != 0) return 0;
-    const char* digits = name + prefix;
-    if (*digits < '1' || *digits > '9' || std::strlen(digits) > 7) return 0;
-    char* end = nullptr;
-    const unsigned long number = std::strtoul(digits, &end, 10);
-    return *end == 0 ? static_cast<uint32_t>(number) : 0;
-}
 
 bool discoverTurbines(std::vector<WatchedTurbine>& out) {
     ApiFrameDispatcher& dispatcher = apiFrameDispatcher();

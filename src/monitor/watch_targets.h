@@ -13,10 +13,6 @@ struct WatchedTurbine {
     RadioAddress radio;   // the module's 64-bit and network address
 };
 
-// The turbine number of a node identifier "TURBINE-k" (k from 1), or 0 for
-// any other node (the workstation, the anemometer, a foreign name).
-uint32_t turbineNumberOfNode(const char* name);
-
 // Runs node discovery (at least twice, since an answer may be lost) and
 // returns the turbines that answered any round, by number, each number once.
 // False when the local radio module did not take the first request.

@@ -5,9 +5,12 @@
 
 #include "cli/command_args.h"
 #include "cli/command_word.h"
+#include "cli/record_writer.h"
 #include "core/byte_buffer.h"
+#include "core/settings.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/radio_address.h"
+#include "link/radio_records.h"
 #include "link/tx_frame.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
@@ -92,13 +95,31 @@ CommandOutcome RadioCommand::subCommand(CommandArgs& args) {
 
 namespace {
 
-CommandOutcome atAnswered(bool answered, const char* command, const char* module) {
-    if (answered) {
-        printLastFrame(apiFrameDispatcher());
+// A failure without an exchange result: its reason on standard error and,
+// under --json, as the command's failure record.
+CommandOutcome radioFailed(const char* record, const std::string& reason) {
+    if (RecordWriter* writer = chosenRecordWriter())
+        writer->writeFailure({record, targetTurbine, reason});
+    return commandFailed(reason);
+}
+
+// `record` names the command in a record: "zb at" for zbat, "zb rat" for zat.
+// Under --json an AT answer (API 0x88, 0x97) is the record; any other last
+// frame still prints as text.
+CommandOutcome atAnswered(bool answered, const char* command, const char* module,
+                          const char* record) {
+    if (!answered) {
+        return radioFailed(
+            record, std::string("no answer from the ") + module + " radio module to AT " + command);
+    }
+    const ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    RecordWriter* writer = chosenRecordWriter();
+    if (writer && (dispatcher.lastApiId == 0x88 || dispatcher.lastApiId == 0x97)) {
+        writer->writeRecord(atAnswerRecord(record, targetTurbine, module, dispatcher.lastFrame()));
         return CommandOutcome::Done;
     }
-    return commandFailed(std::string("no answer from the ") + module + " radio module to AT " +
-                         command);
+    printLastFrame(dispatcher);
+    return CommandOutcome::Done;
 }
 
 }  // namespace
@@ -113,7 +134,7 @@ CommandOutcome RadioCommand::localAt(CommandArgs& args) {
     ByteBuffer payload;
     bool ok = commandWithParameter(command, args, payload) ? channel.send(payload.view())
                                                            : channel.sendText(command);
-    return atAnswered(ok, command, "local");
+    return atAnswered(ok, command, "local", "zb at");
 }
 
 CommandOutcome RadioCommand::localAtQuery(CommandArgs& args) {
@@ -121,13 +142,13 @@ CommandOutcome RadioCommand::localAtQuery(CommandArgs& args) {
     if (!args.getWord(command, sizeof command, false))
         return commandNotUnderstood("zb atq needs an AT command");
     LocalAtChannel channel;
-    return atAnswered(channel.sendText(command), command, "local");
+    return atAnswered(channel.sendText(command), command, "local", "zb atq");
 }
 
 CommandOutcome RadioCommand::remoteAt(CommandArgs& args) {
     if (!targetIsSet()) {
-        std::printf("- remote target unset\n");
-        return commandFailed("no radio target is set for a remote AT command (-z or ztar)");
+        if (!chosenRecordWriter()) std::printf("- remote target unset\n");
+        return radioFailed("zb rat", "no radio target is set for a remote AT command (-z or ztar)");
     }
     char command[kWordSize];
     if (!args.getWord(command, sizeof command, false)) {
@@ -137,18 +158,22 @@ CommandOutcome RadioCommand::remoteAt(CommandArgs& args) {
     RemoteAtChannel channel;
     ByteBuffer payload;
     if (!commandWithParameter(command, args, payload)) payload.appendString(command);
-    return atAnswered(channel.send(payload.view()), command, "target");
+    return atAnswered(channel.send(payload.view()), command, "target", "zb rat");
 }
 
-// Each node is printed by onNode as its record arrives, before the count.
+// Each node is printed by onNode as its record arrives, before the count;
+// under --json each node is a record and there is no count.
 CommandOutcome RadioCommand::listNodes(CommandArgs&) {
     ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    RecordWriter* writer = chosenRecordWriter();
     nodeCount = 0;
+    records = writer;
     dispatcher.listener = this;
     if (discoverNodes(1100) < 0) {
-        std::printf("- list fault\n");
-        return commandFailed("node discovery failed: the local radio module did not answer");
+        if (!writer) std::printf("- list fault\n");
+        return radioFailed("zb ls", "node discovery failed: the local radio module did not answer");
     }
+    if (writer) return CommandOutcome::Done;
     std::printf("+ found %d\n", static_cast<int>(nodeCount));
     printLastFrame(dispatcher);
     return CommandOutcome::Done;

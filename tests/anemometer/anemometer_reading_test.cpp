@@ -86,4 +86,32 @@ TEST(AnemometerReading, FragmentsAreLeftOutAndShortBlocksAreReported) {
     }
 }
 
+// The records hold the numbers of the text forms: whole samples and items only,
+// and for a block too short for its fixed fields nulls and no entries.
+TEST(AnemometerRecords, WholeSamplesAndItemsAndNullsForAShortBlock) {
+    auto counts = bytes("0a 00 01 00 02 00 03 00 00 00 05 00");
+    EXPECT_EQ(countsRecord("anem count", 3, decodeCounts(viewOf(counts))).fields,
+              (NamedValues{{"sample_count", int64_t{10}},
+                           {"time_s", int64_t{10}},
+                           {"samples", RecordEntries{{{"count", int64_t{1}}},
+                                                     {{"count", int64_t{2}}},
+                                                     {{"count", int64_t{3}}}}}}));
+
+    auto partial = bytes("01 00 03 00 64 00 34 02 ab 07 0b 00");
+    EXPECT_EQ(valuesRecord("anem vals", 3, decodeValues(viewOf(partial))).fields,
+              (NamedValues{{"sample_count", int64_t{1}},
+                           {"time_s", int64_t{(100 + 3 * 43200) * 2}},
+                           {"items", RecordEntries{{{"value_raw", int64_t{564}},
+                                                    {"a", int64_t{0xab}},
+                                                    {"b", int64_t{7}}}}}}));
+
+    auto cut = bytes("05 00 01 00 02");
+    EXPECT_EQ(countsRecord("anem count", 3, decodeCounts(viewOf(cut))).fields,
+              (NamedValues{
+                  {"sample_count", nullptr}, {"time_s", nullptr}, {"samples", RecordEntries{}}}));
+    EXPECT_EQ(
+        valuesRecord("anem vals", 3, decodeValues(viewOf(cut))).fields,
+        (NamedValues{{"sample_count", nullptr}, {"time_s", nullptr}, {"items", RecordEntries{}}}));
+}
+
 }  // namespace

@@ -359,3 +359,86 @@ TEST(InverterInfoRecords, CutShortGivesNullsNotMadeUpValues) {
     EXPECT_EQ(inverterVersionsRecord("inv ver", cut, VersionForm::ApplicationAndBootloader).fields,
               (NamedValues{{"version", nullptr}, {"bootloader_version", nullptr}}));
 }
+
+// ---- data-log records as records --------------------------------------------
+
+// The descriptor's numbers in record order, its stamp dated; cut inside the
+// third word, the rest is null rather than zero.
+TEST(InverterDataLogRecords, DescriptorWholeAndCutShort) {
+    RecordBytes r;
+    r.w32(1700000000).w16(2).w16(300).w16(60).w16(74).w16(12).w16(1).w16(1).w16(3).w16(0).w16(2);
+    const NamedValues whole = dataLogInfoRecord("inv dptr", r.reply()).fields;
+    const NamedValues expected = {
+        {"time_utc", std::string("2023-11-14T22:13:20Z")},
+        {"time_s", int64_t{1700000000}},
+        {"log_number", int64_t{2}},
+        {"records", int64_t{300}},
+        {"period_raw", int64_t{60}},
+        {"length_raw", int64_t{74}},
+        {"header_length_raw", int64_t{12}},
+        {"avg", int64_t{1}},
+        {"minmax", int64_t{1}},
+        {"statuses", int64_t{3}},
+        {"error_flag", int64_t{0}},
+        {"flash_type", int64_t{2}},
+    };
+    EXPECT_EQ(whole, expected);
+    EXPECT_EQ(dataLogTimeRecord("inv dts", r.reply()).fields,
+              (NamedValues{expected[0], expected[1]}));
+
+    const NamedValues cut = dataLogInfoRecord("inv dptr", r.cut(7).reply()).fields;
+    EXPECT_EQ(cut[2], (NamedValue{"log_number", int64_t{2}}));
+    EXPECT_EQ(cut[3], (NamedValue{"records", nullptr}));
+    EXPECT_EQ(cut.back(), (NamedValue{"flash_type", nullptr}));
+}
+
+// Every total by its unit, each logged quantity's minimum beside its maximum
+// under its text name, the CRC last; a stamp past 2^31 s keeps its seconds
+// and has no date.
+TEST(InverterDataLogRecords, DataRecordPairsMinimumsWithMaximums) {
+    const Record record = loggedDataRecord("inv dlog", dataRecord(1700000000, 0x80000000).reply());
+    EXPECT_EQ(record.turbine, 101u);
+    const NamedValues& f = record.fields;
+    ASSERT_EQ(f.size(), 12u);
+    EXPECT_EQ(f[0], (NamedValue{"entered_time_utc", std::string("2023-11-14T22:13:20Z")}));
+    EXPECT_EQ(f[2], (NamedValue{"recorded_time_utc", nullptr}));
+    EXPECT_EQ(f[3], (NamedValue{"recorded_time_s", int64_t{0x80000000}}));
+    EXPECT_EQ(f[4], (NamedValue{"energy_total_wh", int64_t{123456}}));
+    EXPECT_EQ(f[5], (NamedValue{"energy_day_wh", int64_t{789}}));
+    EXPECT_EQ(f[6], (NamedValue{"turbine_run_s", int64_t{3600}}));
+    EXPECT_EQ(f[9], (NamedValue{"samples", int64_t{60}}));
+    const auto& logged = std::get<RecordEntries>(f[10].value);
+    ASSERT_EQ(logged.size(), 10u);
+    EXPECT_EQ(logged[0], (NamedValues{{"quantity", std::string("Pout")},
+                                      {"min_raw", int64_t{1}},
+                                      {"max_raw", int64_t{100}}}));
+    EXPECT_EQ(logged[9], (NamedValues{{"quantity", std::string("LineFreq")},
+                                      {"min_raw", int64_t{10}},
+                                      {"max_raw", int64_t{109}}}));
+    EXPECT_EQ(f[11], (NamedValue{"crc", int64_t{0xBEEF}}));
+
+    // Cut inside the maximums: the minimums stand, the rest is null.
+    const NamedValues cut = loggedDataRecord("inv ddm", dataRecord(5, 6).cut(60).reply()).fields;
+    const auto& partial = std::get<RecordEntries>(cut[10].value);
+    EXPECT_EQ(partial[9][1], (NamedValue{"min_raw", int64_t{10}}));
+    EXPECT_EQ(partial[3][2], (NamedValue{"max_raw", int64_t{103}}));
+    EXPECT_EQ(partial[4][2], (NamedValue{"max_raw", nullptr}));
+    EXPECT_EQ(cut[11], (NamedValue{"crc", nullptr}));
+}
+
+// Whole words only, as the text form counts them; the controller state words
+// numbered from the reply's first word, the second word skipped.
+TEST(InverterDataLogRecords, CountsAndStateWordsTakeWholeWords) {
+    EXPECT_EQ(countListRecord("inv dpc", RecordBytes{bytes("01 00 ff ff 03")}.reply()).fields,
+              (NamedValues{{"counts",
+                            RecordEntries{{{"value", int64_t{1}}}, {{"value", int64_t{65535}}}}}}));
+    EXPECT_EQ(countListRecord("inv dpc", RecordBytes{}.reply()).fields,
+              (NamedValues{{"counts", RecordEntries{}}}));
+
+    const RecordBytes ics = RecordBytes{}.w16(7).w16(2).w16(300).w16(0xFFFF).cut(7);
+    EXPECT_EQ(
+        icsRecord("inv ics", ics.reply()).fields,
+        (NamedValues{{"first_index", int64_t{7}},
+                     {"values", RecordEntries{{{"index", int64_t{7}}, {"value", int64_t{300}}}}}}));
+    EXPECT_EQ(printed(ics, printIcsValues), "+ 7::\n\t 7:   300 ( 0x012c)\n");
+}

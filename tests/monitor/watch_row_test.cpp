@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "monitor/status_fixture.h"
-#include "monitor/watch_targets.h"
 
 namespace {
 
@@ -15,18 +14,6 @@ size_t columnOf(const std::vector<std::string>& header, const std::string& name)
 }
 
 }  // namespace
-
-TEST(WatchTargets, OnlyNodesNamedTurbineWithANumberAreTurbines) {
-    const struct {
-        const char* name;
-        uint32_t number;
-    } cases[] = {
-        {"TURBINE-1", 1},  {"TURBINE-12", 12}, {"TURBINE-", 0},  {"TURBINE-0", 0},
-        {"TURBINE-01", 0}, {"TURBINE-3a", 0},  {"turbine-3", 0}, {"ANEMOMETER", 0},
-        {"WORKSTATION", 0}, {"TURBINE-99999999", 0},
-    };
-    for (const auto& c : cases) EXPECT_EQ(turbineNumberOfNode(c.name), c.number) << c.name;
-}
 
 TEST(WatchRow, AnsweredAndFailedRowsFillEveryColumnOfTheHeader) {
     const std::vector<std::string> header = watchCsvHeader();

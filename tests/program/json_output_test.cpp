@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/firmware_constants.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -376,6 +377,336 @@ TEST(JsonOutput, WithoutTheOptionTheLinesStayText) {
     EXPECT_TRUE(
         std::regex_match(r.out, std::regex("STAT: Turb \\d+;[^\n]*\n\\+zb=1,1;0,0,0;0,0\n")))
         << r.out;
+}
+
+// ---- data logs, controller state words and set words of inv ------------------
+
+// A table of runs against the in-process site: the words after the options,
+// and the command of each object the run writes, in order.
+struct JsonRun {
+    std::vector<std::string> words;
+    std::vector<std::string> commands;
+};
+
+// Runs each against `site` with --json: exit status 0, nothing on standard
+// error, one answered object per expected command.  The objects of every run
+// in table order, and their lines held to the schema.
+std::vector<Json> answeredObjects(const std::vector<JsonRun>& runs, const char* site = "sim") {
+    std::vector<Json> objects;
+    std::vector<std::string> all;
+    for (const JsonRun& run : runs) {
+        std::vector<std::string> args = {"-D", site, "--json"};
+        args.insert(args.end(), run.words.begin(), run.words.end());
+        const RunResult r = runTurbinectl(args);
+        EXPECT_EQ(r.status, 0) << run.words.at(0) << ": " << r.err;
+        EXPECT_EQ(r.err, "") << run.words.at(0);
+        const std::vector<Json> got = parsedLines(r.out);
+        EXPECT_EQ(got.size(), run.commands.size()) << r.out;
+        for (size_t i = 0; i < got.size() && i < run.commands.size(); ++i) {
+            EXPECT_EQ(got[i]["command"], run.commands[i]) << r.out;
+            EXPECT_EQ(got[i]["ok"], true) << r.out;
+        }
+        objects.insert(objects.end(), got.begin(), got.end());
+        const std::vector<std::string> lines = linesOf(r.out);
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(linesFailingTheSchema(all), 0);
+    return objects;
+}
+
+// Each run against a site that fails it: one failure object, its reason the
+// only line on standard error, status 2; the lines held to the schema.
+void expectFailureObjects(const std::vector<JsonRun>& runs, const std::vector<std::string>& site,
+                          const std::string& reasonPart) {
+    std::vector<std::string> all;
+    for (const JsonRun& run : runs) {
+        std::vector<std::string> args = site;
+        args.push_back("--json");
+        args.insert(args.end(), run.words.begin(), run.words.end());
+        const RunResult r = runTurbinectl(args);
+        EXPECT_EQ(r.status, 2) << run.words.at(0);
+        const std::vector<Json> objects = parsedLines(r.out);
+        ASSERT_EQ(objects.size(), 1u) << r.out;
+        EXPECT_EQ(objects[0]["command"], run.commands.at(0));
+        EXPECT_EQ(objects[0]["ok"], false);
+        const std::string reason = objects[0]["reason"].get<std::string>();
+        EXPECT_NE(reason.find(reasonPart), std::string::npos) << reason;
+        EXPECT_EQ(r.err, "turbinectl: " + reason + "\n");
+        const std::vector<std::string> lines = linesOf(r.out);
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(linesFailingTheSchema(all), 0);
+}
+
+Json field(const std::vector<Json>& objects, const std::string& command) {
+    for (const Json& object : objects)
+        if (object["command"] == command) return object;
+    ADD_FAILURE() << "no object of " << command;
+    return Json::object();
+}
+
+TEST(JsonOutput, DataLogStateWordAndSetRecordsMatchTheSchema) {
+    const std::vector<Json> objects = answeredObjects({
+        {{"inv", "dlog", "1"}, {"inv dlog"}},
+        {{"inv", "ddm", "1"}, {"inv ddm"}},
+        {{"inv", "dlrn", "2"}, {"inv dlrn"}},
+        {{"inv", "dptr"}, {"inv dptr"}},
+        {{"inv", "dts"}, {"inv dts"}},
+        {{"inv", "dpc"}, {"inv dpc"}},
+        {{"inv", "ics", "3", "4"}, {"inv ics"}},
+        {{"inv", "sdt", "1797253321"}, {"inv sdt"}},
+        {{"inv", "power", "300"}, {"inv power"}},
+        {{"inv", "tsr", "310"}, {"inv power"}},
+        {{"inv", "rpm", "250"}, {"inv rpm"}},
+        {{"inv", "lock", "3"}, {"inv lock"}},
+        {{"inv", "stall", "0"}, {"inv stall"}},
+        {{"inv", "stall", "1"}, {"inv stall"}},
+    });
+    ASSERT_EQ(objects.size(), 14u);
+    for (const Json& object : objects) {
+        for (const char* stamp : {"time", "entered_time", "recorded_time"}) {
+            const std::string utc = std::string(stamp) + "_utc";
+            if (!object.contains(utc) || object[utc].is_null()) continue;
+            EXPECT_EQ(secondsOfUtcText(object[utc].get<std::string>()),
+                      object[std::string(stamp) + "_s"].get<int64_t>())
+                << object.dump();
+        }
+    }
+    const Json ics = field(objects, "inv ics");
+    ASSERT_EQ(ics["values"].size(), 4u) << ics.dump();
+    EXPECT_EQ(ics["first_index"], 3);
+    EXPECT_EQ(ics["values"][3]["index"], 6);
+    EXPECT_EQ(field(objects, "inv sdt")["time_utc"], "2026-12-14T13:02:01Z");
+    EXPECT_EQ(objects[9]["value"], 310);
+    const Json lock = field(objects, "inv lock");
+    EXPECT_EQ(lock["lock_value"], 3);
+    EXPECT_EQ(lock["lock_state"], 3);  // the site reports the lock it took
+    EXPECT_EQ(objects[12]["stalled"], true);
+    EXPECT_EQ(objects[13]["stalled"], false);
+    EXPECT_EQ(field(objects, "inv dlog")["logged"].size(), 10u);
+}
+
+// The record of a day and the line form of the same day carry the same
+// numbers: recorded stamp, totals, the ten minimums, the ten maximums, CRC.
+TEST(JsonOutput, ADayRecordHoldsTheNumbersOfItsLineForm) {
+    const RunResult text = runTurbinectl({"-D", "sim", "inv", "ddm", "1"});
+    const RunResult json = runTurbinectl({"-D", "sim", "--json", "inv", "ddm", "1"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json day = Json::parse(linesOf(json.out).at(0));
+    std::string line = "+OK," + std::to_string(day["recorded_time_s"].get<int64_t>());
+    for (const char* total : {"energy_total_wh", "energy_day_wh", "turbine_run_s", "grid_good_s",
+                              "rpm_sum", "samples"})
+        line += "," + std::to_string(day[total].get<int64_t>());
+    for (const char* bound : {"min_raw", "max_raw"})
+        for (const Json& quantity : day["logged"])
+            line += "," + std::to_string(quantity[bound].get<int64_t>());
+    line += "," + std::to_string(day["crc"].get<int64_t>()) + "\n";
+    EXPECT_EQ(text.out, line);
+}
+
+TEST(JsonOutput, ASilentInverterFailsDataLogAndSetWordsBothWays) {
+    SimServer sim({"silent=1"});
+    ASSERT_TRUE(sim.ok());
+    expectFailureObjects(
+        {
+            {{"inv", "dlog", "1"}, {"inv dlog"}},
+            {{"inv", "dpc"}, {"inv dpc"}},
+            {{"inv", "ics", "0"}, {"inv ics"}},
+            {{"inv", "sdt", "5"}, {"inv sdt"}},
+            {{"inv", "pow", "5"}, {"inv power"}},
+            {{"inv", "lock", "1"}, {"inv lock"}},
+            {{"inv", "stall", "1"}, {"inv stall"}},
+        },
+        {"-D", sim.devicePath(), "-d300"}, "no answer");
+}
+
+// ---- turbine control and settings --------------------------------------------
+
+// What was chosen or granted: the target, the security level, the site key,
+// the turbine switched on or off, a run-time setting.
+TEST(JsonOutput, ControlAndSettingRecordsMatchTheSchema) {
+    const std::vector<Json> objects = answeredObjects({
+        {{"turb", "101"}, {"turb"}},
+        {{"secu", "2"}, {"secu"}},
+        {{"secu", "0"}, {"secu"}},
+        {{"key", "r"}, {"key"}},
+        {{"ena", "1"}, {"ena"}},
+        {{"enab", "0"}, {"ena"}},
+        {{"set", "retry", "3"}, {"set"}},
+        {{"set", "timeout", "500"}, {"set"}},
+        {{"set", "turb", "7"}, {"set"}},
+    });
+    ASSERT_EQ(objects.size(), 9u);
+    EXPECT_EQ(objects[0]["turbine"], 101);
+    EXPECT_EQ(objects[1]["security_level"], 2);
+    EXPECT_EQ(objects[1]["turbine"], 101);  // the inverter that granted it
+    EXPECT_EQ(objects[2]["security_level"], 0);
+    EXPECT_EQ(objects[4]["enabled"], true);
+    EXPECT_EQ(objects[5]["enabled"], false);
+    EXPECT_EQ(objects[6]["setting"], "retry");
+    EXPECT_EQ(objects[6]["value"], 3);
+    EXPECT_EQ(objects[7]["setting"], "timeout_ms");
+    EXPECT_EQ(objects[8]["turbine"], 7);
+    EXPECT_EQ(objects[8]["value"], 7);
+}
+
+TEST(JsonOutput, ASilentInverterFailsControlWordsBothWays) {
+    SimServer sim({"silent=1"});
+    ASSERT_TRUE(sim.ok());
+    expectFailureObjects(
+        {
+            {{"secu", "2"}, {"secu"}},
+            {{"key", "r"}, {"key"}},
+            {{"ena", "1"}, {"ena"}},
+        },
+        {"-D", sim.devicePath(), "-d300"}, "no answer");
+}
+
+// ---- radio: node discovery and AT answers ---------------------------------------
+
+// One object per node, the turbine number taken from the name TURBINE-k; the
+// AT answers of the local module and of the radio target's, with their value
+// as text (NI) or number.
+TEST(JsonOutput, RadioNodesAndAtAnswersMatchTheSchema) {
+    const std::vector<Json> nodes = answeredObjects(
+        {{{"zls"}, {"zb ls", "zb ls", "zb ls", "zb ls"}}}, "sim:turbines=3");
+    ASSERT_EQ(nodes.size(), 4u);
+    for (int k = 1; k <= 3; ++k) {
+        const Json& node = nodes[k - 1];
+        EXPECT_EQ(node["turbine"], k);
+        EXPECT_EQ(node["name"], "TURBINE-" + std::to_string(k));
+        EXPECT_EQ(node["ieee_address"], "0013a200-4000010" + std::to_string(k));
+        EXPECT_EQ(node["network_address"], 0x1000 + k);
+    }
+    EXPECT_EQ(nodes[3]["name"], "ANEMOMETER");
+    EXPECT_EQ(nodes[3]["turbine"], 0);
+
+    const std::vector<Json> answers = answeredObjects({
+        {{"zb", "at", "NI"}, {"zb at"}},
+        {{"zbat", "SH"}, {"zb at"}},
+        {{"zb", "atq", "ID"}, {"zb atq"}},
+        {{"-z", "0013a20040000101", "zat", "NI"}, {"zb rat"}},
+    });
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0]["module"], "local");
+    EXPECT_EQ(answers[0]["status_text"], "OK");
+    EXPECT_EQ(answers[0]["data_hex"], "574f524b53544154494f4e");
+    EXPECT_EQ(answers[0]["value"], "WORKSTATION");
+    EXPECT_EQ(answers[1]["value"], 0x0013a200);
+    EXPECT_EQ(answers[2]["value"], nullptr);  // eight bytes: no number
+    EXPECT_EQ(answers[3]["module"], "target");
+    EXPECT_EQ(answers[3]["value"], "TURBINE-1");
+}
+
+// Without the text form's lines: the same nodes as the '#' lines say.
+TEST(JsonOutput, NodeObjectsAgreeWithTheNodeLines) {
+    const RunResult text = runTurbinectl({"-D", "sim:turbines=2", "zls"});
+    const RunResult json = runTurbinectl({"-D", "sim:turbines=2", "--json", "zls"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::string lines;
+    for (const Json& node : parsedLines(json.out)) {
+        char line[128];
+        std::snprintf(line, sizeof line, "# %s (%04x) '%s' 0x%04x\n",
+                      node["ieee_address"].get<std::string>().c_str(),
+                      node["network_address"].get<unsigned>(),
+                      node["name"].get<std::string>().c_str(), node["device_type"].get<unsigned>());
+        lines += line;
+    }
+    EXPECT_EQ(text.out.substr(0, text.out.find("+ found")), lines);
+}
+
+TEST(JsonOutput, ARemoteAtCommandWithoutATargetFailsBothWays) {
+    expectFailureObjects({{{"zat", "NI"}, {"zb rat"}}}, {"-D", "sim"}, "no radio target");
+}
+
+// ---- anemometer ---------------------------------------------------------------
+
+TEST(JsonOutput, AnemometerCountsValuesAndMessagesMatchTheSchema) {
+    const std::vector<std::string> anemometer = {"-ia", "-z", "0013a20040a0e001-2001"};
+    const auto at = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), anemometer.begin(), anemometer.end());
+        return words;
+    };
+    const std::vector<Json> objects = answeredObjects({
+        {at({"anem", "count"}), {"anem count"}},
+        {at({"anem", "cnt", "m"}), {"anem count"}},
+        {at({"anem", "vals"}), {"anem vals"}},
+        {at({"aero", "v"}), {"anem vals"}},
+        {at({"anem", "hello"}), {"anem"}},
+    });
+    ASSERT_EQ(objects.size(), 5u);
+    EXPECT_FALSE(objects[0]["samples"].empty());
+    EXPECT_EQ(objects[0]["samples"], objects[1]["samples"]);  // the form letter changes nothing
+    EXPECT_FALSE(objects[2]["items"].empty());
+    EXPECT_EQ(objects[4]["message"], "hello");
+    EXPECT_NE(objects[4]["answer"].get<std::string>().find("hello"), std::string::npos);
+
+    // The readable form's numbers, one by one.
+    std::vector<std::string> textRun = {"-D", "sim"};
+    for (const std::string& word : at({"anem", "count"})) textRun.push_back(word);
+    const RunResult text = runTurbinectl(textRun);
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::string list;
+    char one[16];
+    for (const Json& sample : objects[0]["samples"]) {
+        std::snprintf(one, sizeof one, "%5d,", sample["count"].get<int>());
+        list += one;
+    }
+    EXPECT_NE(text.out.find("[" + list + "]"), std::string::npos) << text.out << "\n" << list;
+}
+
+// Interface s still selected: the answer never reaches the text decoder.
+TEST(JsonOutput, AnAnemometerQueryUnderTheWrongInterfaceFailsBothWays) {
+    expectFailureObjects({{{"anem", "cnt"}, {"anem count"}}, {{"anem", "vals"}, {"anem vals"}}},
+                         {"-D", "sim", "-r1", "-z", "0013a20040a0e001-2001"}, "interface a");
+}
+
+// ---- bootloader and flash buffer ---------------------------------------------
+
+// One script in the bootloader: every word that got its answer writes its
+// object; the entry confirmation in the state word is written by its name,
+// never by its value.
+TEST(JsonOutput, BootAndBufferRecordsMatchTheSchemaAndHideTheConstants) {
+    const std::string script = writeTempFile(
+        "boot.txt",
+        "boot enter\nboot stat\nboot chek\nboot crc 2\nboot crce 2 1\nbuffer crc\n"
+        "buffer load 3\nbuffer fill 0x55aa 16 0\nbuffer write 0 1 2\nboot init\nboot halt\n"
+        "boot clear\nboot reset 1\n");
+    const std::vector<Json> objects = answeredObjects({
+        {{"boot", "stat"}, {"boot stat"}},
+        {{"file", script},
+         {"boot enter", "boot stat", "boot check", "boot crc", "boot crce", "buffer crc",
+          "buffer load", "buffer fill", "buffer write", "boot init", "boot halt", "boot clear",
+          "boot reset"}},
+    });
+    ASSERT_EQ(objects.size(), 14u);
+    EXPECT_EQ(objects[0]["words"][0]["value"], 17);  // the application runs
+    const Json confirmed = {{"value", nullptr}, {"constant", "BOOT_ENTRY_CONFIRM"}};
+    EXPECT_EQ(objects[2]["words"][0], confirmed);
+    EXPECT_EQ(objects[3]["words"][0], confirmed);
+    const int64_t secret = defaultFirmwareConstants().bootEntryConfirm;
+    for (const Json& object : objects) {
+        if (!object.contains("words")) continue;
+        for (const Json& word : object["words"]) EXPECT_NE(word["value"], secret) << object.dump();
+    }
+    EXPECT_EQ(objects[4]["pages"], 2);
+    EXPECT_EQ(objects[5]["first_page"], 1);
+    EXPECT_EQ(objects[8]["pattern"], 0x55aa);
+    EXPECT_EQ(objects[9]["bytes"], 2);
+    EXPECT_EQ(objects[13]["waited"], false);
+}
+
+TEST(JsonOutput, ASilentBootloaderFailsBootAndBufferWordsBothWays) {
+    SimServer sim({"silent=1"});
+    ASSERT_TRUE(sim.ok());
+    expectFailureObjects(
+        {
+            {{"boot", "stat"}, {"boot stat"}},
+            {{"buffer", "crc"}, {"buffer crc"}},
+        },
+        {"-D", sim.devicePath(), "-d300", "-r1"}, "no answer");
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "link/radio_records.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/byte_reader.h"
+
+namespace {
+
+constexpr char kTurbinePrefix[] = "TURBINE-";
+// The device type a node record lacks (link/node_record.cpp).
+constexpr uint32_t kUnknownDeviceType = 0xFFFFFFFF;
+
+std::string hexText(const ByteView& bytes) {
+    std::string text;
+    char two[3];
+    for (uint32_t i = 0; i < bytes.length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", bytes.data[i]);
+        text += two;
+    }
+    return text;
+}
+
+RecordValue statusText(uint8_t status) {
+    switch (status) {
+        case 0:
+            return std::string("OK");
+        case 1:
+            return std::string("ERR");
+        case 2:
+            return std::string("InvCmd");
+        case 3:
+            return std::string("InvArg");
+        default:
+            return nullptr;
+    }
+}
+
+// NI answers its node identifier, a text; other short answers are numbers,
+// most significant byte first.
+RecordValue atValue(const char* parameter, const ByteView& data) {
+    if (std::strcmp(parameter, "NI") == 0) {
+        std::string name;
+        for (uint32_t i = 0; i < data.length && data.data[i] != 0; ++i)
+            name += static_cast<char>(data.data[i]);
+        return name;
+    }
+    if (data.length == 0 || data.length > 4) return nullptr;
+    int64_t value = 0;
+    for (uint32_t i = 0; i < data.length; ++i) value = (value << 8) | data.data[i];
+    return value;
+}
+
+}  // namespace
+
+uint32_t nodeTurbineNumber(const char* name) {
+    const size_t prefix = sizeof kTurbinePrefix - 1;
+    if (std::strncmp(name, kTurbinePrefix, prefix) != 0) return 0;
+    const char* digits = name + prefix;
+    if (*digits < '1' || *digits > '9' || std::strlen(digits) > 7) return 0;
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(digits, &end, 10);
+    return *end == 0 ? static_cast<uint32_t>(number) : 0;
+}
+
+Record nodeRecord(const char* command, uint32_t serialHigh, uint32_t serialLow,
+                  uint16_t networkAddress, const char* name, uint32_t deviceType) {
+    char ieee[24];
+    std::snprintf(ieee, sizeof ieee, "%08x-%08x", serialHigh, serialLow);
+    return Record{command,
+                  nodeTurbineNumber(name),
+                  {{"name", std::string(name)},
+                   {"ieee_address", std::string(ieee)},
+                   {"network_address", static_cast<int64_t>(networkAddress)},
+                   {"device_type", deviceType == kUnknownDeviceType
+                                       ? RecordValue(nullptr)
+                                       : RecordValue(static_cast<int64_t>(deviceType))}}};
+}
+
+// response: command letter (2) | status (1) | data
+Record atAnswerRecord(const char* command, uint32_t turbine, const char* module,
+                      const ByteView& response) {
+    ByteReader reader(response);
+    char parameter[3] = {0, 0, 0};
+    for (int i = 0; i < 2 && !reader.atEnd(); ++i)
+        parameter[i] = static_cast<char>(std::toupper(reader.readByte()));
+    Record record{command, turbine, {}};
+    record.fields.push_back({"module", std::string(module)});
+    record.fields.push_back({"parameter", std::string(parameter)});
+    if (reader.atEnd()) {
+        record.fields.push_back({"status", nullptr});
+        record.fields.push_back({"status_text", nullptr});
+    } else {
+        const uint8_t status = reader.readByte();
+        record.fields.push_back({"status", static_cast<int64_t>(status)});
+        record.fields.push_back({"status_text", statusText(status)});
+    }
+    const ByteView data = reader.rest();
+    record.fields.push_back({"data_hex", hexText(data)});
+    const bool ok = response.length > 2 && response.data[2] == 0;
+    record.fields.push_back({"value", ok ? atValue(parameter, data) : RecordValue(nullptr)});
+    return record;
+}

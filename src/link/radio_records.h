@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+#include "core/byte_view.h"
+#include "core/record.h"
+
+// The radio module's answers as records (--json): a node of node discovery
+// and an AT command's answer.
+
+// The turbine number k of a node named "TURBINE-k" (k from 1, at most seven
+// digits, nothing after them), or 0 for any other name.
+uint32_t nodeTurbineNumber(const char* name);
+
+// One node: turbine (k of TURBINE-k, else 0), then name, ieee_address
+// ("0013a200-40a0e001"), network_address, device_type (null when the record
+// does not carry it).  The node record holds no signal strength.
+Record nodeRecord(const char* command, uint32_t serialHigh, uint32_t serialLow,
+                  uint16_t networkAddress, const char* name, uint32_t deviceType);
+
+// An AT command's answer frame (API 0x88 local, 0x97 remote, from the command
+// letters on: two letters, status, data):
+//   module ("local" or "target"), parameter (the two letters, upper case),
+//   status (the status byte), status_text ("OK", "ERR", "InvCmd", "InvArg",
+//   null for another byte), data_hex (the data bytes in hex, "" for none),
+//   value: for an answer with status 0, the node identifier text for NI, the
+//   data as a big-endian number when it is 1 to 4 bytes; else null.
+// `turbine` is the target turbine of the run.
+Record atAnswerRecord(const char* command, uint32_t turbine, const char* module,
+                      const ByteView& response);
