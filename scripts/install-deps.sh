@@ -7,7 +7,7 @@
 #                                   (libFuzzer and the sanitizers) for make fuzz;
 #                                   nothing else needs clang
 set -e
-packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3-jsonschema libmosquitto-dev mosquitto gnuplot-nox"
+packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3-jsonschema pkg-config libmosquitto-dev mosquitto gnuplot-nox"
 case "${1:-}" in
     "") ;;
     fuzz) packages="$packages clang libclang-rt-dev" ;;
