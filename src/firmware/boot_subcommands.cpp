@@ -15,6 +15,7 @@
 #include "firmware/coff_image.h"
 #include "firmware/console_programming_listener.h"
 #include "firmware/image_programmer.h"
+#include "firmware/subcommand_outcome.h"
 #include "firmware/subcommand_table.h"
 #include "protocol/packet_interfaces.h"
 
@@ -57,21 +58,6 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
-// The outcome of a word that got its answer: under --json its record
-// (command, the target turbine, fields), else its text.
-template <typename Print>
-CommandOutcome answered(const char* command, NamedValues fields, Print&& print) {
-    if (RecordWriter* writer = chosenRecordWriter()) {
-        writer->writeRecord({command, targetTurbine, std::move(fields)});
-    } else {
-        print();
-    }
-    return done();
-}
-
-CommandOutcome failed(const ExchangeResult& result, const char* command) {
-    return exchangeFailed(result, chosenRecordWriter(), command);
-}
 
 // The answer's words as a record field, constants by name.
 NamedValues replyWords() {
@@ -80,14 +66,14 @@ NamedValues replyWords() {
 
 CommandOutcome enter(CommandArgs&) {
     const ExchangeResult result = bootEnter();
-    if (!result) return failed(result, "boot enter");
-    return answered("boot enter", {}, [] { std::printf("+ entered\n"); });
+    if (!result) return subcommandFailed(result, "boot enter");
+    return subcommandAnswered("boot enter", {}, [] { std::printf("+ entered\n"); });
 }
 
 CommandOutcome exitBootloader(CommandArgs&) {
     const ExchangeResult result = bootExit();
-    if (!result) return failed(result, "boot exit");
-    return answered("boot exit", {}, [] { std::printf("+ exit\n"); });
+    if (!result) return subcommandFailed(result, "boot exit");
+    return subcommandAnswered("boot exit", {}, [] { std::printf("+ exit\n"); });
 }
 
 // "reset <n>" with n not 0 fires the reset once and does not wait: the
@@ -97,16 +83,16 @@ CommandOutcome reset(CommandArgs& args) {
         const ExchangeResult result = bootReset(false);
         if (!result) {
             if (!chosenRecordWriter()) std::printf("|reset");
-            return failed(result, "boot reset");
+            return subcommandFailed(result, "boot reset");
         }
-        return answered("boot reset", {{"waited", false}, {"words", RecordEntries{}}},
+        return subcommandAnswered("boot reset", {{"waited", false}, {"words", RecordEntries{}}},
                         [] { std::printf("|reset"); });
     }
     const ExchangeResult result = bootReset(true);
-    if (!result) return failed(result, "boot reset");
+    if (!result) return subcommandFailed(result, "boot reset");
     NamedValues fields = replyWords();
     fields.insert(fields.begin(), {"waited", true});
-    return answered("boot reset", std::move(fields), [] {
+    return subcommandAnswered("boot reset", std::move(fields), [] {
         std::printf("+ reset ");
         printReplyBytes();
     });
@@ -114,8 +100,8 @@ CommandOutcome reset(CommandArgs& args) {
 
 CommandOutcome halt(CommandArgs&) {
     const ExchangeResult result = bootHalt();
-    if (!result) return failed(result, "boot halt");
-    return answered("boot halt", replyWords(), [] {
+    if (!result) return subcommandFailed(result, "boot halt");
+    return subcommandAnswered("boot halt", replyWords(), [] {
         std::printf("+ halted ");
         printReplyBytes();
     });
@@ -124,8 +110,8 @@ CommandOutcome halt(CommandArgs&) {
 // A state word of 0 is printed as nothing, as it always was; its record is
 // written all the same.
 CommandOutcome printQuery(const BootQueryAnswer& answer, const char* command, const char* heading) {
-    if (!answer.result) return failed(answer.result, command);
-    return answered(command, replyWords(), [&] {
+    if (!answer.result) return subcommandFailed(answer.result, command);
+    return subcommandAnswered(command, replyWords(), [&] {
         if (answer.word == 0) return;
         std::printf("%s", heading);
         printReplyWords();
@@ -142,14 +128,14 @@ CommandOutcome check(CommandArgs&) {
 
 CommandOutcome clearApp(CommandArgs&) {
     const ExchangeResult result = bootClearApp();
-    if (!result) return failed(result, "boot clear");
-    return answered("boot clear", {}, [] { std::printf("+ bool clear app\n"); });
+    if (!result) return subcommandFailed(result, "boot clear");
+    return subcommandAnswered("boot clear", {}, [] { std::printf("+ bool clear app\n"); });
 }
 
 CommandOutcome printPageCrc(const char* command, const ExchangeResult& result, int32_t first,
                             int32_t pages, int32_t crc) {
-    if (!result) return failed(result, command);
-    return answered(command,
+    if (!result) return subcommandFailed(result, command);
+    return subcommandAnswered(command,
                     {{"first_page", static_cast<int64_t>(first)},
                      {"pages", static_cast<int64_t>(pages)},
                      {"crc", static_cast<int64_t>(crc)}},
@@ -176,8 +162,8 @@ CommandOutcome pageCrcFrom(CommandArgs& args) {
 
 CommandOutcome init(CommandArgs&) {
     const ExchangeResult result = bootInit();
-    if (!result) return failed(result, "boot init");
-    return answered("boot init", replyWords(), [] {
+    if (!result) return subcommandFailed(result, "boot init");
+    return subcommandAnswered("boot init", replyWords(), [] {
         std::printf("+ init\n");
         printReplyWords();
     });
@@ -223,7 +209,7 @@ CommandOutcome sendCoffFile(CommandArgs& args) {
     CommandOutcome outcome = done();
     RecordWriter* writer = chosenRecordWriter();
     if (programmer.send(static_cast<uint32_t>(chunk))) {
-        answered("boot coff",
+        subcommandAnswered("boot coff",
                  {{"file", std::string(path)},
                   {"pages_sent", static_cast<int64_t>(programmer.pagesSent())},
                   {"image_crc", static_cast<int64_t>(programmer.imageCrc())}},
@@ -281,8 +267,8 @@ CommandOutcome programInfo(CommandArgs& args) {
     const ExchangeResult result =
         bootProgramInfo(static_cast<uint32_t>(info.pages), static_cast<uint32_t>(info.crc),
                         static_cast<uint32_t>(info.version));
-    if (!result) return failed(result, "boot prog");
-    return answered("boot prog",
+    if (!result) return subcommandFailed(result, "boot prog");
+    return subcommandAnswered("boot prog",
                     {{"pages", static_cast<int64_t>(info.pages)},
                      {"crc", static_cast<int64_t>(info.crc)},
                      {"version", static_cast<int64_t>(info.version)}},
@@ -301,7 +287,7 @@ CommandOutcome preset(CommandArgs& args) {
             writer->writeFailure({"boot preset", targetTurbine, reason});
         return commandFailed(reason);
     }
-    return answered("boot preset",
+    return subcommandAnswered("boot preset",
                     {{"pages", static_cast<int64_t>(info.pages)},
                      {"crc", static_cast<int64_t>(info.crc)},
                      {"version", static_cast<int64_t>(info.version)}},

@@ -9,6 +9,7 @@
 #include "firmware/boot_subcommands.h"
 #include "firmware/buffer_requests.h"
 #include "firmware/buffer_self_test.h"
+#include "firmware/subcommand_outcome.h"
 #include "firmware/subcommand_table.h"
 #include "protocol/packet_interfaces.h"
 
@@ -21,28 +22,13 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
-// Under --json the word's record (command, the target turbine, fields) in
-// place of its text.
-template <typename Print>
-CommandOutcome answered(const char* command, NamedValues fields, Print&& print) {
-    if (RecordWriter* writer = chosenRecordWriter()) {
-        writer->writeRecord({command, targetTurbine, std::move(fields)});
-    } else {
-        print();
-    }
-    return done();
-}
-
-CommandOutcome failed(const ExchangeResult& result, const char* command) {
-    return exchangeFailed(result, chosenRecordWriter(), command);
-}
 
 CommandOutcome load(CommandArgs& args) {
     int32_t page = 0;
     if (!args.getInt(page)) return commandNotUnderstood("buffer load needs a page number");
     const ExchangeResult result = bufferLoad(static_cast<uint32_t>(page) & 0xFFFF);
-    if (!result) return failed(result, "buffer load");
-    return answered("buffer load", {{"page", static_cast<int64_t>(page)}},
+    if (!result) return subcommandFailed(result, "buffer load");
+    return subcommandAnswered("buffer load", {{"page", static_cast<int64_t>(page)}},
                     [&] { std::printf("+ page %d loaded to buffer\n", page); });
 }
 
@@ -53,8 +39,8 @@ CommandOutcome store(CommandArgs& args) {
         return commandNotUnderstood("buffer stor needs a page number and a CRC");
     const ExchangeResult result =
         bufferStore(static_cast<uint32_t>(page) & 0xFFFF, static_cast<uint32_t>(crc));
-    if (!result) return failed(result, "buffer stor");
-    return answered("buffer stor",
+    if (!result) return subcommandFailed(result, "buffer stor");
+    return subcommandAnswered("buffer stor",
                     {{"page", static_cast<int64_t>(page)}, {"crc", static_cast<int64_t>(crc)}},
                     [&] { std::printf("+ page %d recorded\n", page); });
 }
@@ -121,8 +107,8 @@ CommandOutcome write(CommandArgs& args) {
     }
     const ExchangeResult result = bufferWrite(
         static_cast<uint32_t>(offset), ByteView(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    if (!result) return failed(result, "buffer write");
-    return answered(
+    if (!result) return subcommandFailed(result, "buffer write");
+    return subcommandAnswered(
         "buffer write",
         {{"offset", static_cast<int64_t>(offset)}, {"bytes", static_cast<int64_t>(bytes.size())}},
         [&] { std::printf("+ wrote %d bytes\n", static_cast<int>(bytes.size())); });
@@ -136,8 +122,8 @@ CommandOutcome fill(CommandArgs& args) {
     const ExchangeResult result =
         bufferFill(static_cast<uint32_t>(offset), static_cast<uint32_t>(length),
                    static_cast<uint32_t>(pattern));
-    if (!result) return failed(result, "buffer fill");
-    return answered("buffer fill",
+    if (!result) return subcommandFailed(result, "buffer fill");
+    return subcommandAnswered("buffer fill",
                     {{"pattern", static_cast<int64_t>(pattern)},
                      {"length", static_cast<int64_t>(length)},
                      {"offset", static_cast<int64_t>(offset)}},
@@ -147,8 +133,8 @@ CommandOutcome fill(CommandArgs& args) {
 CommandOutcome crc(CommandArgs&) {
     int32_t value = -1;
     const ExchangeResult result = bufferCrc(value);
-    if (!result) return failed(result, "buffer crc");
-    return answered("buffer crc", {{"crc", static_cast<int64_t>(value)}},
+    if (!result) return subcommandFailed(result, "buffer crc");
+    return subcommandAnswered("buffer crc", {{"crc", static_cast<int64_t>(value)}},
                     [&] { std::printf("+ buffer crc (%04x) %d\n", value, value); });
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fleet/broker_fixture.h"
+#include "support/json_schema_check.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -97,9 +98,11 @@ TEST(WatchMqtt, EveryPollIsPublishedAsItsJsonObjectAndTheLastIsRetained) {
         stdoutObjects[{object["turbine"].get<int>(), index / 3 + 1}] = object;
         ++index;
     }
+    std::vector<std::string> payloads;
     for (int k = 1; k <= 3; ++k) {
         const auto messages = onTopic(got, "site/" + std::to_string(k) + "/status");
         ASSERT_EQ(messages.size(), 4u) << "turbine " << k;
+        for (const ReceivedMessage& m : messages) payloads.push_back(m.payload);
         for (int r = 1; r <= 4; ++r) {
             const ReceivedMessage& m = messages[r - 1];
             Json object = Json::parse(m.payload, nullptr, false);
@@ -115,6 +118,9 @@ TEST(WatchMqtt, EveryPollIsPublishedAsItsJsonObjectAndTheLastIsRetained) {
             EXPECT_EQ(object, written) << "turbine " << k << " round " << r;
         }
     }
+    // The payloads are objects the published schema takes, round and all.
+    EXPECT_EQ(linesFailingTheSchema(payloads), 0);
+
     std::vector<std::string> states;
     for (const ReceivedMessage& m : onTopic(got, "site/poller/ws1/state")) states.push_back(m.payload);
     EXPECT_EQ(states, (std::vector<std::string>{"online", "offline"}));

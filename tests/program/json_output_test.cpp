@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/firmware_constants.h"
+#include "support/json_schema_check.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -34,33 +35,6 @@ std::vector<Json> parsedLines(const std::string& out) {
         objects.push_back(object);
     }
     return objects;
-}
-
-// Validates each line against the schema with python3-jsonschema; the
-// number of lines that do not validate (-1 when python could not run).  The
-// first error of each line goes to standard error unless it is expected.
-int linesFailingTheSchema(const std::vector<std::string>& lines, bool failureExpected = false) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    const std::string path = writeTempFile("lines.json", text);
-    const std::string command =
-        "python3 -c '\n"
-        "import json, sys, jsonschema\n"
-        "schema = json.load(open(sys.argv[1]))\n"
-        "jsonschema.Draft202012Validator.check_schema(schema)\n"
-        "validator = jsonschema.Draft202012Validator(schema)\n"
-        "bad = 0\n"
-        "for line in open(sys.argv[2]):\n"
-        "    for error in validator.iter_errors(json.loads(line)):\n"
-        "        if sys.argv[3] == \"say\": print(\"schema:\", error.message, file=sys.stderr)\n"
-        "        bad += 1\n"
-        "        break\n"
-        "sys.exit(min(bad, 100))\n"
-        "' " TURBINECTL_JSON_SCHEMA " '" +
-        path + "' " + (failureExpected ? "quiet" : "say");
-    const int status = std::system(command.c_str());
-    if (status == -1 || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
 }
 
 // The value of a `stat a` table line, by its name there.
