@@ -178,10 +178,16 @@ RecordValue dateValue(const RecordField& stamp) {
     return isoUtcText(stamp.value);
 }
 
+// A stamp as its UTC text and its seconds, under the two names.
+void addStamp(NamedValues& out, const char* utcName, const char* secondsName,
+              const RecordField& stamp) {
+    out.push_back({utcName, dateValue(stamp)});
+    out.push_back({secondsName, numberValue(stamp)});
+}
+
 // An event entry's fields from `time` on; the tag's place is the caller's.
 void addEventFields(NamedValues& out, const RecordField* time) {
-    out.push_back({"time_utc", dateValue(time[0])});
-    out.push_back({"time_s", numberValue(time[0])});
+    addStamp(out, "time_utc", "time_s", time[0]);
     out.push_back({"time_fraction", numberValue(time[1])});
     out.push_back({"code", numberValue(time[2])});
     out.push_back({"data1", numberValue(time[3])});
@@ -221,8 +227,7 @@ Record eventListRecord(const char* command, const InverterReply& reply) {
     Record record{command, reply.address, {}};
     record.fields.push_back({"list_word", numberValue(header[0])});
     record.fields.push_back({"h", numberValue(header[1])});
-    record.fields.push_back({"time_utc", dateValue(header[2])});
-    record.fields.push_back({"time_s", numberValue(header[2])});
+    addStamp(record.fields, "time_utc", "time_s", header[2]);
     record.fields.push_back({"time_fraction", numberValue(header[3])});
     record.fields.push_back({"start", numberValue(header[4])});
     RecordEntries entries;
@@ -438,12 +443,6 @@ const char* const kDataLogInfoNames[] = {
     "avg",        "minmax",  "statuses",   "error_flag", "flash_type"};
 const char* const kTotalFieldNames[] = {"energy_total_wh", "energy_day_wh", "turbine_run_s",
                                         "grid_good_s",     "rpm_sum",       "samples"};
-
-void addStamp(NamedValues& out, const char* utcName, const char* secondsName,
-              const RecordField& stamp) {
-    out.push_back({utcName, dateValue(stamp)});
-    out.push_back({secondsName, numberValue(stamp)});
-}
 
 }  // namespace
 
