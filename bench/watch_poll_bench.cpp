@@ -18,8 +18,8 @@
 #include "cli/record_writer.h"
 #include "link/connection.h"
 #include "monitor/status_handler.h"
-#include "monitor/watch_command.h"
-#include "monitor/watch_row.h"
+#include "watch/watch_command.h"
+#include "watch/watch_row.h"
 #include "output/json_record_writer.h"
 #include "protocol/exchange_result.h"
 

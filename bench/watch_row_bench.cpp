@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/csv_line.h"
-#include "monitor/watch_row.h"
+#include "watch/watch_row.h"
 #include "output/json_record_writer.h"
 
 namespace {

@@ -4,28 +4,15 @@
 #include <cstdio>
 #include <iterator>
 
+#include "anemometer/anemometer_query.h"
 #include "anemometer/anemometer_reading.h"
 #include "cli/command_args.h"
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
 #include "core/settings.h"
 #include "protocol/packet_interfaces.h"
-#include "protocol/transaction.h"
 
 namespace {
-
-// The anemometer is not an inverter: its messages are plain bytes, and any
-// completed answer ends the wait.  The counts and values queries only read,
-// so they are asked again as often as the retries setting allows; a text
-// message may make the anemometer act, so it goes out once.
-constexpr uint32_t kAnemometerWaitMs = 1200;
-constexpr uint32_t kMessageCycles = 1;
-constexpr uint8_t kCountsQuery = 'C';
-constexpr uint8_t kValuesQuery = 'r';
-
-ExchangeResult ask(const ByteView& message, uint32_t cycles) {
-    return exchangeFrame(message, kAnemometerWaitMs, cycles);
-}
 
 constexpr uint32_t kCountsWords[] = {commandWord("coun"), commandWord("cnt")};
 constexpr uint32_t kValuesWords[] = {commandWord("v"), commandWord("val"), commandWord("vals")};
@@ -58,11 +45,9 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
         char format = args.peek();
         const bool counts = isCountsWord(w);
         const char* command = counts ? "anem count" : "anem vals";
-        uint8_t query = counts ? kCountsQuery : kValuesQuery;
-        const ExchangeResult result = ask(ByteView(&query, 1), retries);
+        const ExchangeResult result = counts ? askAnemometerCounts() : askAnemometerValues();
         if (!result) return exchangeFailed(result, writer, command);
-        ByteView block = textReplyDecoder().block();
-        const AnemometerReading reading = counts ? decodeCounts(block) : decodeValues(block);
+        const AnemometerReading reading = counts ? lastAnemometerCounts() : lastAnemometerValues();
         if (writer) {
             writer->writeRecord(counts ? countsRecord(command, targetTurbine, reading)
                                        : valuesRecord(command, targetTurbine, reading));
@@ -73,7 +58,7 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
         }
         return CommandOutcome::Done;
     }
-    const ExchangeResult result = ask(ByteView(sub), kMessageCycles);
+    const ExchangeResult result = sendAnemometerMessage(ByteView(sub));
     if (!result) return exchangeFailed(result, writer, "anem");
     if (writer) {
         writer->writeRecord(

@@ -21,9 +21,10 @@ constexpr ReferenceEntry kStatus[] = {
     {"stat", "x", "", "hex dump of the record"},
     {"msta", "", "", "the +OK, line, as stat m"},
     {"dsta", "", "[level [names]]", "the DECI: line; level 1 (all) to 4; names not 0 adds name="},
-    {"watch", "", "[-n SECONDS] [--count N] [--csv FILE] [TURBINES | all]",
+    {"watch", "", "[-n SECONDS] [--count N] [--csv FILE] [TURBINES | all] [--anemometer]",
      "status every SECONDS (10), N rounds (until Ctrl-C): a row per turbine; TURBINES are k "
-     "of the nodes TURBINE-k, all every one node discovery finds; exit 2 if a poll failed; "
+     "of the nodes TURBINE-k, all every one node discovery finds; --anemometer adds a row of "
+     "the anemometer's counts (node ANEMOMETER) to each round; exit 2 if a poll failed; "
      "--mqtt HOST[:PORT] [--topic PREFIX] [--user NAME --password-file FILE] [--client-id ID] "
      "also publishes each row to an MQTT broker (docs/fleet.md)"},
 };

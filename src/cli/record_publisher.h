@@ -25,11 +25,14 @@ struct BrokerSettings {
 class RecordPublisher {
   public:
     virtual ~RecordPublisher() = default;
-    // One poll of a round (counted from 1) that got its record; hostTime is
-    // when the poll ended, seconds since 1970.
-    virtual void publish(const Record& record, int64_t hostTime, long round) = 0;
+    // One poll of a round (counted from 1) that got its record; node names
+    // the device polled ("2" for turbine 2, "anemometer"); hostTime is when
+    // the poll ended, seconds since 1970.
+    virtual void publish(const std::string& node, const Record& record, int64_t hostTime,
+                         long round) = 0;
     // One poll that failed, with the reason the watch writes for it.
-    virtual void publishFailure(const RecordFailure& failure, int64_t hostTime, long round) = 0;
+    virtual void publishFailure(const std::string& node, const RecordFailure& failure,
+                                int64_t hostTime, long round) = 0;
     // The clean end of the watch: gives what is still queued a bounded time
     // to be taken, says on standard error what was not, and says goodbye.
     virtual void finish() = 0;

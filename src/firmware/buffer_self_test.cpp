@@ -16,22 +16,23 @@ constexpr uint32_t kReadHeaderBytes = 4;
 
 }  // namespace
 
-bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page) {
+bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page, SelfTestSteps steps) {
+    const bool print = steps == SelfTestSteps::Printed;
     const unsigned shownPattern = static_cast<unsigned>(pattern);
-    std::printf("+ Pattern = (%X), Page = (%d), Len =(%d) \n", shownPattern, page, length);
+    if (print) std::printf("+ Pattern = (%X), Page = (%d), Len =(%d) \n", shownPattern, page, length);
 
     const bool filled =
         bufferFill(0, static_cast<uint32_t>(length), static_cast<uint32_t>(pattern)).answered();
-    std::printf("+ Load Page %d with test pattern %X (%s) \n", page, shownPattern, outcome(filled));
+    if (print) std::printf("+ Load Page %d with test pattern %X (%s) \n", page, shownPattern, outcome(filled));
 
     int32_t crc = -1;
     bufferCrc(crc);
     const bool stored =
         bufferStore(static_cast<uint32_t>(page), static_cast<uint32_t>(crc)).answered();
-    std::printf("+ Write Page (%d)  (%s) \n", page, outcome(stored));
+    if (print) std::printf("+ Write Page (%d)  (%s) \n", page, outcome(stored));
 
     const bool loaded = bufferLoad(static_cast<uint32_t>(page)).answered();
-    std::printf("+ Read Page (%d)  (%s) \n", page, outcome(loaded));
+    if (print) std::printf("+ Read Page (%d)  (%s) \n", page, outcome(loaded));
 
     bool verified = false;
     if (bufferRead(0, static_cast<uint32_t>(length)).answered()) {
@@ -46,15 +47,15 @@ bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page) {
         }
         verified = matched == wanted;
         if (verified) {
-            std::printf("+ Verfiy Test Pattern (ok) \n");
+            if (print) std::printf("+ Verfiy Test Pattern (ok) \n");
         } else {
             // When the answer ends early there is no differing byte to show: 0 stands in.
             const unsigned differing =
                 matched < available ? payload[kReadHeaderBytes + matched] : 0;
-            std::printf("+ Test Pattern Failed at buffer[%d]= (%X) \n", static_cast<int>(matched),
+            if (print) std::printf("+ Test Pattern Failed at buffer[%d]= (%X) \n", static_cast<int>(matched),
                         differing);
         }
     }
-    std::printf("+ Flash buffer test  (%s) \n", outcome(verified));
+    if (print) std::printf("+ Flash buffer test  (%s) \n", outcome(verified));
     return verified;
 }

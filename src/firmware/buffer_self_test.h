@@ -4,4 +4,7 @@
 // Fills the buffer with the pattern, stores it into the page, loads the page
 // back and reads it, reporting each step.  Every step runs whatever the one
 // before it gave.  True when all `length` bytes read back as the pattern.
-bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page);
+// With SelfTestSteps::Quiet nothing is printed (the --json form).
+enum class SelfTestSteps { Printed, Quiet };
+bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page,
+                    SelfTestSteps steps = SelfTestSteps::Printed);

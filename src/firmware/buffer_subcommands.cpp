@@ -45,54 +45,80 @@ CommandOutcome store(CommandArgs& args) {
                     [&] { std::printf("+ page %d recorded\n", page); });
 }
 
-// Reads `length` at `offset` and prints the answer's two words; Done only
-// when something was read.
-CommandOutcome readAndPrintHeader(CommandArgs& args, const char* word) {
-    const int32_t length = intArgument(args, 0);
-    const int32_t offset = intArgument(args, 0);
-    if (length == 0) return commandNotUnderstood(std::string("buffer ") + word + " needs a length");
+// What a read of the buffer gave: the answer's two words and its data.
+struct BufferReadAnswer {
+    int32_t length = 0;
+    int32_t offset = 0;
+    int first = 0;
+    int second = 0;
+    ByteView data;  // valid until the next exchange
+};
+
+// Reads `length` at `offset`; Done only when something was read.  A failure
+// is reported here, as the command `buffer <word>` under --json.
+CommandOutcome readBuffer(CommandArgs& args, const char* word, BufferReadAnswer& answer) {
+    answer.length = intArgument(args, 0);
+    answer.offset = intArgument(args, 0);
+    const std::string command = std::string("buffer ") + word;
+    if (answer.length == 0) return commandNotUnderstood(command + " needs a length");
     const ExchangeResult result =
-        bufferRead(static_cast<uint32_t>(offset), static_cast<uint32_t>(length));
-    if (!result) return exchangeFailed(result);
+        bufferRead(static_cast<uint32_t>(answer.offset), static_cast<uint32_t>(answer.length));
+    if (!result) return subcommandFailed(result, command.c_str());
     const ByteView payload = packetDecoder().payload();
     ByteReader header(payload);
-    const int first = header.readWord16();
-    const int second = header.readWord16();
-    std::printf("+ read %d - %d\n", first, second);
+    answer.first = header.readWord16();
+    answer.second = header.readWord16();
+    if (payload.length > kReadHeaderBytes)
+        answer.data = ByteView(payload.data + kReadHeaderBytes, payload.length - kReadHeaderBytes);
     return done();
 }
 
-ByteView readData() {
-    const ByteView payload = packetDecoder().payload();
-    if (payload.length <= kReadHeaderBytes) return ByteView();
-    return ByteView(payload.data + kReadHeaderBytes, payload.length - kReadHeaderBytes);
+// The fields both read words share; the data follows under its own name.
+NamedValues readFields(const BufferReadAnswer& answer, const char* listName,
+                       RecordIntegers list) {
+    return {{"length", static_cast<int64_t>(answer.length)},
+            {"offset", static_cast<int64_t>(answer.offset)},
+            {"first_word", static_cast<int64_t>(answer.first)},
+            {"second_word", static_cast<int64_t>(answer.second)},
+            {listName, std::move(list)}};
+}
+
+void printReadHeader(const BufferReadAnswer& answer) {
+    std::printf("+ read %d - %d\n", answer.first, answer.second);
 }
 
 CommandOutcome read(CommandArgs& args) {
-    const CommandOutcome outcome = readAndPrintHeader(args, "read");
+    BufferReadAnswer answer;
+    const CommandOutcome outcome = readBuffer(args, "read", answer);
     if (outcome != CommandOutcome::Done) return outcome;
-    const ByteView data = readData();
-    for (uint32_t i = 0; i < data.length; ++i) {
-        std::printf(" %02x", data[i]);
-        if (i % 16 == 15 || i + 1 == data.length) std::printf("\n");
-    }
-    return done();
+    const ByteView data = answer.data;
+    RecordIntegers bytes(data.begin(), data.end());
+    return subcommandAnswered("buffer read", readFields(answer, "data", std::move(bytes)), [&] {
+        printReadHeader(answer);
+        for (uint32_t i = 0; i < data.length; ++i) {
+            std::printf(" %02x", data[i]);
+            if (i % 16 == 15 || i + 1 == data.length) std::printf("\n");
+        }
+    });
 }
 
 // The data as 16-bit words, low byte first; a lone last byte shows as a word
 // of its own.
 CommandOutcome value(CommandArgs& args) {
-    const CommandOutcome outcome = readAndPrintHeader(args, "value");
+    BufferReadAnswer answer;
+    const CommandOutcome outcome = readBuffer(args, "value", answer);
     if (outcome != CommandOutcome::Done) return outcome;
-    const ByteView data = readData();
-    const uint32_t words = (data.length + 1) / 2;
-    for (uint32_t w = 0; w < words; ++w) {
-        const uint32_t at = 2 * w;
-        const int word = data[at] | (at + 1 < data.length ? data[at + 1] << 8 : 0);
-        std::printf(" %04d,", word);
-        if (w % 8 == 7 || w + 1 == words) std::printf("\n");
-    }
-    return done();
+    const ByteView data = answer.data;
+    RecordIntegers words;
+    for (uint32_t at = 0; at < data.length; at += 2)
+        words.push_back(data[at] | (at + 1 < data.length ? data[at + 1] << 8 : 0));
+    return subcommandAnswered("buffer value", readFields(answer, "values", words), [&] {
+        printReadHeader(answer);
+        for (size_t w = 0; w < words.size(); ++w) {
+            std::printf(" %04d,", static_cast<int>(words[w]));
+            if (w % 8 == 7 || w + 1 == words.size()) std::printf("\n");
+        }
+    });
 }
 
 CommandOutcome write(CommandArgs& args) {
@@ -145,8 +171,18 @@ CommandOutcome test(CommandArgs& args) {
     const int32_t page = intArgument(args, 0);
     if (pattern == 0 || length <= 0)
         return commandNotUnderstood("buffer test needs a pattern other than 0 and a length");
-    if (bufferSelfTest(pattern, length, page)) return done();
-    return commandFailed("flash buffer test on page " + std::to_string(page) + " failed");
+    RecordWriter* writer = chosenRecordWriter();
+    const SelfTestSteps steps = writer ? SelfTestSteps::Quiet : SelfTestSteps::Printed;
+    if (bufferSelfTest(pattern, length, page, steps)) {
+        return subcommandAnswered("buffer test",
+                                  {{"pattern", static_cast<int64_t>(pattern)},
+                                   {"length", static_cast<int64_t>(length)},
+                                   {"page", static_cast<int64_t>(page)}},
+                                  [] {});
+    }
+    const std::string reason = "flash buffer test on page " + std::to_string(page) + " failed";
+    if (writer) writer->writeFailure({"buffer test", targetTurbine, reason});
+    return commandFailed(reason);
 }
 
 CommandOutcome help(CommandArgs&) {

@@ -14,8 +14,8 @@ std::string withRound(std::string object, long round) {
 
 }  // namespace
 
-std::string statusTopic(const std::string& prefix, uint32_t turbine) {
-    return prefix + "/" + std::to_string(turbine) + "/status";
+std::string statusTopic(const std::string& prefix, const std::string& node) {
+    return prefix + "/" + node + "/status";
 }
 
 std::string stateTopic(const std::string& prefix, const std::string& clientId) {

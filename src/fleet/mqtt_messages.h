@@ -6,7 +6,8 @@
 
 // What `watch --mqtt` puts on the broker.
 //
-//   PREFIX/<turbine>/status          one poll's JSON object, QoS 1, retained
+//   PREFIX/<node>/status             one poll's JSON object, QoS 1, retained;
+//                                    node: the turbine number, or "anemometer"
 //   PREFIX/poller/<client id>/state  "online" / "offline", QoS 1, retained;
 //                                    "offline" is also the will
 //
@@ -14,7 +15,7 @@
 // "round" added as its last member: the watch round it belongs to, from 1,
 // so a reader can tell a resent message from a new poll of the same second.
 
-std::string statusTopic(const std::string& prefix, uint32_t turbine);
+std::string statusTopic(const std::string& prefix, const std::string& node);
 std::string stateTopic(const std::string& prefix, const std::string& clientId);
 
 inline constexpr const char* kOnlinePayload = "online";

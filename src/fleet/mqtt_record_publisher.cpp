@@ -72,8 +72,10 @@ class MqttRecordPublisher : public RecordPublisher {
     ~MqttRecordPublisher() override;
 
     std::string start();
-    void publish(const Record& record, int64_t hostTime, long round) override;
-    void publishFailure(const RecordFailure& failure, int64_t hostTime, long round) override;
+    void publish(const std::string& node, const Record& record, int64_t hostTime,
+                 long round) override;
+    void publishFailure(const std::string& node, const RecordFailure& failure, int64_t hostTime,
+                        long round) override;
     void finish() override;
 
   private:
@@ -168,28 +170,30 @@ std::string MqttRecordPublisher::start() {
     return "";
 }
 
-void MqttRecordPublisher::publish(const Record& record, int64_t hostTime, long round) {
+void MqttRecordPublisher::publish(const std::string& node, const Record& record,
+                                  int64_t hostTime, long round) {
     std::string payload;
     try {
         payload = statusPayload(record, hostTime, round);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "turbinectl: the watch record of turbine %u could not be written as JSON for MQTT (%s)\n",
-                     record.turbine, error.what());
+        std::fprintf(stderr, "turbinectl: the watch record of %s could not be written as JSON for MQTT (%s)\n",
+                     node.c_str(), error.what());
         return;
     }
-    enqueue({statusTopic(settings.topicPrefix, record.turbine), std::move(payload)});
+    enqueue({statusTopic(settings.topicPrefix, node), std::move(payload)});
 }
 
-void MqttRecordPublisher::publishFailure(const RecordFailure& failure, int64_t hostTime, long round) {
+void MqttRecordPublisher::publishFailure(const std::string& node, const RecordFailure& failure,
+                                         int64_t hostTime, long round) {
     std::string payload;
     try {
         payload = failurePayload(failure, hostTime, round);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "turbinectl: the watch failure of turbine %u could not be written as JSON for MQTT (%s)\n",
-                     failure.turbine, error.what());
+        std::fprintf(stderr, "turbinectl: the watch failure of %s could not be written as JSON for MQTT (%s)\n",
+                     node.c_str(), error.what());
         return;
     }
-    enqueue({statusTopic(settings.topicPrefix, failure.turbine), std::move(payload)});
+    enqueue({statusTopic(settings.topicPrefix, node), std::move(payload)});
 }
 
 // libmosquitto's thread waits, doing nothing, while its client has never

@@ -89,15 +89,18 @@ CommandOutcome setTurbine(CommandArgs& args) {
     return settingTaken("turbine", n, [&] { std::printf("+ targetting turbine %d\n", n); });
 }
 
+// The text form confirms a level and no word with its own line; `all` and
+// `off` pass silently.  Under --json every form writes the bits now in force.
 CommandOutcome setVerbose(CommandArgs& args) {
     char level[64];
     if (!args.getWord(level, sizeof level, false)) {
         verbosity |= 1;
         traceBits = verbosity;
-        std::printf("+ verbose %08x\n", verbosity);
-        return done();
+        return settingTaken("verbose", verbosity,
+                            [] { std::printf("+ verbose %08x\n", verbosity); });
     }
     char first = level[0];
+    bool confirmed = false;
     if (first == 'a' || first == 'A') {
         verbosity = 0x7FF;
         traceBits = 0x7FF;
@@ -109,9 +112,11 @@ CommandOutcome setVerbose(CommandArgs& args) {
         long n = std::strtol(level, nullptr, 10);
         verbosity |= 1u << ((n - 1) & 31);
         traceBits = verbosity;
-        std::printf("+ verbose to %08x\n", verbosity);
+        confirmed = true;
     }
-    return done();
+    return settingTaken("verbose", verbosity, [confirmed] {
+        if (confirmed) std::printf("+ verbose to %08x\n", verbosity);
+    });
 }
 
 CommandOutcome setConnection(CommandArgs& args) {
@@ -123,12 +128,17 @@ CommandOutcome setConnection(CommandArgs& args) {
     int32_t baud = kDefaultConnectBaud;
     args.getInt(baud);
     if (connect(port, baud)) {
-        std::printf("+ connected to comm %d\n", port);
-        return done();
+        return settingTaken("adapter", port,
+                            [port] { std::printf("+ connected to comm %d\n", port); });
     }
-    std::printf("- failed connect.\n");
-    return commandFailed("cannot connect to adapter " + std::to_string(port) + " at " +
-                         std::to_string(baud) + " baud");
+    const std::string reason = "cannot connect to adapter " + std::to_string(port) + " at " +
+                               std::to_string(baud) + " baud";
+    if (RecordWriter* writer = chosenRecordWriter()) {
+        writer->writeFailure({"set", targetTurbine, reason});
+    } else {
+        std::printf("- failed connect.\n");
+    }
+    return commandFailed(reason);
 }
 
 CommandOutcome printSetHelp(CommandArgs&) {

@@ -74,6 +74,12 @@ void writeDataBlock(std::string& script, const std::string& name, const TurbineS
     script += "EOD\n";
 }
 
+// A turbine's line is named by its number; the anemometer's row of a watch
+// with --anemometer says "anemometer" in the turbine column.
+std::string seriesTitle(const std::string& turbine) {
+    return turbine == "anemometer" ? turbine : "turbine " + turbine;
+}
+
 bool hasValue(const TurbineSeries& series) {
     for (const SeriesPoint& point : series.points)
         if (point.value) return true;
@@ -142,7 +148,7 @@ std::string gnuplotScript(const PlotPicture& picture, const LoggedSeries& series
             // Line type t + 1 in every panel: one colour per turbine.
             plot += dataBlockName(f, t) + " using 1:2 with linespoints lt " +
                     std::to_string(t + 1) + " pt 7 ps 0.5 title " +
-                    gnuplotQuoted("turbine " + field.turbines[t].turbine);
+                    gnuplotQuoted(seriesTitle(field.turbines[t].turbine));
         }
         script += plot + "\n";
     }

@@ -186,9 +186,17 @@ CommandOutcome RadioCommand::message(CommandArgs& args) {
     // A quoted text may hold blanks; otherwise the message is one word.
     if (!args.getString(text, sizeof text) || text[0] == 0)
         return commandNotUnderstood("zb msg needs a text");
+    RecordWriter* writer = chosenRecordWriter();
     const ExchangeResult result = exchangeFrame(ByteView(text), kMessageTimeoutMs, 1);
-    if (!result) return exchangeFailed(result);
-    std::printf("+ %s\n", textReplyDecoder().line());
+    if (!result) return exchangeFailed(result, writer, "zb msg");
+    if (writer) {
+        writer->writeRecord({"zb msg",
+                             targetTurbine,
+                             {{"message", std::string(text)},
+                              {"answer", std::string(textReplyDecoder().line())}}});
+    } else {
+        std::printf("+ %s\n", textReplyDecoder().line());
+    }
     return CommandOutcome::Done;
 }
 
@@ -207,7 +215,14 @@ CommandOutcome RadioCommand::setTarget(CommandArgs& args) {
     if (!parseRadioAddress(text, address))
         return commandNotUnderstood(std::string("'") + text + "' is no radio address");
     targetFrame().destination = address;
-    std::printf("+ target %04x\n", address.networkValue);
+    if (RecordWriter* writer = chosenRecordWriter()) {
+        writer->writeRecord({"ztar",
+                             targetTurbine,
+                             {{"ieee_address", radioAddressText(address)},
+                              {"network_address", static_cast<int64_t>(address.networkValue)}}});
+    } else {
+        std::printf("+ target %04x\n", address.networkValue);
+    }
     return CommandOutcome::Done;
 }
 
@@ -215,7 +230,11 @@ CommandOutcome RadioCommand::chooseInterface(CommandArgs& args) {
     char letter = args.peek();
     if (letter == 0 || !selectInterface(letter))
         return commandNotUnderstood("intf needs s (framed packets) or a (text)");
-    std::printf("+ interface changed to %c\n", letter);
+    if (RecordWriter* writer = chosenRecordWriter()) {
+        writer->writeRecord({"intf", targetTurbine, {{"interface", std::string(1, letter)}}});
+    } else {
+        std::printf("+ interface changed to %c\n", letter);
+    }
     return CommandOutcome::Done;
 }
 

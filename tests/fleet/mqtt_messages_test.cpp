@@ -7,7 +7,8 @@
 #include "output/json_record_writer.h"
 
 TEST(MqttMessages, TopicsNameTheTurbineAndThePoller) {
-    EXPECT_EQ(statusTopic("site/north", 3), "site/north/3/status");
+    EXPECT_EQ(statusTopic("site/north", "3"), "site/north/3/status");
+    EXPECT_EQ(statusTopic("site/north", "anemometer"), "site/north/anemometer/status");
     EXPECT_EQ(stateTopic("turbinectl", "ws-7"), "turbinectl/poller/ws-7/state");
 }
 

@@ -140,6 +140,32 @@ TEST(WatchMqtt, EveryPollIsPublishedAsItsJsonObjectAndTheLastIsRetained) {
         EXPECT_EQ(Json::parse(retained["site/" + std::to_string(k) + "/status"].payload)["round"], 4);
 }
 
+TEST(WatchMqtt, TheAnemometerIsPublishedUnderItsOwnTopic) {
+    MosquittoBroker broker;
+    ASSERT_NE(broker.port(), 0) << "mosquitto did not start (" << TURBINECTL_MOSQUITTO_BROKER << ")";
+    BrokerSubscriber live(broker.port(), "air/#");
+    ASSERT_TRUE(live.waitSubscribed(20s));
+    const RunResult run = runTurbinectl({"-D", "sim:turbines=1", "watch", "-n", "0", "--count", "2", "all",
+                                         "--anemometer", "--mqtt", broker.address(), "--topic", "air",
+                                         "--client-id", "ws5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(live.waitFor(30s, [](const std::vector<ReceivedMessage>& m) {
+        return onTopic(m, "air/anemometer/status").size() >= 2 && onTopic(m, "air/1/status").size() >= 2;
+    }));
+    const auto messages = onTopic(live.messages(), "air/anemometer/status");
+    ASSERT_EQ(messages.size(), 2u);
+    std::vector<std::string> payloads;
+    for (int r = 1; r <= 2; ++r) {
+        const Json object = Json::parse(messages[r - 1].payload, nullptr, false);
+        ASSERT_FALSE(object.is_discarded()) << messages[r - 1].payload;
+        EXPECT_EQ(object["command"], "watch anem");
+        EXPECT_EQ(object["round"], r);
+        EXPECT_FALSE(object["counts"].empty());
+        payloads.push_back(messages[r - 1].payload);
+    }
+    EXPECT_EQ(linesFailingTheSchema(payloads), 0);
+}
+
 TEST(WatchMqtt, APollerThatDiesLeavesItsWillOffline) {
     MosquittoBroker broker;
     ASSERT_NE(broker.port(), 0);

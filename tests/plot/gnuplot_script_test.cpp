@@ -105,6 +105,11 @@ TEST(GnuplotScript, WritesEachSeriesAsADataBlockWithABlankLineForAGap) {
     const std::string svg =
         gnuplotScript(PlotPicture{ImageFormat::Svg, 640, 480, "t"}, twoTurbines("power_w", "2"));
     EXPECT_NE(svg.find("set terminal svg size 640,480 noenhanced"), std::string::npos);
+    // Lines are named by turbine; the anemometer's row of watch --anemometer by itself.
+    EXPECT_NE(script.find("title 'turbine 2'"), std::string::npos);
+    const std::string wind =
+        gnuplotScript(PlotPicture{ImageFormat::Png, 800, 500, "t"}, twoTurbines("power_w", "anemometer"));
+    EXPECT_NE(wind.find("title 'anemometer'"), std::string::npos) << wind;
 }
 
 // Names from the CSV file and its title reach the script only inside quotes:

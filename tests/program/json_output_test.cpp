@@ -336,10 +336,12 @@ TEST(JsonOutput, SetpointFailuresWriteTheirReasonBothWays) {
 TEST(JsonOutput, WatchRowsMatchTheSchema) {
     for (const char* site : {"sim:turbines=2", "sim:turbines=2,silent=1"}) {
         const RunResult r = runTurbinectl(
-            {"-D", site, "-r1", "-d100", "--json", "watch", "-n", "0", "--count", "2", "all"});
+            {"-D", site, "-r1", "-d100", "--json", "watch", "-n", "0", "--count", "2", "all",
+             "--anemometer"});
         const std::vector<Json> objects = parsedLines(r.out);
-        ASSERT_EQ(objects.size(), 4u) << site << "\n" << r.out;
-        for (const Json& row : objects) EXPECT_EQ(row["command"], "watch") << site;
+        ASSERT_EQ(objects.size(), 6u) << site << "\n" << r.out;
+        for (size_t i = 0; i < objects.size(); ++i)
+            EXPECT_EQ(objects[i]["command"], i % 3 == 2 ? "watch anem" : "watch") << site;
         EXPECT_EQ(linesFailingTheSchema(linesOf(r.out)), 0) << site;
     }
 }
@@ -510,8 +512,9 @@ TEST(JsonOutput, ControlAndSettingRecordsMatchTheSchema) {
         {{"set", "retry", "3"}, {"set"}},
         {{"set", "timeout", "500"}, {"set"}},
         {{"set", "turb", "7"}, {"set"}},
+        {{"set", "verbose", "off"}, {"set"}},
     });
-    ASSERT_EQ(objects.size(), 9u);
+    ASSERT_EQ(objects.size(), 10u);
     EXPECT_EQ(objects[0]["turbine"], 101);
     EXPECT_EQ(objects[1]["security_level"], 2);
     EXPECT_EQ(objects[1]["turbine"], 101);  // the inverter that granted it
@@ -523,6 +526,8 @@ TEST(JsonOutput, ControlAndSettingRecordsMatchTheSchema) {
     EXPECT_EQ(objects[7]["setting"], "timeout_ms");
     EXPECT_EQ(objects[8]["turbine"], 7);
     EXPECT_EQ(objects[8]["value"], 7);
+    EXPECT_EQ(objects[9]["setting"], "verbose");
+    EXPECT_EQ(objects[9]["value"], 0);
 }
 
 TEST(JsonOutput, ASilentInverterFailsControlWordsBothWays) {
@@ -561,8 +566,11 @@ TEST(JsonOutput, RadioNodesAndAtAnswersMatchTheSchema) {
         {{"zbat", "SH"}, {"zb at"}},
         {{"zb", "atq", "ID"}, {"zb atq"}},
         {{"-z", "0013a20040000101", "zat", "NI"}, {"zb rat"}},
+        {{"ztar", "^40A0E001"}, {"ztar"}},
+        {{"intf", "a"}, {"intf"}},
+        {{"-ia", "-z", "0013a20040a0e001-2001", "zb", "msg", "hello"}, {"zb msg"}},
     });
-    ASSERT_EQ(answers.size(), 4u);
+    ASSERT_EQ(answers.size(), 7u);
     EXPECT_EQ(answers[0]["module"], "local");
     EXPECT_EQ(answers[0]["status_text"], "OK");
     EXPECT_EQ(answers[0]["data_hex"], "574f524b53544154494f4e");
@@ -571,6 +579,10 @@ TEST(JsonOutput, RadioNodesAndAtAnswersMatchTheSchema) {
     EXPECT_EQ(answers[2]["value"], nullptr);  // eight bytes: no number
     EXPECT_EQ(answers[3]["module"], "target");
     EXPECT_EQ(answers[3]["value"], "TURBINE-1");
+    EXPECT_EQ(answers[4]["ieee_address"], "0013a200-40a0e001");
+    EXPECT_EQ(answers[4]["network_address"], 0xfffe);
+    EXPECT_EQ(answers[5]["interface"], "a");
+    EXPECT_EQ(answers[6]["answer"], "ok hello");
 }
 
 // Without the text form's lines: the same nodes as the '#' lines say.
@@ -646,16 +658,17 @@ TEST(JsonOutput, BootAndBufferRecordsMatchTheSchemaAndHideTheConstants) {
     const std::string script = writeTempFile(
         "boot.txt",
         "boot enter\nboot stat\nboot chek\nboot crc 2\nboot crce 2 1\nbuffer crc\n"
-        "buffer load 3\nbuffer fill 0x55aa 16 0\nbuffer write 0 1 2\nboot init\nboot halt\n"
+        "buffer load 3\nbuffer fill 0x55aa 16 0\nbuffer write 0 1 2\nbuffer read 4\n"
+        "buffer value 3\nbuffer test 0x5a 16 3\nboot init\nboot halt\n"
         "boot clear\nboot reset 1\n");
     const std::vector<Json> objects = answeredObjects({
         {{"boot", "stat"}, {"boot stat"}},
         {{"file", script},
          {"boot enter", "boot stat", "boot check", "boot crc", "boot crce", "buffer crc",
-          "buffer load", "buffer fill", "buffer write", "boot init", "boot halt", "boot clear",
-          "boot reset"}},
+          "buffer load", "buffer fill", "buffer write", "buffer read", "buffer value",
+          "buffer test", "boot init", "boot halt", "boot clear", "boot reset"}},
     });
-    ASSERT_EQ(objects.size(), 14u);
+    ASSERT_EQ(objects.size(), 17u);
     EXPECT_EQ(objects[0]["words"][0]["value"], 17);  // the application runs
     const Json confirmed = {{"value", nullptr}, {"constant", "BOOT_ENTRY_CONFIRM"}};
     EXPECT_EQ(objects[2]["words"][0], confirmed);
@@ -669,7 +682,11 @@ TEST(JsonOutput, BootAndBufferRecordsMatchTheSchemaAndHideTheConstants) {
     EXPECT_EQ(objects[5]["first_page"], 1);
     EXPECT_EQ(objects[8]["pattern"], 0x55aa);
     EXPECT_EQ(objects[9]["bytes"], 2);
-    EXPECT_EQ(objects[13]["waited"], false);
+    // The bytes just written, then the fill (its low byte); as words, low byte first.
+    EXPECT_EQ(objects[10]["data"], Json::parse("[1,2,170,170]")) << objects[10].dump();
+    EXPECT_EQ(objects[11]["values"], Json::parse("[513,170]")) << objects[11].dump();
+    EXPECT_EQ(objects[12]["page"], 3);
+    EXPECT_EQ(objects[16]["waited"], false);
 }
 
 TEST(JsonOutput, ASilentBootloaderFailsBootAndBufferWordsBothWays) {
@@ -679,6 +696,7 @@ TEST(JsonOutput, ASilentBootloaderFailsBootAndBufferWordsBothWays) {
         {
             {{"boot", "stat"}, {"boot stat"}},
             {{"buffer", "crc"}, {"buffer crc"}},
+            {{"buffer", "read", "4"}, {"buffer read"}},
         },
         {"-D", sim.devicePath(), "-d300", "-r1"}, "no answer");
 }

@@ -73,22 +73,26 @@ size_t columnOf(const CsvRow& header, const std::string& name) {
     return 0;
 }
 
-// Every row as wide as the header; ok is 1 with no reason or 0 with one.
+// Every row as wide as the header; ok is 1 with no reason or 0 with one.  A
+// turbine's answer fills power_w, the anemometer's anem_count_mean.
 void expectWellFormedRows(const std::vector<CsvRow>& rows) {
     ASSERT_FALSE(rows.empty());
     const CsvRow& header = rows[0];
     const size_t ok = columnOf(header, "ok");
     const size_t reason = columnOf(header, "reason");
+    const size_t turbine = columnOf(header, "turbine");
     const size_t power = columnOf(header, "power_w");
     for (size_t r = 1; r < rows.size(); ++r) {
         ASSERT_EQ(rows[r].size(), header.size()) << "row " << r;
+        const size_t value =
+            rows[r][turbine] == "anemometer" ? columnOf(header, "anem_count_mean") : power;
         if (rows[r][ok] == "1") {
             EXPECT_TRUE(rows[r][reason].empty()) << "row " << r;
-            EXPECT_FALSE(rows[r][power].empty()) << "row " << r;
+            EXPECT_FALSE(rows[r][value].empty()) << "row " << r;
         } else {
             EXPECT_EQ(rows[r][ok], "0") << "row " << r;
             EXPECT_FALSE(rows[r][reason].empty()) << "row " << r;
-            EXPECT_TRUE(rows[r][power].empty()) << "row " << r;
+            EXPECT_TRUE(rows[r][value].empty()) << "row " << r;
         }
     }
 }
@@ -215,6 +219,61 @@ TEST(WatchCommand, RefusesTurbinesDiscoveryDoesNotFind) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "turbinectl: turbine 3 did not answer node discovery (no node TURBINE-3)\n");
+}
+
+TEST(WatchCommand, TheAnemometerGetsItsRowAfterTheTurbinesOfEachRound) {
+    const std::string csv = emptyCsvPath("anemometer.csv");
+    // A stat after the watch shows that the radio target and the interface
+    // the anemometer needs were put back.
+    const RunResult run = runTurbinectl(
+        {"-D", "sim:turbines=2"},
+        "watch -n 0 --count 3 all --anemometer --csv " + csv + "\nstat\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "turbinectl: watch ended after 9 polls: 9 answers, 0 failures\n");
+    EXPECT_NE(run.out.find("% STAT: Turb 101;"), std::string::npos) << run.out;
+
+    const std::vector<CsvRow> rows = readCsv(fileText(csv));
+    ASSERT_EQ(rows.size(), 10u);
+    expectWellFormedRows(rows);
+    const CsvRow& header = rows[0];
+    const size_t turbine = columnOf(header, "turbine");
+    const size_t power = columnOf(header, "power_w");
+    const size_t mean = columnOf(header, "anem_count_mean");
+    const size_t most = columnOf(header, "anem_count_max");
+    const size_t stamp = columnOf(header, "anem_time_s");
+    EXPECT_LT(power, mean);
+    EXPECT_EQ(header.back(), "reason");
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const CsvRow& row = rows[r];
+        if ((r - 1) % 3 < 2) {
+            EXPECT_EQ(row[turbine], std::to_string((r - 1) % 3 + 1)) << "row " << r;
+            EXPECT_TRUE(row[mean].empty() && row[most].empty()) << "row " << r;
+            continue;
+        }
+        EXPECT_EQ(row[turbine], "anemometer") << "row " << r;
+        EXPECT_TRUE(row[power].empty()) << "row " << r;
+        // The simulated anemometer counts 80 to 160 a sample, on a clock of today.
+        EXPECT_GE(std::stod(row[mean]), 80.0) << "row " << r;
+        EXPECT_LE(std::stod(row[mean]), std::stod(row[most])) << "row " << r;
+        EXPECT_LE(std::stoi(row[most]), 160) << "row " << r;
+        EXPECT_GT(std::stoll(row[stamp]), 1700000000LL) << "row " << r;
+    }
+
+    // In the table the anemometer's line follows each round's turbines.
+    std::istringstream table(run.out);
+    std::vector<std::string> anemometerLines;
+    for (std::string line; std::getline(table, line);)
+        if (line.find("    anem sample_count ") != std::string::npos) anemometerLines.push_back(line);
+    EXPECT_EQ(anemometerLines.size(), 3u) << run.out;
+}
+
+TEST(WatchCommand, RefusesTheAnemometerWhenDiscoveryDoesNotFindIt) {
+    const RunResult run = runTurbinectl(
+        {"-D", "sim:turbines=2,anemometer=0", "watch", "--count", "1", "all", "--anemometer"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "turbinectl: the anemometer did not answer node discovery (no node ANEMOMETER)\n");
 }
 
 TEST(WatchCommand, CtrlCEndsTheLoopWithASummaryAndWholeRows) {

@@ -1,9 +1,11 @@
-#include "monitor/watch_row.h"
+#include "watch/watch_row.h"
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstdio>
 
+#include "core/byte_reader.h"
 #include "core/utc_time_text.h"
 #include "monitor/status_record_values.h"
 
@@ -23,6 +25,48 @@ const RecordValue* findField(const Record& record, const char* name) {
     for (const NamedValue& field : record.fields)
         if (field.name == name) return &field.value;
     return nullptr;
+}
+
+// The anemometer fields that go into the CSV, under their column names.
+struct AnemometerColumn {
+    const char* field;
+    const char* column;
+};
+constexpr AnemometerColumn kAnemometerColumns[] = {
+    {"sample_count", "anem_sample_count"},
+    {"time_s", "anem_time_s"},
+    {"count_mean", "anem_count_mean"},
+    {"count_max", "anem_count_max"},
+};
+
+Record anemometerRecord(const WatchPoll& poll) {
+    Record record{"watch anem", 0, {}};
+    const AnemometerReading& reading = poll.counts;
+    const bool whole = poll.answered && reading.complete;
+    RecordIntegers counts;
+    if (whole) {
+        ByteReader reader(reading.data);
+        while (reader.remaining() >= 2) counts.push_back(reader.readWord16());
+    }
+    auto valueOr = [whole](RecordValue value) { return whole ? value : RecordValue(nullptr); };
+    record.fields.push_back({"sample_count", valueOr(int64_t{reading.sampleCount})});
+    record.fields.push_back({"time_s", valueOr(int64_t{reading.timeSeconds})});
+    RecordValue mean = nullptr;
+    RecordValue most = nullptr;
+    if (!counts.empty()) {
+        int64_t sum = 0;
+        for (int64_t count : counts) sum += count;
+        mean = static_cast<double>(sum) / static_cast<double>(counts.size());
+        most = *std::max_element(counts.begin(), counts.end());
+    }
+    record.fields.push_back({"counts", std::move(counts)});
+    record.fields.push_back({"count_mean", mean});
+    record.fields.push_back({"count_max", most});
+    return record;
+}
+
+bool isAnemometer(const WatchPoll& poll) {
+    return poll.device == WatchedDevice::Anemometer;
 }
 
 uint32_t shownTurbine(const WatchPoll& poll) {
@@ -49,7 +93,12 @@ std::string recordValueText(const RecordValue& value) {
     return std::visit(Text{}, value);
 }
 
+const char* watchRecordCommand(const WatchPoll& poll) {
+    return isAnemometer(poll) ? "watch anem" : "watch";
+}
+
 Record watchRecord(const WatchPoll& poll) {
+    if (isAnemometer(poll)) return anemometerRecord(poll);
     Record status = statusRecord("watch", poll.answered ? poll.reply : InverterReply{});
     Record record;
     record.command = "watch";
@@ -60,19 +109,33 @@ Record watchRecord(const WatchPoll& poll) {
     return record;
 }
 
-std::vector<std::string> watchCsvHeader() {
+std::vector<std::string> watchCsvHeader(AnemometerColumns anemometer) {
     std::vector<std::string> header{"host_time", "turbine", "ok"};
     for (const NamedValue& field : watchRecord(WatchPoll{}).fields) header.push_back(field.name);
+    if (anemometer == AnemometerColumns::With)
+        for (const AnemometerColumn& column : kAnemometerColumns) header.push_back(column.column);
     header.push_back("reason");
     return header;
 }
 
-std::vector<std::string> watchCsvRow(const WatchPoll& poll) {
+std::vector<std::string> watchCsvRow(const WatchPoll& poll, AnemometerColumns anemometer) {
     const Record record = watchRecord(poll);
-    std::vector<std::string> row{isoUtcText(poll.hostTime),
-                                 record.turbine ? std::to_string(record.turbine) : "",
-                                 poll.answered ? "1" : "0"};
-    for (const NamedValue& field : record.fields) row.push_back(recordValueText(field.value));
+    std::vector<std::string> row{isoUtcText(poll.hostTime), "", poll.answered ? "1" : "0"};
+    const size_t statusColumns = watchRecord(WatchPoll{}).fields.size();
+    if (isAnemometer(poll)) {
+        row[1] = "anemometer";
+        row.resize(row.size() + statusColumns);
+        if (anemometer == AnemometerColumns::With) {
+            for (const AnemometerColumn& column : kAnemometerColumns) {
+                const RecordValue* value = findField(record, column.field);
+                row.push_back(value ? recordValueText(*value) : "");
+            }
+        }
+    } else {
+        if (record.turbine) row[1] = std::to_string(record.turbine);
+        for (const NamedValue& field : record.fields) row.push_back(recordValueText(field.value));
+        if (anemometer == AnemometerColumns::With) row.resize(row.size() + std::size(kAnemometerColumns));
+    }
     row.push_back(poll.answered ? "" : poll.reason);
     return row;
 }
@@ -87,6 +150,18 @@ std::string watchTableHeader() {
 
 std::string watchTableLine(const WatchPoll& poll) {
     const Record record = watchRecord(poll);
+    if (isAnemometer(poll)) {
+        char head[64];
+        std::snprintf(head, sizeof head, "%-20s %7s", isoUtcText(poll.hostTime).c_str(), "anem");
+        std::string line = head;
+        if (!poll.answered) return line + " no answer: " + poll.reason + "\n";
+        for (const char* name : {"sample_count", "count_mean", "count_max"}) {
+            const RecordValue* value = findField(record, name);
+            const std::string text = value ? recordValueText(*value) : "";
+            line += std::string(" ") + name + " " + (text.empty() ? "-" : text);
+        }
+        return line + "\n";
+    }
     const std::string turbine = record.turbine ? std::to_string(record.turbine) : "target";
     std::string line(256, '\0');
     int n = std::snprintf(line.data(), line.size(), "%-20s %7s", isoUtcText(poll.hostTime).c_str(),

@@ -1,4 +1,4 @@
-#include "monitor/watch_command.h"
+#include "watch/watch_command.h"
 
 #include <chrono>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "anemometer/anemometer_query.h"
 #include "cli/broker_words.h"
 #include "cli/command_args.h"
 #include "cli/command_word.h"
@@ -19,9 +20,10 @@
 #include "core/interrupt.h"
 #include "link/tx_frame.h"
 #include "monitor/status_handler.h"
-#include "monitor/watch_row.h"
-#include "monitor/watch_targets.h"
 #include "protocol/exchange_result.h"
+#include "protocol/packet_interfaces.h"
+#include "watch/watch_row.h"
+#include "watch/watch_targets.h"
 
 WatchCommand watchCommand;
 
@@ -37,6 +39,7 @@ struct WatchRequest {
     std::string csvPath;
     bool all = false;
     std::vector<uint32_t> numbers;
+    bool anemometer = false;
     // --mqtt and its words; the password is read from its file later.
     bool mqtt = false;
     BrokerSettings broker;
@@ -44,8 +47,10 @@ struct WatchRequest {
     std::vector<std::string> brokerWordsSeen;  // --topic, --user, ... given
 };
 
-// One turbine to poll: a discovered module, or the radio target as it is.
+// One device to poll: a discovered turbine or the anemometer, or the radio
+// target as it is.
 struct WatchSlot {
+    WatchedDevice device = WatchedDevice::Turbine;
     uint32_t number = 0;
     bool ownTarget = false;
     RadioAddress radio;
@@ -107,6 +112,8 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
             }
             if (!wrongValue.empty()) return wrongValue;
             request.brokerWordsSeen.push_back(w);
+        } else if (w == "--anemometer") {
+            request.anemometer = true;
         } else if (w == "all") {
             request.all = true;
         } else if (readNumber(word, value) && value >= 1 && value <= 9999999 &&
@@ -114,8 +121,8 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
             request.numbers.push_back(static_cast<uint32_t>(value));
         } else {
             return "watch does not take '" + w + "' (-n SECONDS, --count N, --csv FILE, --mqtt "
-                   "HOST[:PORT] with --topic, --user, --password-file, --client-id, turbine "
-                   "numbers or all)";
+                   "HOST[:PORT] with --topic, --user, --password-file, --client-id, "
+                   "--anemometer, turbine numbers or all)";
         }
     }
     if (request.all && !request.numbers.empty())
@@ -128,43 +135,61 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
     return "";
 }
 
-// The turbines of the request, found by node discovery; the reason on a failure.
+// The turbines of the request, found by node discovery, and the anemometer
+// last; the reason on a failure.
 std::string chooseSlots(const WatchRequest& request, std::vector<WatchSlot>& slots) {
-    if (!request.all && request.numbers.empty()) {
-        slots.push_back(WatchSlot{0, true, {}});
-        return "";
-    }
-    std::vector<WatchedTurbine> found;
-    if (!discoverTurbines(found))
-        return "node discovery failed: the local radio module did not answer";
+    const bool turbinesByNumber = request.all || !request.numbers.empty();
+    if (!turbinesByNumber) slots.push_back(WatchSlot{WatchedDevice::Turbine, 0, true, {}});
+    if (!turbinesByNumber && !request.anemometer) return "";
+
+    WatchedSite site;
+    if (!discoverSite(site)) return "node discovery failed: the local radio module did not answer";
     if (request.all) {
-        if (found.empty()) return "node discovery found no turbine (no node named TURBINE-k)";
-        for (const WatchedTurbine& turbine : found)
-            slots.push_back(WatchSlot{turbine.number, false, turbine.radio});
-        return "";
+        if (site.turbines.empty())
+            return "node discovery found no turbine (no node named TURBINE-k)";
+        for (const WatchedTurbine& turbine : site.turbines)
+            slots.push_back(WatchSlot{WatchedDevice::Turbine, turbine.number, false, turbine.radio});
     }
     for (uint32_t number : request.numbers) {
         const WatchedTurbine* match = nullptr;
-        for (const WatchedTurbine& turbine : found)
+        for (const WatchedTurbine& turbine : site.turbines)
             if (turbine.number == number) match = &turbine;
         if (!match)
             return "turbine " + std::to_string(number) +
                    " did not answer node discovery (no node TURBINE-" + std::to_string(number) +
                    ")";
-        slots.push_back(WatchSlot{number, false, match->radio});
+        slots.push_back(WatchSlot{WatchedDevice::Turbine, number, false, match->radio});
+    }
+    if (request.anemometer) {
+        if (!site.hasAnemometer)
+            return std::string("the anemometer did not answer node discovery (no node ") +
+                   kAnemometerNodeName + ")";
+        slots.push_back(WatchSlot{WatchedDevice::Anemometer, 0, false, site.anemometer});
     }
     return "";
 }
 
-// Polls one turbine: the radio target points at its module for the one
+// The anemometer answers through the text interface: it is chosen for the
+// one exchange and the one before put back.
+ExchangeResult askAnemometer(WatchPoll& poll) {
+    const char before = selectedInterface();
+    selectInterface('a');
+    const ExchangeResult result = askAnemometerCounts();
+    if (result.answered()) poll.counts = lastAnemometerCounts();
+    selectInterface(before);
+    return result;
+}
+
+// Polls one device: the radio target points at its module for the one
 // exchange and is put back at once, so a later command reaches what it
 // reached before.
-ExchangeResult pollSlot(const WatchSlot& slot) {
+ExchangeResult pollSlot(const WatchSlot& slot, WatchPoll& poll) {
     if (slot.ownTarget) return requestStatus();
     TxFrame& frame = targetFrame();
     const RadioAddress before = frame.destination;
     frame.destination = slot.radio;
-    const ExchangeResult result = requestStatus();
+    const ExchangeResult result =
+        slot.device == WatchedDevice::Anemometer ? askAnemometer(poll) : requestStatus();
     frame.destination = before;
     return result;
 }
@@ -193,8 +218,10 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
 
     // The file is checked before anything goes out, so a wrong name costs no poll.
     CsvLogFile csv;
+    const AnemometerColumns csvColumns =
+        request.anemometer ? AnemometerColumns::With : AnemometerColumns::Without;
     if (!request.csvPath.empty()) {
-        csv = openCsvLogFile(request.csvPath.c_str(), csvLine(watchCsvHeader()));
+        csv = openCsvLogFile(request.csvPath.c_str(), csvLine(watchCsvHeader(csvColumns)));
         if (csv.outcome != CsvLogFile::Outcome::Opened) {
             reportRefusedCsvLogFile(request.csvPath.c_str(), csv);
             return CommandOutcome::Failed;
@@ -249,16 +276,17 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
         const auto started = Clock::now();
         for (const WatchSlot& slot : slots) {
             if (interrupted()) break;
-            const ExchangeResult result = pollSlot(slot);
+            WatchPoll poll;
+            const ExchangeResult result = pollSlot(slot, poll);
             // An exchange cut short by the signal is no poll: it has no answer
             // and no failure of the turbine.
             if (result.status == ExchangeStatus::Interrupted) break;
-            WatchPoll poll;
             poll.hostTime = static_cast<int64_t>(std::time(nullptr));
+            poll.device = slot.device;
             poll.turbine = slot.number;
             poll.answered = result.answered();
             if (poll.answered) {
-                poll.reply = result.reply;
+                if (slot.device == WatchedDevice::Turbine) poll.reply = result.reply;
             } else {
                 poll.reason = exchangeFailureReason(result);
             }
@@ -267,7 +295,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
 
             if (writer || publisher) {
                 const Record record = watchRecord(poll);
-                const RecordFailure failure{"watch", record.turbine, poll.reason};
+                const RecordFailure failure{watchRecordCommand(poll), record.turbine, poll.reason};
                 if (writer) {
                     if (poll.answered) {
                         writer->writeRecord(record);
@@ -276,10 +304,13 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
                     }
                 }
                 if (publisher) {
+                    const std::string node = slot.device == WatchedDevice::Anemometer
+                                                 ? "anemometer"
+                                                 : std::to_string(record.turbine);
                     if (poll.answered) {
-                        publisher->publish(record, poll.hostTime, round + 1);
+                        publisher->publish(node, record, poll.hostTime, round + 1);
                     } else {
-                        publisher->publishFailure(failure, poll.hostTime, round + 1);
+                        publisher->publishFailure(node, failure, poll.hostTime, round + 1);
                     }
                 }
             }
@@ -287,7 +318,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
                 std::fputs(watchTableLine(poll).c_str(), stdout);
                 std::fflush(stdout);
             }
-            if (csv.fd >= 0 && !appendCsvRow(csv, csvLine(watchCsvRow(poll)))) {
+            if (csv.fd >= 0 && !appendCsvRow(csv, csvLine(watchCsvRow(poll, csvColumns)))) {
                 csvFailed = true;
                 break;
             }
