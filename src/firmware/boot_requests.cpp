@@ -43,11 +43,12 @@ ExchangeResult bootInit() {
 // Answer: ... | CRC | first | count -- the last six bytes of the payload, each
 // word low byte first.  An answer too short to hold all three cannot confirm
 // which pages it covers and counts as a failure.
-ExchangeResult bootPageCrc(uint32_t first, uint32_t count, int32_t& crc) {
+ExchangeResult bootPageCrc(uint32_t first, uint32_t count, int32_t& crc, int drainMs) {
     buildBootRequest(kBootPageCrcCode, BootForm::Bootloader, {first, count});
+    RetryPolicy policy = sessionRetryPolicy(std::max(timeout, kPageCrcTimeoutMs));
+    policy.drainMs = drainMs;
     ExchangeResult result =
-        runTransaction(bootRequest, sessionRetryPolicy(std::max(timeout, kPageCrcTimeoutMs)),
-                       ReplyEcho::words2(-4, first, -2, count));
+        runTransaction(bootRequest, policy, ReplyEcho::words2(-4, first, -2, count));
     if (!result) return result;
     const ByteView payload = result.reply.payload;
     if (payload.length < 6) return tooShort(result, 6);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "link/link.h"
 #include "protocol/boot_query.h"
 #include "protocol/exchange_result.h"
 
@@ -23,8 +24,10 @@ constexpr int32_t kResetConfirm = 4;
 
 ExchangeResult bootInit();
 // CRC over `count` flash pages from page `first`, into crc; an answer whose
-// echo of first and count is not ours is Unconfirmed.
-ExchangeResult bootPageCrc(uint32_t first, uint32_t count, int32_t& crc);
+// echo of first and count is not ours is Unconfirmed.  drainMs: the drain
+// before every frame (link.h).
+ExchangeResult bootPageCrc(uint32_t first, uint32_t count, int32_t& crc,
+                           int drainMs = kSettleDrainMs);
 // The same from page 0, read from the answer's first word.
 ExchangeResult bootPageCrc(uint32_t count, int32_t& crc);
 // Records the application's identification with the current time.

@@ -14,6 +14,8 @@
 #include "firmware/boot_requests.h"
 #include "firmware/coff_image.h"
 #include "firmware/console_programming_listener.h"
+#include "firmware/boot_update_command.h"
+#include "firmware/firmware_update.h"
 #include "firmware/image_programmer.h"
 #include "firmware/subcommand_outcome.h"
 #include "firmware/subcommand_table.h"
@@ -173,13 +175,9 @@ CommandOutcome help(CommandArgs&) {
     std::printf(
         "& boot <cmd>:\n"
         "  enter, exit, reset, halt, stat, check, clear(app);\n"
-        "  crc <pgs>, coff <file>, prog|preset <pgs/crc/vers>\n");
+        "  crc <pgs>, coff <file>, prog|preset <pgs/crc/vers>\n"
+        "  update <file> [--dry-run] [--force] [--version <n>]\n");
     return done();
-}
-
-std::string turbineText() {
-    if (targetTurbine == 0) return "the turbine";
-    return "turbine " + std::to_string(targetTurbine);
 }
 
 CommandOutcome sendCoffFile(CommandArgs& args) {
@@ -221,7 +219,7 @@ CommandOutcome sendCoffFile(CommandArgs& args) {
     } else if (interrupted()) {
         if (writer) writer->writeFailure({"boot coff", targetTurbine, "interrupted"});
         std::fflush(stdout);
-        const std::string turbine = turbineText();
+        const std::string turbine = targetTurbineText();
         std::fprintf(stderr,
                      "turbinectl: firmware write of %s interrupted at page %u of %u: %s is left "
                      "in its bootloader (write the image again, or leave with 'boot exit')\n",
@@ -234,7 +232,7 @@ CommandOutcome sendCoffFile(CommandArgs& args) {
                              std::to_string(programmer.pagesTotal());
         const std::string why = exchangeFailureReason(programmer.failure());
         if (!why.empty()) reason += ": " + why;
-        reason += "; " + turbineText() +
+        reason += "; " + targetTurbineText() +
                   " may be left in its bootloader (write the image again, or leave with 'boot "
                   "exit')";
         if (writer) writer->writeFailure({"boot coff", targetTurbine, reason});
@@ -306,7 +304,7 @@ constexpr Subcommand kBootSubcommands[] = {
     {commandWord("crce"), pageCrcFrom},    {commandWord("init"), init},
     {commandWord("help"), help},           {commandWord("coff"), sendCoffFile},
     {commandWord("prog"), programInfo},    {commandWord("pres"), preset},
-    {commandWord("pre"), preset},
+    {commandWord("pre"), preset},          {commandWord("upda"), updateFirmware},
 };
 
 }  // namespace

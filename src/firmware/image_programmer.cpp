@@ -7,49 +7,52 @@
 #include "core/settings.h"
 #include "firmware/boot_requests.h"
 #include "firmware/buffer_requests.h"
+#include "firmware/image_pages.h"
 
 ImageProgrammer::ImageProgrammer(ImageSource& image, ProgrammingListener& progress)
-    : source(image), listener(progress), reader(image.image()) {}
+    : source(image), listener(progress) {}
 
 bool ImageProgrammer::send(uint32_t chunkBytes) {
-    if (!chunkSizeUsable(chunkBytes)) return false;
+    ProgrammingPlan plan;
+    plan.chunkBytes = chunkBytes;
+    return send(plan);
+}
+
+bool ImageProgrammer::send(const ProgrammingPlan& plan) {
+    if (!chunkSizeUsable(plan.chunkBytes)) return false;
     pagesSent_ = 0;
     imageCrc_.reset();
-    reader.cursor = reader.data;
-    const uint32_t totalPages = (reader.length + kFlashPageBytes - 1) / kFlashPageBytes;
+    const ByteView image = source.image();
+    const uint32_t totalPages = imagePageCount(image);
     pagesTotal_ = totalPages;
+    std::vector<uint32_t> pages = plan.pages;
+    if (pages.empty())
+        for (uint32_t n = 0; n < totalPages; ++n) pages.push_back(n);
 
     bootInit();  // its answer tells nothing the run depends on
     policy_ = sessionRetryPolicy(kProgrammingTimeoutMs);
+    policy_.drainMs = plan.drainMs;
     listener.onStart(kProgrammingStarted);
-    listener.onPageCount(static_cast<int>(totalPages));
+    listener.onPageCount(static_cast<int>(pages.size()));
 
-    uint8_t padded[kFlashPageBytes];
-    for (uint32_t n = 0; n < totalPages; ++n) {
-        ByteView page = reader.take(kFlashPageBytes);
-        reader.skip(page.length);
-        if (page.length < kFlashPageBytes) {
-            // A source that ends inside a page: the rest of the page is sent
-            // as erased flash, so the buffer CRC covers the same 512 bytes on
-            // both sides and the flash ends up as the CRCs say.
-            std::memset(padded, 0xFF, sizeof padded);
-            std::memcpy(padded, page.data, page.length);
-            page = ByteView(padded, kFlashPageBytes);
-        }
+    for (uint32_t n : pages) {
+        if (n >= totalPages) continue;
+        failedPage_ = n;
+        ImagePage page(image, n);
         if (traceBits != 0) std::printf("----\n");
         int32_t bufferCrcValue = -1;
-        if (!sendPage(page, chunkBytes, bufferCrcValue)) {
+        if (!sendPage(page.view(), plan.chunkBytes, bufferCrcValue)) {
             listener.onFailure(kPageNotVerified);
             return false;
         }
         const ExchangeResult stored =
-            bufferStore(pagesSent_, static_cast<uint32_t>(bufferCrcValue), policy_);
+            bufferStore(n, static_cast<uint32_t>(bufferCrcValue), policy_);
         if (!stored) {
             failure_ = stored;
             listener.onFailure(kPageNotStored);
             return false;
         }
-        imageCrc_.update(page);
+        imageCrc_.update(page.view());
         listener.onPageStored(1);
         ++pagesSent_;
     }

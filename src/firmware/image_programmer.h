@@ -1,12 +1,23 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
-#include "core/byte_reader.h"
 #include "core/crc16.h"
 #include "firmware/image_source.h"
 #include "firmware/programming_listener.h"
 #include "protocol/exchange_result.h"
 #include "protocol/retry_policy.h"
+
+// Which pages a programming run writes, and how.
+struct ProgrammingPlan {
+    uint32_t chunkBytes = 128;
+    // The drain before every frame of the run (link.h).  Every page is
+    // compared by its buffer CRC before it is stored, so a late answer cannot
+    // put a wrong page into flash whatever the drain.
+    int drainMs = kSettleDrainMs;
+    // The page numbers to write, ascending; empty: every page of the image.
+    std::vector<uint32_t> pages;
+};
 
 // Sends an image page by page through the bootloader's flash buffer: each
 // page in chunks, then the buffer CRC is compared with ours, then the page is
@@ -18,8 +29,12 @@ class ImageProgrammer {
     // Programs the whole image; false when a page could not be verified or
     // stored (pages stored before stay stored) or the chunk size is unusable.
     bool send(uint32_t chunkBytes);
+    // Programs the plan's pages the same way.
+    bool send(const ProgrammingPlan& plan);
     uint32_t pagesTotal() const { return pagesTotal_; }
     uint32_t pagesSent() const { return pagesSent_; }
+    // The page being written when a send failed (numbered from 0).
+    uint32_t failedPage() const { return failedPage_; }
     uint16_t imageCrc() const { return imageCrc_.value(); }
     // After a failed send: the request that failed last (a page whose buffer
     // CRC never matched ours is Unconfirmed).
@@ -39,9 +54,9 @@ class ImageProgrammer {
 
     ImageSource& source;
     ProgrammingListener& listener;
-    ByteReader reader;
     uint32_t pagesTotal_ = 0;
     uint32_t pagesSent_ = 0;
+    uint32_t failedPage_ = 0;
     Crc16 imageCrc_;
     Crc16 pageCrc_;
     // Every request of a run waits kProgrammingTimeoutMs for its answer.

@@ -76,7 +76,11 @@ static bool flushWith(int drainMs) {
 }
 
 bool linkFlush() {
-    return flushWith(10);
+    return flushWith(kSettleDrainMs);
+}
+
+bool linkFlushFor(int drainMs) {
+    return flushWith(drainMs);
 }
 
 bool linkFlushNow() {

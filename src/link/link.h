@@ -25,8 +25,14 @@ class Link {
 extern Link* currentLink;
 
 // The link operations every sender uses: flush, send, wait for the reply.
+// The flush before a frame drains what is still arriving for up to three
+// reads of kSettleDrainMs each; linkFlushFor takes another read time-out
+// (0: one read of 1 ms), for senders whose answers are checked so closely
+// that a late one cannot pass for the next.
+inline constexpr int kSettleDrainMs = 10;
 bool linkFlush();
 bool linkFlushNow();
+bool linkFlushFor(int drainMs);
 bool linkSend(const ByteView& bytes);
 // A time of 0 means the timeout setting.
 bool linkWait(int ms);

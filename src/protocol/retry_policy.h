@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "link/link.h"
+
 // How persistently one request is sent: how long each attempt waits for its
 // answer and how many attempts there are.  Requests take the policy as a
 // value; nothing here changes a setting.
@@ -13,6 +15,9 @@ struct RetryPolicy {
     bool transmitOnly = false;
     // Every attempt repeats the request as it was built.
     bool sameSequence = false;
+    // The drain before every frame (link.h): what is still arriving is taken
+    // in, for up to three reads of this many ms.
+    int drainMs = kSettleDrainMs;
 };
 
 // The session's policy: the timeout and retries settings (-d, -r, "set").

@@ -58,7 +58,7 @@ bool sendAwaitingTxStatus(const ByteView& frame, int ms) {
 // A long message leaves as several API frames.  Every frame but the last must
 // be confirmed by its transmit status within 70 ms before the next one goes.
 // On success `last` is the final frame, which the caller sends itself.
-bool sendLeadingFrames(const ByteView& frames, ByteView& last) {
+bool sendLeadingFrames(const ByteView& frames, ByteView& last, int drainMs) {
     uint32_t pos = 0;
     for (;;) {
         uint32_t length = apiFrameLength(frames, pos);
@@ -69,7 +69,7 @@ bool sendLeadingFrames(const ByteView& frames, ByteView& last) {
         if (!sendAwaitingTxStatus(ByteView(frames.data + pos, length), kLeadingFrameWaitMs)) {
             return false;
         }
-        linkFlush();
+        linkFlushFor(drainMs);
         pos += length;
     }
 }
@@ -184,7 +184,8 @@ bool gaveUp(const ExchangeResult& result) {
 
 }  // namespace
 
-ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles) {
+ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles,
+                             int drainMs) {
     sequenceNumber &= 0x3F;
     if (timeoutMs == 0) timeoutMs = timeout;
 
@@ -204,8 +205,8 @@ ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t
         // No reply wanted: the module's transmit status is the answer.
         ++result.attempts;
         const uint32_t undeliveredBefore = dispatcher.deliveryFailures;
-        linkFlush();
-        if (sendLeadingFrames(frames.view(), last) &&
+        linkFlushFor(drainMs);
+        if (sendLeadingFrames(frames.view(), last, drainMs) &&
             sendAwaitingTxStatus(last, kTransmitStatusWaitMs)) {
             result.status = ExchangeStatus::Answered;
         } else {
@@ -222,8 +223,8 @@ ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t
     for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
         ++result.attempts;
         const uint32_t undeliveredBefore = dispatcher.deliveryFailures;
-        linkFlush();  // also resets the inverter interfaces for the new reply
-        if (!sendLeadingFrames(frames.view(), last)) {
+        linkFlushFor(drainMs);  // also resets the inverter interfaces for the new reply
+        if (!sendLeadingFrames(frames.view(), last, drainMs)) {
             noteMissingAnswer(result, undeliveredBefore);
             return result;
         }
@@ -271,7 +272,8 @@ ExchangeResult runTransaction(InverterRequest& request, const RetryPolicy& polic
     uint32_t undelivered = 0;
     AwaitedRequest awaited(policy.transmitOnly ? ByteView() : request.wireForm(), echo);
     for (uint32_t attempt = 0; attempt < policy.attempts; ++attempt) {
-        result = exchangeFrame(request.wireForm(), policy.timeoutMs, policy.transmitOnly ? 0 : 1);
+        result = exchangeFrame(request.wireForm(), policy.timeoutMs, policy.transmitOnly ? 0 : 1,
+                               policy.drainMs);
         attempts += result.attempts;
         undelivered += result.undelivered;
         result.attempts = attempts;

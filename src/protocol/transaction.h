@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/byte_buffer.h"
+#include "link/link.h"
 #include "protocol/exchange_result.h"
 #include "protocol/inverter_request.h"
 #include "protocol/reply_match.h"
@@ -39,8 +40,10 @@ class AwaitedRequest {
 // Wraps bytes into transmit frames to the radio target and runs `cycles`
 // send-and-wait cycles (0: only the transmit status).  Bytes that start with
 // 0x10 are an inverter frame and need a reply with its code and kind 0x80.
-// A timeoutMs of 0 means the timeout setting.
-ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles);
+// A timeoutMs of 0 means the timeout setting.  Before every frame the link
+// drains for drainMs (link.h).
+ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles,
+                             int drainMs = kSettleDrainMs);
 ExchangeResult exchangeBuffer(ByteBuffer& buffer, uint32_t timeoutMs, uint32_t cycles);
 
 // The header fields of a framed inverter request (10 01 ..., 0x10 doubled);

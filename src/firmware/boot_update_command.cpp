@@ -1,0 +1,209 @@
+#include "firmware/boot_update_command.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "cli/record_writer.h"
+#include "core/interrupt.h"
+#include "core/settings.h"
+#include "firmware/coff_image.h"
+#include "firmware/firmware_update.h"
+#include "firmware/image_programmer.h"
+#include "firmware/update_progress.h"
+
+namespace {
+
+constexpr size_t kPathSize = 1024;
+
+bool readWhole(const char* text, long low, long high, long& out) {
+    char* end = nullptr;
+    out = std::strtol(text, &end, 0);
+    return end != text && *end == 0 && out >= low && out <= high;
+}
+
+// Reads the words after the file; the reason when one is not understood.
+std::string readUpdateWords(CommandArgs& args, UpdateRequest& request) {
+    char word[256];
+    while (args.getWord(word, sizeof word, false)) {
+        const std::string w = word;
+        long value = 0;
+        if (w == "--dry-run") {
+            request.dryRun = true;
+        } else if (w == "--force") {
+            request.force = true;
+        } else if (w == "--version") {
+            if (!args.getWord(word, sizeof word, false) || !readWhole(word, 1, 65535, value))
+                return "boot update --version needs the application version, 1 to 65535";
+            request.hasVersion = true;
+            request.version = static_cast<uint32_t>(value);
+        } else if (w == "--chunk") {
+            if (!args.getWord(word, sizeof word, false) ||
+                !readWhole(word, 2, ImageProgrammer::kMaxChunkBytes, value) ||
+                !ImageProgrammer::chunkSizeUsable(static_cast<uint32_t>(value)))
+                return "boot update --chunk needs an even number of bytes from 2 to 512";
+            request.chunkBytes = static_cast<uint32_t>(value);
+        } else if (w == "--drain") {
+            if (!args.getWord(word, sizeof word, false) || !readWhole(word, 0, 1000, value))
+                return "boot update --drain needs milliseconds from 0 to 1000";
+            request.drainMs = static_cast<int>(value);
+        } else {
+            return "boot update does not take '" + w +
+                   "' (FILE, --dry-run, --force, --version N, --chunk BYTES, --drain MS)";
+        }
+    }
+    return "";
+}
+
+// Page numbers as ranges: "0-63 70 72-73".
+std::string pageRanges(const std::vector<uint32_t>& pages) {
+    std::string text;
+    for (size_t i = 0; i < pages.size();) {
+        size_t j = i;
+        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1) ++j;
+        if (!text.empty()) text += ' ';
+        text += std::to_string(pages[i]);
+        if (j > i) text += "-" + std::to_string(pages[j]);
+        i = j + 1;
+    }
+    return text;
+}
+
+// Each step's line for a person; nothing under --json.
+class PrintedSteps : public UpdateSteps {
+  public:
+    explicit PrintedSteps(bool quiet) : quiet(quiet) {}
+    void onLink(const LinkProbe& probe) override {
+        this->probe = probe;
+        say("+ link to " + targetTurbineText() + ": " + probe.figures());
+    }
+    void onTurbine(bool runsApplication, const std::string& version) override {
+        if (runsApplication) {
+            say("+ " + targetTurbineText() + " runs application " +
+                (version.empty() ? std::string("(version not read)") : version));
+        } else {
+            say("+ " + targetTurbineText() + " is in its bootloader");
+        }
+    }
+    void onComparison(const std::vector<uint32_t>& differing, uint32_t pages) override {
+        std::string line = "+ " + std::to_string(differing.size()) + " of " +
+                           std::to_string(pages) + " pages differ from the image";
+        if (!differing.empty()) line += ": " + pageRanges(differing);
+        say(line);
+    }
+
+    LinkProbe probe;
+
+  private:
+    void say(const std::string& line) const {
+        if (quiet) return;
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    bool quiet;
+};
+
+ProgressForm progressForm(bool json) {
+    if (json) return ProgressForm::Quiet;
+    return isatty(STDOUT_FILENO) ? ProgressForm::Line : ProgressForm::Dots;
+}
+
+Record updateRecord(const char* path, const UpdateReport& report, const LinkProbe& probe) {
+    const uint32_t skipped = report.pages - static_cast<uint32_t>(report.differing.size());
+    RecordIntegers differing(report.differing.begin(), report.differing.end());
+    return {"boot update",
+            targetTurbine,
+            {{"file", std::string(path)},
+             {"dry_run", report.outcome == UpdateOutcome::DryRun},
+             {"pages", static_cast<int64_t>(report.pages)},
+             {"differing_pages", std::move(differing)},
+             {"pages_written", static_cast<int64_t>(report.written)},
+             {"pages_skipped", static_cast<int64_t>(skipped)},
+             {"image_crc", static_cast<int64_t>(report.imageCrc)},
+             {"recorded_version", static_cast<int64_t>(report.recordedVersion)},
+             {"application_version", report.applicationVersion.empty()
+                                         ? RecordValue(nullptr)
+                                         : RecordValue(report.applicationVersion)},
+             {"probes_sent", static_cast<int64_t>(probe.sent)},
+             {"probes_answered", static_cast<int64_t>(probe.answered)},
+             {"seconds", report.seconds},
+             {"bytes_per_s", report.bytesPerSecond}}};
+}
+
+}  // namespace
+
+CommandOutcome updateFirmware(CommandArgs& args) {
+    char path[kPathSize] = "";
+    const PathTaken taken = args.getPath(path, sizeof path);
+    if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
+    if (path[0] == 0) return commandNotUnderstood("boot update needs a firmware image file");
+    UpdateRequest request;
+    const std::string wrong = readUpdateWords(args, request);
+    if (!wrong.empty()) return commandNotUnderstood(wrong);
+
+    RecordWriter* writer = chosenRecordWriter();
+    auto failed = [&](const std::string& reason) {
+        if (writer) writer->writeFailure({"boot update", targetTurbine, reason});
+        return commandFailed(reason);
+    };
+    // The image is read and checked before anything goes to the turbine.
+    CoffProblem problem = CoffProblem::None;
+    std::unique_ptr<CoffImage> image(CoffImage::open(path, &problem));
+    if (!image)
+        return failed(std::string("firmware image ") + path + " refused: " +
+                      coffProblemText(problem) + "; nothing sent");
+    image->close();
+    if (!writer) {
+        std::printf("+ image %s: %u pages\n", path, static_cast<unsigned>(image->pages));
+    }
+
+    PrintedSteps steps(writer != nullptr);
+    UpdateProgress progress(progressForm(writer != nullptr));
+    const UpdateReport report = runFirmwareUpdate(request, *image, progress, steps);
+    progress.finish();
+
+    const uint32_t skipped = report.pages - static_cast<uint32_t>(report.differing.size());
+    switch (report.outcome) {
+        case UpdateOutcome::Updated:
+        case UpdateOutcome::DryRun:
+            if (writer) {
+                writer->writeRecord(updateRecord(path, report, steps.probe));
+            } else if (report.outcome == UpdateOutcome::DryRun) {
+                std::printf("+ dry run: %u pages would be written, %u skipped; nothing written\n",
+                            static_cast<unsigned>(report.differing.size()),
+                            static_cast<unsigned>(skipped));
+            } else {
+                std::printf(
+                    "+ updated: %u pages written, %u skipped, %.1f s, %.0f B/s; %s runs "
+                    "application %s (image crc 0x%04x, version %u recorded)\n",
+                    static_cast<unsigned>(report.written), static_cast<unsigned>(skipped),
+                    report.seconds, report.bytesPerSecond, targetTurbineText().c_str(),
+                    report.applicationVersion.empty() ? "(version not read)"
+                                                      : report.applicationVersion.c_str(),
+                    report.imageCrc, static_cast<unsigned>(report.recordedVersion));
+            }
+            return CommandOutcome::Done;
+        case UpdateOutcome::Interrupted: {
+            if (writer) writer->writeFailure({"boot update", targetTurbine, "interrupted"});
+            std::fflush(stdout);
+            std::string where = report.writing ? "at page " + std::to_string(report.stoppedAtPage) +
+                                                     " (" + std::to_string(report.written) + " of " +
+                                                     std::to_string(report.differing.size()) +
+                                                     " pages written)"
+                                               : "before writing";
+            std::fprintf(stderr,
+                         "turbinectl: firmware update of %s interrupted %s: every stored page was "
+                         "verified; %s may be left in its bootloader; the same boot update "
+                         "resumes\n",
+                         path, where.c_str(), targetTurbineText().c_str());
+            return CommandOutcome::Failed;
+        }
+        case UpdateOutcome::Refused:
+        case UpdateOutcome::Failed:
+            break;
+    }
+    return failed("firmware update of " + std::string(path) + ": " + report.reason);
+}

@@ -1,0 +1,46 @@
+#include "firmware/link_probe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "core/firmware_constants.h"
+#include "core/interrupt.h"
+#include "core/settings.h"
+#include "protocol/boot_query.h"
+
+std::string LinkProbe::figures() const {
+    char text[160];
+    int n = std::snprintf(text, sizeof text, "%u of %u probes answered, %u undelivered",
+                          static_cast<unsigned>(answered), static_cast<unsigned>(sent),
+                          static_cast<unsigned>(undelivered));
+    if (!roundTripMs.empty()) {
+        std::snprintf(text + n, sizeof text - n,
+                      ", round trip %.0f/%.0f/%.0f ms (min/median/max)", roundTripMs.front(),
+                      roundTripMs[roundTripMs.size() / 2], roundTripMs.back());
+    }
+    return text;
+}
+
+LinkProbe probeBootloaderLink(int drainMs) {
+    using Clock = std::chrono::steady_clock;
+    LinkProbe probe;
+    RequestRoute route = sessionRoute();
+    route.policy.attempts = 1;
+    route.policy.drainMs = drainMs;
+    while (probe.sent < LinkProbe::kMostProbes && probe.answered < LinkProbe::kEnoughAnswers &&
+           !interrupted()) {
+        ++probe.sent;
+        const auto started = Clock::now();
+        const BootQueryAnswer answer =
+            bootQuery(BootForm::Bootloader, firmwareConstants.bootEntryGuard, route);
+        probe.undelivered += answer.result.undelivered;
+        if (!answer.result) continue;
+        ++probe.answered;
+        probe.lastState = answer.word;
+        probe.roundTripMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    }
+    std::sort(probe.roundTripMs.begin(), probe.roundTripMs.end());
+    return probe;
+}

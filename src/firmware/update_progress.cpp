@@ -1,0 +1,54 @@
+#include "firmware/update_progress.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/settings.h"
+#include "firmware/buffer_requests.h"
+
+std::string UpdateProgress::lineText(int done, int total, double seconds) {
+    const int percent = total > 0 ? done * 100 / total : 100;
+    const double rate = seconds > 0 ? done * static_cast<double>(kFlashPageBytes) / seconds : 0;
+    char text[128];
+    int n = std::snprintf(text, sizeof text, "page %d/%d %3d%% %6.0f B/s", done, total, percent,
+                          rate);
+    if (done > 0 && done < total) {
+        const long left = static_cast<long>(seconds / done * (total - done) + 0.5);
+        std::snprintf(text + n, sizeof text - n, " %ld:%02ld left", left / 60, left % 60);
+    }
+    return text;
+}
+
+void UpdateProgress::onStart(int) {
+    started = true;
+    startedAt = std::chrono::steady_clock::now();
+}
+
+void UpdateProgress::onPageCount(int pages) {
+    total = pages;
+    if (form == ProgressForm::Line && traceBits == 0) {
+        std::printf("\r%s", lineText(0, total, 0).c_str());
+        std::fflush(stdout);
+    }
+}
+
+void UpdateProgress::onPageStored(int count) {
+    done += count;
+    if (form == ProgressForm::Quiet || traceBits != 0) return;
+    if (form == ProgressForm::Dots) {
+        std::printf(".");
+    } else {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+        // The blanks wipe what a longer line before left behind.
+        std::printf("\r%s   ", lineText(done, total, seconds).c_str());
+    }
+    std::fflush(stdout);
+}
+
+void UpdateProgress::finish() {
+    if (started && form != ProgressForm::Quiet && (form == ProgressForm::Line || done > 0))
+        std::printf("\n");
+    started = false;
+    std::fflush(stdout);
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "firmware/programming_listener.h"
+
+// The progress of `boot update` while pages are written.  On a terminal one
+// line rewritten after every page: page n/N, percent, bytes a second, time
+// left.  Elsewhere the dots of `boot coff`, one a page.  Quiet writes nothing
+// (--json).
+enum class ProgressForm { Line, Dots, Quiet };
+
+class UpdateProgress : public ProgrammingListener {
+  public:
+    explicit UpdateProgress(ProgressForm form) : form(form) {}
+    void onStart(int) override;
+    void onFailure(int) override {}
+    void onPageCount(int pages) override;
+    void onPageStored(int count) override;
+    // Ends the line or the dots; after this nothing more is written.
+    void finish();
+
+    // The line as it stands after `done` of `total` pages in `seconds`.
+    static std::string lineText(int done, int total, double seconds);
+
+  private:
+    ProgressForm form;
+    int total = 0;
+    int done = 0;
+    bool started = false;
+    std::chrono::steady_clock::time_point startedAt;
+};
