@@ -109,6 +109,9 @@ constexpr ReferenceEntry kBoot[] = {
     {"boot", "crce", "<pages> <first>", "CRC over that many flash pages from page first"},
     {"boot", "init", "", "bootloader init"},
     {"boot", "coff", "<file> [chunk]", "programs a COFF file, chunk bytes (128) per buffer write"},
+    {"boot", "update", "<file> [--dry-run] [--force] [--version N] [--chunk BYTES] [--drain MS]",
+     "the whole update in one step: link check, bootloader, only the pages that differ, "
+     "verified, recorded, application confirmed; the same command resumes"},
     {"boot", "prog", "<pages> <crc> <version>", "records pages, CRC, version and the time"},
     {"boot", "preset", "<pages> <crc> <version>", "writes the identification record"},
     {"boot", "pre", "<pages> <crc> <version>", "the same as boot preset"},

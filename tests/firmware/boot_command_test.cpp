@@ -152,7 +152,8 @@ TEST_F(BootCommandTest, HelpTexts) {
     EXPECT_EQ(run("boot", "help"),
               "& boot <cmd>:\n"
               "  enter, exit, reset, halt, stat, check, clear(app);\n"
-              "  crc <pgs>, coff <file>, prog|preset <pgs/crc/vers>\n");
+              "  crc <pgs>, coff <file>, prog|preset <pgs/crc/vers>\n"
+              "  update <file> [--dry-run] [--force] [--version <n>]\n");
     EXPECT_EQ(run("buffer", "help"),
               "& buffer <cmd>:\n"
               "  load <pg>, stor <pg/crc> ;\n"
