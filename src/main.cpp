@@ -17,6 +17,7 @@
 #include "link/api_frame_dispatcher.h"
 #include "link/connection.h"
 #include "link/radio_address.h"
+#include "link/site_nodes.h"
 #include "link/tx_frame.h"
 #include "output/json_record_writer.h"
 #include "protocol/packet_interfaces.h"
@@ -24,11 +25,18 @@
 
 namespace {
 
-// -z: an address that does not parse is ignored; the radio target keeps its
-// earlier value.
+// -z: an address, or the name of a node as zls prints it, which is looked
+// up by node discovery once the link is open.  The last -z counts.
+std::string radioTargetName;
+
 void takeRadioTarget(const char* text) {
+    if (isNodeNameText(text)) {
+        radioTargetName = text;
+        return;
+    }
     RadioAddress address;
     if (!parseRadioAddress(text, address)) return;
+    radioTargetName.clear();
     targetFrame().destination = address;
     if (verbosity) std::printf(" - targetting %04x\n", address.networkValue);
 }
@@ -128,6 +136,18 @@ int main(int argc, char** argv) {
             return 1;
         }
 
+        if (!radioTargetName.empty()) {
+            const NamedNode node = findNodeNamed(radioTargetName);
+            if (!node.found) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "turbinectl: -z %s: %s\n", radioTargetName.c_str(),
+                             node.reason.c_str());
+                dropLink();
+                return 1;
+            }
+            targetFrame().destination = node.radio;
+            if (verbosity) std::printf(" - targetting %04x\n", node.radio.networkValue);
+        }
         if (options.interfaceLetter && selectInterface(options.interfaceLetter) && verbosity) {
             std::printf(" +interface changed to %c\n", options.interfaceLetter);
         }

@@ -159,7 +159,7 @@ constexpr ReferenceEntry kRadio[] = {
     {"zbat", "", "<cmd> [param]", "the same as zb at"},
     {"zat", "", "<cmd> [param]", "the same as zb rat"},
     {"zls", "", "", "the same as zb ls"},
-    {"ztar", "", "<address>", "sets the radio target"},
+    {"ztar", "", "<address>|<name>", "sets the radio target, by address or by node name (TURBINE-2)"},
     {"zinfo", "", "", "taken, does nothing"},
     {"intf", "", "<letter>", "inverter packet interface: s framed packets, a text lines"},
 };

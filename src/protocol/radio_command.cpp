@@ -12,6 +12,7 @@
 #include "link/radio_address.h"
 #include "link/radio_records.h"
 #include "link/tx_frame.h"
+#include "link/site_nodes.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
 
@@ -212,8 +213,14 @@ CommandOutcome RadioCommand::setTarget(CommandArgs& args) {
     RadioAddress address;
     if (!args.getWord(text, sizeof text, false))
         return commandNotUnderstood("ztar needs a radio address");
-    if (!parseRadioAddress(text, address))
+    if (isNodeNameText(text)) {
+        // The name of a node, as zls prints it.
+        const NamedNode node = findNodeNamed(text);
+        if (!node.found) return radioFailed("ztar", std::string("ztar ") + text + ": " + node.reason);
+        address = node.radio;
+    } else if (!parseRadioAddress(text, address)) {
         return commandNotUnderstood(std::string("'") + text + "' is no radio address");
+    }
     targetFrame().destination = address;
     if (RecordWriter* writer = chosenRecordWriter()) {
         writer->writeRecord({"ztar",
