@@ -89,6 +89,8 @@ constexpr ReferenceEntry kSetpoints[] = {
     {"sp", "read", "<file>", "loads a configuration file"},
     {"sp", "rede", "<file>", "the same as sp read"},
     {"sp", "config", "<file> [id]", "configures a new turbine from one file, turbine id (10)"},
+    {"sp", "diff", "<file>", "what the file would change: one line an element (G[3]: 2640 -> 2700)"},
+    {"sp", "apply", "<file>", "writes only the elements that differ, then reads them back"},
     {"sp", "help", "", "the short help of sp"},
 };
 

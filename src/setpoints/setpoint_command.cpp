@@ -11,7 +11,9 @@
 #include "cli/input_file.h"
 #include "cli/record_writer.h"
 #include "core/settings.h"
+#include "setpoints/setpoint_file.h"
 #include "setpoints/setpoint_file_loader.h"
+#include "setpoints/setpoint_plan.h"
 #include "setpoints/setpoint_records.h"
 #include "setpoints/setpoint_requests.h"
 #include "setpoints/setpoint_table.h"
@@ -33,6 +35,7 @@ const char* const kHelp =
     "  serial <n>, read <file>, print <T>,\n"
     "  config <file> <tid>\n"
     "  calc, crc, write\n"
+    "  diff <file>, apply <file>\n"
     "  T=O,I,T,G,C,F,P,S,X,Z\n";
 
 enum class TableForm { Show, Print };
@@ -302,6 +305,114 @@ CommandOutcome setElement(SetpointCommand& command, CommandArgs& args) {
     return CommandOutcome::Done;
 }
 
+// The table lines of the file a plan word names, read as sp read reads them;
+// Done, or the outcome of a file refused.
+CommandOutcome readPlanFile(CommandArgs& args, const char* command, std::string& path,
+                            std::vector<SetpointFileLine>& lines) {
+    char text[kPathSize];
+    const PathTaken taken = args.getPath(text, sizeof text);
+    if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
+    if (taken == PathTaken::Missing)
+        return commandNotUnderstood(std::string(command) + " needs a setpoint file");
+    path = text;
+    const InputFile opened = openInputFile(text);
+    RecordWriter* writer = chosenRecordWriter();
+    if (opened.outcome != InputFile::Outcome::Opened)
+        return failedWith(writer, command, refusedInputFileReason("setpoint file", text, opened));
+    lines = readSetpointFileLines(opened.file);
+    fclose(opened.file);
+    bool elements = false;
+    for (const SetpointFileLine& line : lines) elements = elements || line.count > 0;
+    if (!elements)
+        return failedWith(writer, command,
+                          "setpoint file " + path + " holds no table line with elements");
+    return CommandOutcome::Done;
+}
+
+RecordEntries changeEntries(const std::vector<SetpointChange>& changes) {
+    RecordEntries entries;
+    for (const SetpointChange& change : changes) {
+        entries.push_back({{"table", std::string(1, change.letter)},
+                           {"element", int64_t{change.element}},
+                           {"turbine_value", change.turbineHas
+                                                 ? RecordValue(int64_t{change.turbineValue})
+                                                 : RecordValue(nullptr)},
+                           {"file_value", int64_t{change.fileValue}}});
+    }
+    return entries;
+}
+
+// Elements as "G[3], G[4]".
+std::string elementList(const std::vector<SetpointChange>& changes) {
+    std::string text;
+    for (const SetpointChange& change : changes) {
+        if (!text.empty()) text += ", ";
+        text += std::string(1, change.letter) + "[" + std::to_string(change.element) + "]";
+    }
+    return text;
+}
+
+CommandOutcome comparisonFailed(RecordWriter* writer, const char* command, const std::string& path,
+                                const SetpointComparison& comparison) {
+    std::string reason = std::string(command) + " " + path + ": reading table " +
+                         comparison.failedLetter + " failed";
+    const std::string why = exchangeFailureReason(comparison.failure);
+    if (!why.empty()) reason += ": " + why;
+    return failedWith(writer, command, reason);
+}
+
+// What the file would change, one line an element; nothing when the turbine
+// holds the file.  The outcome says only whether the comparison was made.
+CommandOutcome diffFile(SetpointCommand&, CommandArgs& args) {
+    constexpr char kCommand[] = "sp diff";
+    std::string path;
+    std::vector<SetpointFileLine> lines;
+    const CommandOutcome read = readPlanFile(args, kCommand, path, lines);
+    if (read != CommandOutcome::Done) return read;
+    RecordWriter* writer = chosenRecordWriter();
+    const SetpointComparison comparison = compareSetpoints(lines);
+    if (!comparison.compared) return comparisonFailed(writer, kCommand, path, comparison);
+    if (writer) {
+        writer->writeRecord({kCommand, targetTurbine,
+                             {{"file", path}, {"changes", changeEntries(comparison.changes)}}});
+    } else {
+        for (const SetpointChange& change : comparison.changes)
+            printf("%s\n", setpointChangeText(change).c_str());
+    }
+    return CommandOutcome::Done;
+}
+
+// Writes only what differs, then reads the tables back: done only when the
+// turbine holds the file's values.
+CommandOutcome applyFile(SetpointCommand&, CommandArgs& args) {
+    constexpr char kCommand[] = "sp apply";
+    std::string path;
+    std::vector<SetpointFileLine> lines;
+    const CommandOutcome read = readPlanFile(args, kCommand, path, lines);
+    if (read != CommandOutcome::Done) return read;
+    RecordWriter* writer = chosenRecordWriter();
+    const SetpointComparison comparison = compareSetpoints(lines);
+    if (!comparison.compared) return comparisonFailed(writer, kCommand, path, comparison);
+    const SetpointApply apply = applySetpointChanges(comparison.changes, lines);
+    if (!apply.verified) {
+        std::string reason = std::string(kCommand) + " " + path + ": " + apply.reason + "; " +
+                             std::to_string(apply.written) + " of " +
+                             std::to_string(comparison.changes.size()) + " changes written";
+        if (!apply.left.empty()) reason += "; not as in the file: " + elementList(apply.left);
+        return failedWith(writer, kCommand, reason);
+    }
+    if (writer) {
+        writer->writeRecord({kCommand, targetTurbine,
+                             {{"file", path},
+                              {"elements_written", int64_t{apply.written}},
+                              {"changes", changeEntries(comparison.changes)}}});
+    } else {
+        printf("+ applied %s: %d elements written, read back and verified\n", path.c_str(),
+               apply.written);
+    }
+    return CommandOutcome::Done;
+}
+
 struct SubCommand {
     uint32_t word;
     CommandOutcome (*run)(SetpointCommand&, CommandArgs&);
@@ -318,6 +429,7 @@ constexpr SubCommand kSubCommands[] = {
     {commandWord("help"), printHelp},       {commandWord("read"), loadFile},
     {commandWord("rede"), loadFile},        {commandWord("prin"), printTables},
     {commandWord("setv"), setElement},      {commandWord("show"), showTables},
+    {commandWord("diff"), diffFile},        {commandWord("appl"), applyFile},
 };
 
 }  // namespace

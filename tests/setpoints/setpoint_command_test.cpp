@@ -190,7 +190,7 @@ TEST_F(SetpointCommandTest, HelpText) {
     EXPECT_EQ(sp("help"),
               "& sp <cmd>:\n  default, show <T>, set <T,[>, setv <T,i,V>,\n"
               "  serial <n>, read <file>, print <T>,\n  config <file> <tid>\n"
-              "  calc, crc, write\n  T=O,I,T,G,C,F,P,S,X,Z\n");
+              "  calc, crc, write\n  diff <file>, apply <file>\n  T=O,I,T,G,C,F,P,S,X,Z\n");
 }
 
 // The word is taken in any case and then runs: "SP show G" once did nothing.

@@ -2,6 +2,7 @@
 // its tables between runs, so each run is one command line.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/crc16.h"
+#include "support/json_schema_check.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -224,3 +226,106 @@ TEST(SetpointEndToEnd, WithEveryFrameLostNothingIsPrintedAndTheProgramEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The backup with element `element` of the table line starting `prefix`
+// (e.g. "G,") set to `value`.
+std::string changed(const std::string& backup, const std::string& prefix, int element, int value) {
+    std::vector<std::string> out = lines(backup);
+    for (std::string& line : out) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+        fields[2 + element] = std::to_string(value);
+        line.clear();
+        for (const std::string& field : fields) line += field + ",";
+    }
+    std::string text;
+    for (const std::string& line : out) text += line + "\n";
+    return text;
+}
+
+}  // namespace
+
+// sp diff shows exactly what a file would change, sp apply writes exactly
+// that and verifies it; an unchanged turbine shows nothing.
+TEST(SetpointPlan, DiffShowsTheChangesAndApplyWritesOnlyThem) {
+    SimServer sim({"seed=4"});
+    ASSERT_TRUE(sim.ok());
+    const std::string backup = run(sim, {"sp", "print", "all"});
+    const std::string same = writeTempFile("same.csv", backup);
+    EXPECT_EQ(run(sim, {"sp", "diff", same}), "");
+
+    const std::string grid = lines(backup)[3];
+    ASSERT_EQ(grid.rfind("G,", 0), 0u) << grid;
+    const int oldGrid = values(grid)[2];
+    const std::string file = writeTempFile(
+        "plan.csv", changed(changed(backup, "G,", 2, oldGrid + 60), "T,", 0, 7));
+    const std::string oldTsr = std::to_string(values(lines(backup)[2])[0]);
+    EXPECT_EQ(run(sim, {"sp", "diff", file}),
+              "T[0]: " + oldTsr + " -> 7\nG[2]: " + std::to_string(oldGrid) + " -> " +
+                  std::to_string(oldGrid + 60) + "\n");
+    EXPECT_EQ(run(sim, {"sp", "apply", file}),
+              "+ applied " + file + ": 2 elements written, read back and verified\n");
+    EXPECT_EQ(run(sim, {"sp", "diff", file}), "");
+    EXPECT_EQ(run(sim, {"sp", "apply", file}),
+              "+ applied " + file + ": 0 elements written, read back and verified\n");
+    EXPECT_EQ(values(lines(run(sim, {"sp", "print", "G"}))[0])[2], oldGrid + 60);
+
+    // As data: the two changes back to the backup's values.
+    const std::string json = run(sim, {"sp", "diff", same}, {"--json"});
+    EXPECT_NE(json.find("\"changes\":[{\"table\":\"T\",\"element\":0,\"turbine_value\":7,"
+                        "\"file_value\":" + oldTsr + "},{\"table\":\"G\",\"element\":2,"),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(linesFailingTheSchema(lines(json)), 0);
+}
+
+// Under radio loss an apply ends verified or says what is left; either way a
+// clean read afterwards shows what it claimed.
+TEST(SetpointPlan, ApplyUnderLossEndsWithTheFileOrSaysWhatIsLeft) {
+    SimServer sim({"seed=5", "loss=0.05"});
+    ASSERT_TRUE(sim.ok());
+    const RunResult backup = runTurbinectl({"-D", sim.devicePath(), "sp", "print", "all"});
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    std::string text = backup.out;
+    for (int element = 0; element < 5; ++element) text = changed(text, "G,", element, 1000 + element);
+    const std::string file = writeTempFile("lossy.csv", text);
+    const RunResult apply = runTurbinectl({"-D", sim.devicePath(), "sp", "apply", file});
+    ASSERT_EQ(kill(sim.pid, SIGUSR2), 0);  // every fault off: the read-back is clean
+    const RunResult after = runTurbinectl({"-D", sim.devicePath(), "sp", "diff", file});
+    ASSERT_EQ(after.status, 0) << after.err;
+    if (apply.status == 0) {
+        EXPECT_EQ(after.out, "") << apply.out;
+    } else {
+        EXPECT_EQ(apply.status, 2);
+        EXPECT_NE(apply.err.find("changes written"), std::string::npos) << apply.err;
+    }
+}
+
+TEST(SetpointPlan, RefusesWhatSpReadRefuses) {
+    SimServer sim;
+    ASSERT_TRUE(sim.ok());
+    const std::string comments = writeTempFile("comments.csv", "; nothing but a comment\n");
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        std::string reason;
+    } cases[] = {
+        {{"sp", "diff"}, 2, "turbinectl: sp diff needs a setpoint file\n"},
+        {{"sp", "apply", comments}, 2,
+         "turbinectl: setpoint file " + comments + " holds no table line with elements\n"},
+        {{"sp", "apply", "/nonexistent.csv"}, 2, "/nonexistent.csv"},
+        {{"sp", "diff", "/dev"}, 2, "/dev"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-D", sim.devicePath()};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        const RunResult r = runTurbinectl(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
