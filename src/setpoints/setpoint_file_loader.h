@@ -4,11 +4,8 @@
 
 #include "protocol/exchange_result.h"
 
-// Applies a setpoint configuration file, one table line at a time:
-//   <letter>[word] , <count> , <value 0> , ... , <value count-1>
-// Fields are separated by a comma, blanks, or both; ';' starts a comment
-// line; the letter is one of O I T G C F P S X (the first character of the
-// first field).  With Dots it prints "<letter>: ", a '.' per element
+// Applies a setpoint configuration file (setpoints/setpoint_file.h), one
+// table line at a time.  With Dots it prints "<letter>: ", a '.' per element
 // written, then a line end; Quiet prints nothing (the --json run writes its
 // record instead).  A failed write ends its line; the later lines are still
 // applied.
