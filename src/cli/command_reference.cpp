@@ -178,6 +178,9 @@ constexpr ReferenceEntry kSettings[] = {
     {"sleep", "", "[seconds]", "pauses (1 s)"},
     {"wait", "", "[seconds]", "the same as sleep"},
     {"file", "", "<path>", "runs the script before the next line of this source"},
+    {"each", "", "<command line>",
+     "runs the line for every turbine node discovery finds (TURBINE-k), each under its node's "
+     "line, then a table of outcomes; fails when any turbine failed"},
     {"read", "", "", "waits up to the time-out for an answer (trace bit 0x01 shows it)"},
     {"clr", "", "", "flushes the link: forgets what arrived and every partial frame"},
 };

@@ -1,0 +1,107 @@
+#include "link/each_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command_interpreter.h"
+#include "cli/command_word.h"
+#include "cli/record_writer.h"
+#include "core/interrupt.h"
+#include "link/radio_records.h"
+#include "link/site_nodes.h"
+#include "link/tx_frame.h"
+
+namespace {
+
+EachCommand eachCommand;
+
+struct TurbineRun {
+    std::string name;
+    uint32_t number = 0;
+    RadioAddress radio;
+    CommandOutcome outcome = CommandOutcome::Done;
+    bool ran = false;
+};
+
+const char* outcomeText(const TurbineRun& run) {
+    if (!run.ran) return "not run";
+    switch (run.outcome) {
+        case CommandOutcome::Done:
+            return "done";
+        case CommandOutcome::Failed:
+            return "failed";
+        case CommandOutcome::NotUnderstood:
+            return "not understood";
+    }
+    return "failed";
+}
+
+}  // namespace
+
+bool EachCommand::match(const char* word) {
+    return commandWord(word) == commandWord("each");
+}
+
+CommandOutcome EachCommand::run(const char*, CommandArgs& args) {
+    char word[256];
+    if (!args.getWord(word, sizeof word, false) || word[0] == 0)
+        return commandNotUnderstood("each needs a command line (each stat)");
+    const std::string command = word;
+    std::string rest;
+    while (args.getWord(word, sizeof word, false)) rest += std::string(rest.empty() ? "" : " ") + word;
+
+    CommandInterpreter& interpreter = CommandInterpreter::instance();
+    CommandHandler* handler = interpreter.findHandler(command.c_str());
+    if (!handler) return commandNotUnderstood("each: unknown command '" + command + "' (try 'help')");
+    if (handler == this) return commandNotUnderstood("each does not run each");
+
+    std::vector<SiteNode> nodes;
+    if (!discoverSiteNodes(nodes))
+        return commandFailed("each: node discovery failed: the local radio module did not answer");
+    std::vector<TurbineRun> runs;
+    for (const SiteNode& node : nodes) {
+        const uint32_t number = nodeTurbineNumber(node.name.c_str());
+        if (number) runs.push_back(TurbineRun{node.name, number, node.radio});
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const TurbineRun& a, const TurbineRun& b) { return a.number < b.number; });
+    if (runs.empty()) return commandFailed("each: node discovery found no turbine (no node named TURBINE-k)");
+
+    RecordWriter* writer = chosenRecordWriter();
+    TxFrame& frame = targetFrame();
+    const RadioAddress before = frame.destination;
+    for (TurbineRun& turbine : runs) {
+        if (interrupted()) break;
+        if (!writer) {
+            std::printf("== %s (radio %s)\n", turbine.name.c_str(),
+                        radioAddressText(turbine.radio).c_str());
+            std::fflush(stdout);
+        }
+        frame.destination = turbine.radio;
+        LineArgs line;
+        line.set(rest.c_str());
+        turbine.outcome = handler->run(command.c_str(), line);
+        turbine.ran = true;
+        std::fflush(stdout);
+    }
+    frame.destination = before;
+
+    CommandOutcome worst = CommandOutcome::Done;
+    if (!writer) std::printf("== each %s: %zu turbines\n", command.c_str(), runs.size());
+    for (const TurbineRun& turbine : runs) {
+        if (writer) {
+            writer->writeRecord({"each",
+                                 turbine.number,
+                                 {{"node", turbine.name},
+                                  {"command_line", command + (rest.empty() ? "" : " " + rest)},
+                                  {"outcome", std::string(outcomeText(turbine))}}});
+        } else {
+            std::printf("%-12s %s\n", turbine.name.c_str(), outcomeText(turbine));
+        }
+        if (!turbine.ran || turbine.outcome != CommandOutcome::Done) worst = CommandOutcome::Failed;
+    }
+    std::fflush(stdout);
+    return worst;
+}
