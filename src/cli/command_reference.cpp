@@ -164,6 +164,9 @@ constexpr ReferenceEntry kRadio[] = {
     {"ztar", "", "<address>|<name>", "sets the radio target, by address or by node name (TURBINE-2)"},
     {"zinfo", "", "", "taken, does nothing"},
     {"intf", "", "<letter>", "inverter packet interface: s framed packets, a text lines"},
+    {"link", "", "[all]",
+     "probes the radio target (all: every turbine node): answers, undelivered frames, radio "
+     "retries, round trip, signal in dBm, and a verdict"},
 };
 
 constexpr ReferenceEntry kSettings[] = {

@@ -1,0 +1,84 @@
+#include "protocol/link_check.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "core/interrupt.h"
+#include "link/api_frame_dispatcher.h"
+#include "link/radio_configuration.h"
+#include "link/radio_records.h"
+#include "link/tx_frame.h"
+#include "protocol/request_catalogue.h"
+
+namespace {
+
+// Signal strength of the last hop the target module received, from its DB
+// answer (the value is minus dBm).
+std::optional<int> remoteSignal() {
+    RemoteAtChannel channel;
+    if (!channel.sendText("DB")) return std::nullopt;
+    const ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    if (dispatcher.lastApiId != 0x97) return std::nullopt;
+    const Record answer = atAnswerRecord("zb rat", 0, "target", dispatcher.lastFrame());
+    for (const NamedValue& field : answer.fields) {
+        if (field.name != "value") continue;
+        if (const int64_t* value = std::get_if<int64_t>(&field.value))
+            return -static_cast<int>(*value);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string LinkCheck::verdict() const {
+    if (answered == 0) return signalDbm ? "the module answers, its inverter does not" : "no answer";
+    if (answered == probes && undelivered == 0) return "good";
+    if (answered * 5 >= probes * 3) return "fair";
+    return "poor";
+}
+
+std::string LinkCheck::summary() const {
+    char text[200];
+    int n = std::snprintf(text, sizeof text,
+                          "%u of %u probes answered, %u undelivered, %u radio retries",
+                          static_cast<unsigned>(answered), static_cast<unsigned>(probes),
+                          static_cast<unsigned>(undelivered), static_cast<unsigned>(radioRetries));
+    if (!roundTripMs.empty()) {
+        n += std::snprintf(text + n, sizeof text - n, ", round trip %.0f/%.0f/%.0f ms (min/median/max)",
+                           roundTripMs.front(), roundTripMs[roundTripMs.size() / 2],
+                           roundTripMs.back());
+    }
+    if (signalDbm) {
+        n += std::snprintf(text + n, sizeof text - n, ", signal %d dBm", *signalDbm);
+    } else {
+        n += std::snprintf(text + n, sizeof text - n, ", no signal figure");
+    }
+    return std::string(text) + ": " + verdict();
+}
+
+LinkCheck checkRadioTarget() {
+    using Clock = std::chrono::steady_clock;
+    LinkCheck check;
+    check.radio = targetFrame().destination;
+    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    const uint32_t failuresBefore = dispatcher.deliveryFailures;
+    const uint32_t retriesBefore = dispatcher.retryTotal;
+    RequestRoute route;
+    route.turbine = 0;
+    route.policy = sessionRetryPolicy();
+    route.policy.attempts = 1;
+    for (uint32_t i = 0; i < LinkCheck::kProbes && !interrupted(); ++i) {
+        ++check.probes;
+        const auto started = Clock::now();
+        if (!pingInverter(route)) continue;
+        ++check.answered;
+        check.roundTripMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    }
+    check.undelivered = dispatcher.deliveryFailures - failuresBefore;
+    check.radioRetries = dispatcher.retryTotal - retriesBefore;
+    std::sort(check.roundTripMs.begin(), check.roundTripMs.end());
+    if (!interrupted()) check.signalDbm = remoteSignal();
+    return check;
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/radio_address.h"
+
+// A few probes of one radio target: inverter requests (one attempt each, to
+// inverter 0, which the inverter behind the module answers), what the local
+// module's transmit statuses said of them, and the signal strength the target
+// module reports (remote AT DB).
+struct LinkCheck {
+    RadioAddress radio;
+    std::string name;  // the node's name when known
+    uint32_t probes = 0;
+    uint32_t answered = 0;
+    uint32_t undelivered = 0;    // frames the radio reported undelivered
+    uint32_t radioRetries = 0;   // retries the radio reported in its transmit statuses
+    std::vector<double> roundTripMs;  // of the answered probes, ascending
+    std::optional<int> signalDbm;     // none: the module did not answer DB
+
+    // good: every probe answered, nothing undelivered; fair: at least 3 of 5;
+    // poor: fewer; no answer: none, told apart by whether the module itself
+    // answered (the radio reaches it, the inverter is silent) or not.
+    std::string verdict() const;
+    // "5 of 5 probes answered, 0 undelivered, 0 radio retries, round trip
+    // 7/8/12 ms (min/median/max), signal -40 dBm: good"
+    std::string summary() const;
+
+    static constexpr uint32_t kProbes = 5;
+};
+
+// Probes the current radio target.
+LinkCheck checkRadioTarget();

@@ -1,0 +1,100 @@
+#include "protocol/link_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command_args.h"
+#include "cli/command_word.h"
+#include "cli/record_writer.h"
+#include "core/interrupt.h"
+#include "core/settings.h"
+#include "link/radio_records.h"
+#include "link/site_nodes.h"
+#include "link/tx_frame.h"
+#include "protocol/link_check.h"
+
+namespace {
+
+LinkCommand linkCommand;
+
+Record checkRecord(const LinkCheck& check, uint32_t turbine) {
+    auto roundTrip = [&check](size_t at) {
+        return check.roundTripMs.empty() ? RecordValue(nullptr) : RecordValue(check.roundTripMs[at]);
+    };
+    const size_t last = check.roundTripMs.empty() ? 0 : check.roundTripMs.size() - 1;
+    return {"link",
+            turbine,
+            {{"node", check.name.empty() ? RecordValue(nullptr) : RecordValue(check.name)},
+             {"ieee_address", radioAddressText(check.radio)},
+             {"network_address", int64_t{check.radio.networkValue}},
+             {"probes", int64_t{check.probes}},
+             {"answered", int64_t{check.answered}},
+             {"undelivered", int64_t{check.undelivered}},
+             {"radio_retries", int64_t{check.radioRetries}},
+             {"round_trip_min_ms", roundTrip(0)},
+             {"round_trip_median_ms", roundTrip(check.roundTripMs.size() / 2)},
+             {"round_trip_max_ms", roundTrip(last)},
+             {"signal_dbm", check.signalDbm ? RecordValue(int64_t{*check.signalDbm}) : RecordValue(nullptr)},
+             {"verdict", check.verdict()}}};
+}
+
+void report(const LinkCheck& check, uint32_t turbine, RecordWriter* writer) {
+    if (writer) {
+        writer->writeRecord(checkRecord(check, turbine));
+        return;
+    }
+    const std::string who = check.name.empty()
+                                ? "radio " + radioAddressText(check.radio)
+                                : check.name + " (radio " + radioAddressText(check.radio) + ")";
+    std::printf("%s: %s\n", who.c_str(), check.summary().c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+bool LinkCommand::match(const char* word) {
+    return commandWord(word) == commandWord("link");
+}
+
+CommandOutcome LinkCommand::run(const char*, CommandArgs& args) {
+    char word[64] = "";
+    const bool all = args.getWord(word, sizeof word, false);
+    if (all && commandWord(word) != commandWord("all"))
+        return commandNotUnderstood(std::string("link takes nothing or all, not '") + word + "'");
+    RecordWriter* writer = chosenRecordWriter();
+    if (!all) {
+        const LinkCheck check = checkRadioTarget();
+        report(check, targetTurbine, writer);
+        if (check.answered == 0)
+            return commandFailed("link: radio " + radioAddressText(check.radio) + ": " +
+                                 check.verdict());
+        return CommandOutcome::Done;
+    }
+
+    std::vector<SiteNode> nodes;
+    if (!discoverSiteNodes(nodes))
+        return commandFailed("link all: node discovery failed: the local radio module did not answer");
+    std::vector<std::pair<uint32_t, SiteNode>> turbines;
+    for (const SiteNode& node : nodes)
+        if (const uint32_t k = nodeTurbineNumber(node.name.c_str())) turbines.push_back({k, node});
+    std::sort(turbines.begin(), turbines.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (turbines.empty())
+        return commandFailed("link all: node discovery found no turbine (no node named TURBINE-k)");
+    TxFrame& frame = targetFrame();
+    const RadioAddress before = frame.destination;
+    std::string unreached;
+    for (const auto& [k, node] : turbines) {
+        if (interrupted()) break;
+        frame.destination = node.radio;
+        LinkCheck check = checkRadioTarget();
+        check.name = node.name;
+        report(check, k, writer);
+        if (check.answered == 0) unreached += (unreached.empty() ? "" : ", ") + node.name;
+    }
+    frame.destination = before;
+    if (!unreached.empty()) return commandFailed("link all: no answer through " + unreached);
+    return CommandOutcome::Done;
+}

@@ -1,0 +1,65 @@
+// link: probes of the radio target or of every turbine module, a verdict each.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/json_schema_check.h"
+#include "support/program_runner.h"
+
+namespace {
+
+const std::string kGood =
+    ": 5 of 5 probes answered, 0 undelivered, 0 radio retries, round trip \\d+/\\d+/\\d+ ms "
+    "\\(min/median/max\\), signal -40 dBm: good\n";
+
+TEST(LinkCommand, ProbesEveryTurbineModuleAndGivesAVerdict) {
+    const RunResult all = runTurbinectl({"-D", "sim:turbines=2", "link", "all"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_TRUE(std::regex_match(all.out, std::regex("TURBINE-1 \\(radio 0013a200-40000101\\)" +
+                                                     kGood + "TURBINE-2 \\(radio 0013a200-40000102\\)" +
+                                                     kGood)))
+        << all.out;
+
+    const RunResult target = runTurbinectl({"-D", "sim", "-z", "^40000101-1001", "link"});
+    ASSERT_EQ(target.status, 0) << target.err;
+    EXPECT_TRUE(std::regex_match(target.out, std::regex("radio 0013a200-40000101" + kGood)))
+        << target.out;
+}
+
+// The module answers its DB, the inverter behind it nothing: the verdict
+// tells the two apart, and the command fails naming the modules.
+TEST(LinkCommand, ASilentInverterBehindAnAnsweringModuleIsToldApart) {
+    const RunResult r =
+        runTurbinectl({"-d100", "-D", "sim:turbines=2,silent=1", "link", "all"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("TURBINE-2 (radio 0013a200-40000102): 0 of 5 probes answered, 0 "
+                         "undelivered, 0 radio retries, signal -40 dBm: the module answers, its "
+                         "inverter does not\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("turbinectl: link all: no answer through TURBINE-1, TURBINE-2\n"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(LinkCommand, JsonAndWrongWords) {
+    const RunResult json = runTurbinectl({"--json", "-D", "sim:turbines=2", "link", "all"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < json.out.size();) {
+        const size_t end = json.out.find('\n', at);
+        lines.push_back(json.out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 2u) << json.out;
+    EXPECT_NE(lines[1].find("\"node\":\"TURBINE-2\""), std::string::npos) << lines[1];
+    EXPECT_EQ(linesFailingTheSchema(lines), 0);
+
+    const RunResult wrong = runTurbinectl({"-D", "sim", "link", "some"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.err, "turbinectl: link takes nothing or all, not 'some'\n");
+}
+
+}  // namespace
