@@ -22,6 +22,7 @@
 #include "output/json_record_writer.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/request_catalogue.h"
+#include "protocol/turbine_modules.h"
 
 namespace {
 
@@ -32,11 +33,13 @@ std::string radioTargetName;
 void takeRadioTarget(const char* text) {
     if (isNodeNameText(text)) {
         radioTargetName = text;
+        noteRadioTargetGiven();
         return;
     }
     RadioAddress address;
     if (!parseRadioAddress(text, address)) return;
     radioTargetName.clear();
+    noteRadioTargetGiven();
     targetFrame().destination = address;
     if (verbosity) std::printf(" - targetting %04x\n", address.networkValue);
 }
@@ -148,6 +151,10 @@ int main(int argc, char** argv) {
             targetFrame().destination = node.radio;
             if (verbosity) std::printf(" - targetting %04x\n", node.radio.networkValue);
         }
+        // The turbine number chooses its radio module from here on (-z wins).
+        enableTurbineModuleChoice();
+        observeTargetTurbine(chooseTurbineModule);
+        chooseTurbineModule();
         if (options.interfaceLetter && selectInterface(options.interfaceLetter) && verbosity) {
             std::printf(" +interface changed to %c\n", options.interfaceLetter);
         }

@@ -23,6 +23,10 @@ void resetSettings() {
     targetTurbine = 0;
 }
 
+namespace {
+TargetTurbineObserver targetTurbineObserver = nullptr;
+}  // namespace
+
 bool setTargetTurbine(int64_t n) {
     if (n < 0 || n > kLargestTurbineNumber) {
         std::fprintf(stderr,
@@ -33,5 +37,10 @@ bool setTargetTurbine(int64_t n) {
         return false;
     }
     targetTurbine = static_cast<uint32_t>(n);
+    if (targetTurbineObserver) targetTurbineObserver();
     return true;
+}
+
+void observeTargetTurbine(TargetTurbineObserver observer) {
+    targetTurbineObserver = observer;
 }

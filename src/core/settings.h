@@ -26,6 +26,10 @@ constexpr int64_t kLargestTurbineNumber = 0xFFFFFF;
 // Makes n the target turbine when it is one (0 to kLargestTurbineNumber);
 // otherwise says so on standard error and leaves the target as it is.
 bool setTargetTurbine(int64_t n);
+// Called after every change setTargetTurbine makes; the program entry
+// installs the choice of the turbine's radio module there, nothing else does.
+using TargetTurbineObserver = void (*)();
+void observeTargetTurbine(TargetTurbineObserver observer);
 
 // The sequence number a fresh process starts with: the low six bits of the
 // calendar time in seconds.

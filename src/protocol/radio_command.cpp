@@ -13,6 +13,7 @@
 #include "link/radio_records.h"
 #include "link/tx_frame.h"
 #include "link/site_nodes.h"
+#include "protocol/turbine_modules.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
 
@@ -222,6 +223,7 @@ CommandOutcome RadioCommand::setTarget(CommandArgs& args) {
         return commandNotUnderstood(std::string("'") + text + "' is no radio address");
     }
     targetFrame().destination = address;
+    noteRadioTargetGiven();
     if (RecordWriter* writer = chosenRecordWriter()) {
         writer->writeRecord({"ztar",
                              targetTurbine,

@@ -402,6 +402,9 @@ TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
         {0x3300, 0, {3}},
         {0x3300, 0, {4}},
         {0x3300, 0, {5}},
+        // turb 101 chooses the turbine's radio module: inverter 0 behind the
+        // one turbine module is asked who it is
+        {0x0500, 0, {}},
         {0x0233, 101, {0xFFFE}},
         // security level 2 goes out before enabling; its exchange (the
         // challenges) is withheld from the trace
@@ -474,14 +477,22 @@ TEST(MonitorCommandsEndToEnd, StatusAsksAddressZeroFourTimes) {
 TEST(MonitorCommandsEndToEnd, TargetTurbineAddressesTheInverterRequests) {
     SimServer sim({"turbines=2"});
     ASSERT_TRUE(sim.ok());
-    // The radio target is turbine 1's module; its inverter is 101 and ignores 102.
+    // The turbine number chooses its radio module: 102's requests reach 102.
     const RunResult r =
         runScript(sim, "turbine 102\ninv ripm\nstat t\nturb 101\ninv ripm\n", kQuick);
     EXPECT_TRUE(matches(r.out,
-                        "error retrieving VIN ripple\n"
-                        "\\+ok STAT \\( 000101 \\) : \\.\\.\\. \\[78\\] \n"
+                        "\\+OK,\\d+,\\d+,\\d+,\\d+\n"
+                        "\\+ok STAT \\( 000102 \\) : \\.\\.\\. \\[78\\] \n"
                         "\\+OK,\\d+,\\d+,\\d+,\\d+\n"))
         << r.out;
+    // With the radio target given (turbine 1's module), inverter 101 there
+    // does not answer a request to 102.
+    const std::vector<std::string> given = {"-r1", "-d300", "-z", "^40000101-1001"};
+    const RunResult pinned = runScript(sim, "turbine 102\ninv ripm\nstat t\n", given);
+    EXPECT_TRUE(matches(pinned.out,
+                        "error retrieving VIN ripple\n"
+                        "\\+ok STAT \\( 000101 \\) : \\.\\.\\. \\[78\\] \n"))
+        << pinned.out;
 }
 
 // A key-locked turbine answers nothing until its site key is reset.

@@ -2,6 +2,8 @@
 // module, and the requests go to the turbine behind it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,3 +37,45 @@ TEST(RadioTargetName, AModuleIsReachedByItsNodeName) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// The turbine number also chooses the radio module that serves it: found by
+// asking every turbine module once, remembered in the cache file, looked up
+// again when the cache proves wrong; -z still wins.
+TEST(TurbineModule, TheTurbineNumberChoosesItsRadioModule) {
+    const std::string marker = writeTempFile("module-cache-marker", "");
+    const std::string home = marker.substr(0, marker.rfind('/')) + "/module-cache";
+    const std::vector<std::pair<std::string, std::string>> env = {{"XDG_CACHE_HOME", home}};
+    const std::string cache = home + "/turbinectl/radio-modules";
+
+    const RunResult set = runTurbinectl({"-D", "sim:turbines=3"}, "set turb 102\nstat\n", env);
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(set.out.find("% STAT: Turb 102;"), std::string::npos) << set.out;
+    EXPECT_EQ(fileText(cache),
+              "101 0013a200-40000101 1001 TURBINE-1\n102 0013a200-40000102 1002 TURBINE-2\n"
+              "103 0013a200-40000103 1003 TURBINE-3\n");
+
+    const RunResult option = runTurbinectl({"-D", "sim:turbines=3", "-t103", "stat"}, "", env);
+    EXPECT_NE(option.out.find("STAT: Turb 103;"), std::string::npos) << option.out;
+
+    // A cache that says 102 is behind TURBINE-1 proves wrong and is put right.
+    std::ofstream(cache) << "102 0013a200-40000101 1001 TURBINE-1\n";
+    const RunResult wrong = runTurbinectl({"-D", "sim:turbines=3", "-t102", "stat"}, "", env);
+    EXPECT_NE(wrong.out.find("STAT: Turb 102;"), std::string::npos) << wrong.out;
+    EXPECT_NE(fileText(cache).find("102 0013a200-40000102 1002 TURBINE-2\n"), std::string::npos)
+        << fileText(cache);
+
+    const RunResult given =
+        runTurbinectl({"-D", "sim:turbines=3", "-z", "TURBINE-1", "-t102", "stat"}, "", env);
+    EXPECT_NE(given.out.find("STAT: Turb 101;"), std::string::npos) << given.out;
+}

@@ -68,6 +68,10 @@ RunResult runTurbinectl(const std::vector<std::string>& args, const std::string&
     }
     const std::string program = TURBINECTL_BIN;
     auto argv = argvOf(program, args);
+    // The cache of radio modules lives with the test's files, never in the
+    // home of whoever runs the tests.
+    const std::string probe = writeTempFile(".cache-home", "");
+    const std::string cacheHome = probe.substr(0, probe.rfind('/')) + "/cache";
 
     int pid = fork();
     if (pid == 0) {
@@ -75,6 +79,7 @@ RunResult runTurbinectl(const std::vector<std::string>& args, const std::string&
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         execv(program.c_str(), argv.data());
         _exit(127);
