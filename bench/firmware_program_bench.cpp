@@ -127,8 +127,8 @@ struct LineFigures {
 
 // "+ updated: N pages written": the run claimed the update and wrote N pages.
 bool updatedWriting(const RunResult& r, uint32_t pages) {
-    return r.status == 0 &&
-           r.out.find("+ updated: " + std::to_string(pages) + " pages written") != std::string::npos;
+    return r.status == 0 && r.out.find("+ updated: " + std::to_string(pages) + " pages written") !=
+                                std::string::npos;
 }
 
 void BM_ProgramImageOverPacedPseudoTerminal(benchmark::State& state) {
