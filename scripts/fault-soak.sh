@@ -25,11 +25,11 @@
 # Why the read-back goes through SIGUSR2: the restore and the firmware change
 # the simulated turbine, so a fresh fault-free simulator cannot show them, and
 # a read-back over the faulty line can itself go wrong in either direction
-# (hide a bad restore, or blame a good one).  With the faults off, step 5
-# sees exactly what the turbine holds.  A successful update leaves the
-# bootloader, so step 6 enters it again before its CRCs.  The backup is compared with a
-# fault-free in-process read of the same seed (turbinectl -D sim:seed=K),
-# which is the turbine's state before any write.  The restore file is made
+# (hide a bad restore, or blame a good one).  With the faults off, step 6
+# sees exactly what the turbine holds; a successful update has left the
+# bootloader, so step 6 enters it again before its CRCs.  The backup is
+# compared with a fault-free in-process read of the same seed (turbinectl
+# -D sim:seed=K), which is the turbine's state before any write.  The restore file is made
 # from that truth, not from the backup, so every run writes the same kind of
 # change whatever its backup gave.  Time-outs stay at their defaults: the late
 # mixes hold replies past them on purpose.
