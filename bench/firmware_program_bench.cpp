@@ -1,19 +1,27 @@
-// "boot coff" of a 64 KiB image end to end: turbinectl over a pseudo-terminal
-// against the simulated site paced at 115200 baud.  Reports the time of the
-// whole run next to the least it could take: the wire time of the bytes
-// exchanged plus the waits the protocol mandates.  Every transmit frame is
-// preceded by a link flush that drains for three read time-outs of 10 ms, and
-// a 128-byte chunk needs three frames, so the drains dominate the floor; the
-// frame count is the transmit-status count of the traffic report (-l).
+// The firmware jobs on a 64 KiB image end to end: turbinectl over a
+// pseudo-terminal against the simulated site paced at 115200 baud.
 //
-// A second floor adds the waits the site itself imposes and the tool must sit
-// through: the transmit status of every leading frame comes two radio hops
-// after the frame, and every reply one hop up, the inverter's turnaround and
-// one hop down after the last frame of its request.
+//   boot coff      the whole image, after "boot enter", in 128-byte chunks
+//                  with the usual drain of three 10-ms reads before a frame
+//   boot update    the same image onto a blank flash: every page written
+//   boot update    an image one page away from what the flash holds
+//
+// Each reports its wall time, the bytes on the serial line both ways, their
+// wire time and how busy the line was (wire time over wall time).  A table of
+// the three side by side follows the benchmark lines.
+//
+// boot coff also reports the least it could take: the wire time plus the
+// drains (one per transmit frame; the frame count is the transmit-status
+// count of the traffic report, -l), and a second floor that adds the waits
+// the site itself imposes: the transmit status of every leading frame comes
+// two radio hops after the frame, and every reply one hop up, the inverter's
+// turnaround and one hop down after the last frame of its request.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "paced_site.h"
@@ -24,9 +32,14 @@ namespace {
 constexpr int kBaud = 115200;
 constexpr double kDrainPerFrameMs = 3 * 10.0;
 constexpr uint32_t kImageWords = 32 * 1024;  // 64 KiB, 128 pages
+constexpr uint32_t kPageBytes = 512;
+constexpr uint32_t kChangedPage = 77;  // of the image one page away
+constexpr int kRunLimitMs = 600000;
 
-// A COFF file with one 64 KiB program section at 0x1000.
-std::string writeImageFile() {
+// A COFF file with one 64 KiB program section at 0x1000.  With `changedPage`
+// set, that page's bytes are inverted, so the file differs from the plain one
+// in that page alone.
+std::string writeImageFile(const std::string& name, int changedPage = -1) {
     std::vector<uint8_t> file(22 + 28 + 40, 0);
     auto put16 = [&](size_t at, uint32_t v) {
         file[at] = static_cast<uint8_t>(v & 0xFF);
@@ -41,8 +54,12 @@ std::string writeImageFile() {
     put32(50 + 12, 0x1000);
     put32(50 + 16, kImageWords);
     put32(50 + 20, static_cast<uint32_t>(file.size()));
-    for (uint32_t i = 0; i < kImageWords * 2; ++i) file.push_back(static_cast<uint8_t>(i * 31 + 7));
-    return writeTempFile("image64k.out", std::string(file.begin(), file.end()));
+    for (uint32_t i = 0; i < kImageWords * 2; ++i) {
+        uint8_t b = static_cast<uint8_t>(i * 31 + 7);
+        if (static_cast<int>(i / kPageBytes) == changedPage) b = static_cast<uint8_t>(~b);
+        file.push_back(b);
+    }
+    return writeTempFile(name, std::string(file.begin(), file.end()));
 }
 
 constexpr double kHopMs = 2.0;  // the site's default per-hop delay
@@ -62,49 +79,206 @@ Traffic trafficOf(const std::string& out) {
     return t;
 }
 
+// One turbinectl run against the paced site, with what it put on the line.
+struct PacedRun {
+    RunResult result;
+    double wallMs = 0;
+    uint64_t bytes = 0;
+    double wireMs = 0;
+};
+
+PacedRun runPaced(PacedSite& site, const std::vector<std::string>& words) {
+    std::vector<std::string> args = {"-D", site.devicePath(), "-l"};
+    args.insert(args.end(), words.begin(), words.end());
+    PacedRun run;
+    const uint64_t before = site.bytesExchanged();
+    const auto started = std::chrono::steady_clock::now();
+    run.result = runTurbinectl(args, "", {}, kRunLimitMs);
+    run.wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    site.settle();
+    run.bytes = site.bytesExchanged() - before;
+    run.wireMs = site.wireMs(run.bytes);
+    return run;
+}
+
+// Sums of the timed runs of one benchmark, reported as counters per run.
+struct LineFigures {
+    double wallMs = 0;
+    double bytes = 0;
+    double wireMs = 0;
+    double frames = 0;
+
+    void add(const PacedRun& run) {
+        wallMs += run.wallMs;
+        bytes += static_cast<double>(run.bytes);
+        wireMs += run.wireMs;
+        frames += trafficOf(run.result.out).frames;
+    }
+    void report(benchmark::State& state) const {
+        const double runs = static_cast<double>(state.iterations());
+        state.counters["line_bytes"] = bytes / runs;
+        state.counters["wire_ms"] = wireMs / runs;
+        state.counters["line_busy"] = wallMs > 0 ? wireMs / wallMs : 0;
+        state.counters["frames"] = frames / runs;
+    }
+};
+
+// "+ updated: N pages written": the run claimed the update and wrote N pages.
+bool updatedWriting(const RunResult& r, uint32_t pages) {
+    return r.status == 0 && r.out.find("+ updated: " + std::to_string(pages) + " pages written") !=
+                                std::string::npos;
+}
+
 void BM_ProgramImageOverPacedPseudoTerminal(benchmark::State& state) {
     PacedSite site(kBaud);
     if (!site.ok()) {
         state.SkipWithError(site.failure().c_str());
         return;
     }
-    const std::string image = writeImageFile();
+    const std::string image = writeImageFile("image64k.out");
     const RunResult entered = runTurbinectl({"-D", site.devicePath(), "boot", "enter"});
     bool failed = entered.out != "+ entered\n";
 
-    double wireMs = 0;
+    LineFigures line;
     double drainMs = 0;
     double siteMs = 0;
     for (auto _ : state) {
-        const uint64_t before = site.bytesExchanged();
-        const RunResult r =
-            runTurbinectl({"-D", site.devicePath(), "-l", "boot", "coff", image}, "", {}, 600000);
-        state.PauseTiming();
-        if (r.status != 0 || r.out.find("+ sent 128 pages") == std::string::npos) failed = true;
-        site.settle();
-        wireMs += site.wireMs(site.bytesExchanged() - before);
-        const Traffic traffic = trafficOf(r.out);
+        const PacedRun run = runPaced(site, {"boot", "coff", image});
+        state.SetIterationTime(run.wallMs / 1000);
+        if (run.result.status != 0 || run.result.out.find("+ sent 128 pages") == std::string::npos)
+            failed = true;
+        line.add(run);
+        const Traffic traffic = trafficOf(run.result.out);
         drainMs += traffic.frames * kDrainPerFrameMs;
         siteMs += (traffic.frames - traffic.replies) * 2 * kHopMs +
                   traffic.replies * (2 * kHopMs + kTurnaroundMs);
-        state.ResumeTiming();
     }
     if (failed) state.SkipWithError("the image was not programmed");
 
     const double runs = static_cast<double>(state.iterations());
-    state.counters["wire_ms"] = wireMs / runs;
+    line.report(state);
     state.counters["drain_ms"] = drainMs / runs;
-    state.counters["floor_ms"] = (wireMs + drainMs) / runs;
+    state.counters["floor_ms"] = (line.wireMs + drainMs) / runs;
     state.counters["site_ms"] = siteMs / runs;
 }
 
+// Every run on a site of its own, so every run finds the flash blank.
+void BM_UpdateOntoBlankFlash(benchmark::State& state) {
+    const std::string image = writeImageFile("image64k.out");
+    bool failed = false;
+    LineFigures line;
+    for (auto _ : state) {
+        PacedSite site(kBaud);
+        if (!site.ok()) {
+            state.SkipWithError(site.failure().c_str());
+            return;
+        }
+        const PacedRun run = runPaced(site, {"boot", "update", image, "--version", "7"});
+        state.SetIterationTime(run.wallMs / 1000);
+        if (!updatedWriting(run.result, 128)) failed = true;
+        line.add(run);
+    }
+    if (failed) state.SkipWithError("the blank flash was not updated");
+    line.report(state);
+}
+
+// The site holds the plain image; the runs write the image with one page
+// changed and the plain one again by turns, so each writes one page.
+void BM_UpdateOnePageAway(benchmark::State& state) {
+    PacedSite site(kBaud);
+    if (!site.ok()) {
+        state.SkipWithError(site.failure().c_str());
+        return;
+    }
+    const std::string images[2] = {writeImageFile("image64k.out"),
+                                   writeImageFile("image64k-page77.out", kChangedPage)};
+    const PacedRun full = runPaced(site, {"boot", "update", images[0], "--version", "7"});
+    bool failed = !updatedWriting(full.result, 128);
+
+    LineFigures line;
+    int turn = 1;
+    for (auto _ : state) {
+        const PacedRun run = runPaced(site, {"boot", "update", images[turn], "--version", "7"});
+        state.SetIterationTime(run.wallMs / 1000);
+        if (!updatedWriting(run.result, 1)) failed = true;
+        line.add(run);
+        turn = 1 - turn;
+    }
+    if (failed) state.SkipWithError("the one changed page was not the one update written");
+    line.report(state);
+}
+
+// The three jobs side by side after the ratio lines of RatioReporter, and
+// the one-page update as a share of the full one.
+class FirmwareJobsReporter : public RatioReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        RatioReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.counters.count("line_bytes") == 0) continue;
+            rows.push_back({jobOf(run.benchmark_name()), run.GetAdjustedRealTime(),
+                            run.counters.at("line_bytes").value, run.counters.at("wire_ms").value,
+                            run.counters.at("line_busy").value});
+        }
+    }
+    void Finalize() override {
+        RatioReporter::Finalize();
+        if (rows.empty()) return;
+        std::printf("\n%-38s %9s %9s %9s %6s\n", "64 KiB image, 115200 baud", "wall ms", "line B",
+                    "wire ms", "busy");
+        for (const Row& r : rows)
+            std::printf("%-38s %9.0f %9.0f %9.0f %5.1f%%\n", r.job.c_str(), r.wallMs, r.bytes,
+                        r.wireMs, 100 * r.busy);
+        const Row* full = find(kFullUpdate);
+        const Row* onePage = find(kOnePageUpdate);
+        if (full && onePage && full->wallMs > 0)
+            std::printf("one-page update: %.1f%% of the full update's wall time\n",
+                        100 * onePage->wallMs / full->wallMs);
+    }
+
+  private:
+    static constexpr const char* kFullUpdate = "boot update, blank flash";
+    static constexpr const char* kOnePageUpdate = "boot update, one page differs";
+
+    struct Row {
+        std::string job;
+        double wallMs, bytes, wireMs, busy;
+    };
+    static std::string jobOf(const std::string& benchmark) {
+        static const std::pair<const char*, const char*> kJobs[] = {
+            {"BM_ProgramImageOverPacedPseudoTerminal", "boot coff (after boot enter)"},
+            {"BM_UpdateOntoBlankFlash", kFullUpdate},
+            {"BM_UpdateOnePageAway", kOnePageUpdate},
+        };
+        for (const auto& [name, job] : kJobs)
+            if (benchmark.rfind(name, 0) == 0) return job;
+        return benchmark;
+    }
+    const Row* find(const std::string& job) const {
+        for (const Row& r : rows)
+            if (r.job == job) return &r;
+        return nullptr;
+    }
+    std::vector<Row> rows;
+};
+
 }  // namespace
 
+// The time of a run is that of the turbinectl process alone (manual time):
+// setting up a site and reading its counts afterwards are not counted.
 BENCHMARK(BM_ProgramImageOverPacedPseudoTerminal)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(2);
+BENCHMARK(BM_UpdateOntoBlankFlash)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_UpdateOnePageAway)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 int main(int argc, char** argv) {
-    return runWithRatioReporter(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    FirmwareJobsReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }

@@ -15,16 +15,21 @@
 #            2. sp read <file>          a restore of changed values
 #            3. stat
 #            4. boot enter, boot coff   a two-page image
+#            5. boot update <file> --version 7 --force
+#                                       a four-page image: the two pages of
+#                                       step 4, then two pages more
 #   SIGUSR2  the simulator turns every fault off and drops what is in flight
-#   clean    5. boot crc, boot exit, sp print all, stat
+#   clean    6. boot enter, boot crc 2, boot crc 4, boot exit, sp print all,
+#               stat
 #
 # Why the read-back goes through SIGUSR2: the restore and the firmware change
 # the simulated turbine, so a fresh fault-free simulator cannot show them, and
 # a read-back over the faulty line can itself go wrong in either direction
-# (hide a bad restore, or blame a good one).  With the faults off, step 5
-# sees exactly what the turbine holds.  The backup is compared with a
-# fault-free in-process read of the same seed (turbinectl -D sim:seed=K),
-# which is the turbine's state before any write.  The restore file is made
+# (hide a bad restore, or blame a good one).  With the faults off, step 6
+# sees exactly what the turbine holds; a successful update has left the
+# bootloader, so step 6 enters it again before its CRCs.  The backup is
+# compared with a fault-free in-process read of the same seed (turbinectl
+# -D sim:seed=K), which is the turbine's state before any write.  The restore file is made
 # from that truth, not from the backup, so every run writes the same kind of
 # change whatever its backup gave.  Time-outs stay at their defaults: the late
 # mixes hold replies past them on purpose.
@@ -43,14 +48,25 @@
 #             image's (computed by scripts/soak-coff-image.py, not by
 #             turbinectl) and the bootloader's CRC of those pages, read
 #             clean, must equal them
+#   update    "+ updated:" and exit 0 claim success; the image CRC it reports
+#             and the bootloader's CRC of the image's four pages, read clean,
+#             must equal the CRC scripts/soak-coff-image.py --update computed.
+#             --force because a link check that finds the line poor refuses
+#             before writing, which would test nothing.  The update image
+#             holds step 4's pages unchanged, so an update that finds them in
+#             the flash leaves them and step 4 stays judged; where step 4
+#             failed, the update writes them too.  (One blind spot: a step 4
+#             that claimed success over pages it spoiled is repaired by a
+#             successful update, and the read-back cannot see it.)
 # A clean read-back that shows nothing where a step claimed success counts as
 # different data: the turbine does not show what was claimed.
 # A run is "silent-corrupt" when any step claimed success while the data
 # differ, else "failed-said" when any step did not claim success (a missing
 # success line, a failure line or a nonzero exit status), else "ok".
 #
-# Output: one row per mix (runs, ok, failed-said, silent-corrupt), the total,
-# the wall time and the time per run.  The folders of silent-corrupt runs are
+# Output: one row per mix (runs, ok, failed-said, silent-corrupt; the same
+# three counts for the update step alone; seconds per run), the total, the
+# wall time and the time per run.  The folders of silent-corrupt runs are
 # kept and listed.  Exit status 0 when no run is silent-corrupt, 1 otherwise,
 # 2 when the soak itself cannot run.
 set -u
@@ -105,6 +121,10 @@ mixes=(
     "late-4000|late=0.3,late-ms=4000"
     "txfail|txfail=0.1"
     "combined|loss-up=0.15,late=0.3,late-ms=2500,duplicate=0.2,corrupt=0.05"
+    "loss-5|loss=0.05"
+    "loss-20|loss=0.2"
+    "bufcrc-4|bufcrc-fail=4"
+    "bufcrc-dup|bufcrc-fail=2,duplicate=0.3,late=0.2,late-ms=2500"
 )
 
 # The summary line of the status command (docs/monitor.md) for the one
@@ -194,7 +214,7 @@ stop_sim() {
 now() { date +%s.%N; }
 
 # One run: seed, mix name, simulator options.  Appends
-# "mix outcome seed seconds steps..." to the result file $4.
+# "mix outcome seed seconds update-outcome steps..." to the result file $4.
 soak_run() {
     local seed=$1 mix=$2 options=$3 results=$4
     local dir=$work/run-$seed
@@ -213,7 +233,7 @@ soak_run() {
     local pty
     pty=$(head -n 1 "$dir/sim.out")
     if [ -z "$pty" ]; then
-        echo "$mix harness $seed 0 turbinectl-sim-did-not-start" >> "$results"
+        echo "$mix harness $seed 0 - turbinectl-sim-did-not-start" >> "$results"
         stop_sim $sim_pid "$results"
         return
     fi
@@ -221,7 +241,7 @@ soak_run() {
     # The truth before any write: the same seed without faults, in process.
     "$tool" -D "sim:seed=$seed" sp print all > "$dir/truth.sp" 2> "$dir/truth.err"
     if [ "$(table_lines "$dir/truth.sp" | wc -l)" -ne 10 ]; then
-        echo "$mix harness $seed 0 fault-free-read-failed" >> "$results"
+        echo "$mix harness $seed 0 - fault-free-read-failed" >> "$results"
         stop_sim $sim_pid "$results"
         return
     fi
@@ -275,15 +295,39 @@ soak_run() {
         note_said firmware
     fi
 
-    # 5. the clean read-back
+    # 5. update
+    local update_pages update_crc update_outcome=ok
+    read -r update_pages update_crc < <(python3 "$image_maker" --update "$seed" "$dir/update.coff")
+    over_faulty_line boot update "$dir/update.coff" --version 7 --force > "$dir/update.out" 2> "$dir/update.err"
+    status=$?
+    local update_claimed=0
+    if [ $status -eq 0 ] && grep -q '^+ updated:' "$dir/update.out"; then
+        update_claimed=1
+        if ! grep -q "^+ updated: .*(image crc 0x$(printf '%04x' "$update_crc"), version 7 recorded)$" "$dir/update.out"; then
+            note_corrupt update-report
+            update_outcome=silent-corrupt
+        fi
+    else
+        note_said update
+        update_outcome=failed-said
+    fi
+
+    # 6. the clean read-back: the CRC lines come in the order asked
     kill -USR2 $sim_pid
-    printf 'boot crc %s\nboot exit\nsp print all\nstat\n' "$pages" > "$dir/verify.cmd"
+    printf 'boot enter\nboot crc %s\nboot crc %s\nboot exit\nsp print all\nstat\n' \
+        "$pages" "$update_pages" > "$dir/verify.cmd"
     "$tool" -D "$pty" file "$dir/verify.cmd" > "$dir/verify.out" 2> "$dir/verify.err"
     if [ $restore_claimed = 1 ] && [ "$(compare_tables "$dir/verify.out" "$dir/expected.sp")" != same ]; then
         note_corrupt restore
     fi
-    if [ $firmware_claimed = 1 ] && ! grep -qx " + crc ( $(printf '%04x' "$crc") ) : $crc" "$dir/verify.out"; then
+    if [ $firmware_claimed = 1 ] &&
+        [ "$(grep '^ + crc' "$dir/verify.out" | sed -n 1p)" != " + crc ( $(printf '%04x' "$crc") ) : $crc" ]; then
         note_corrupt firmware
+    fi
+    if [ $update_claimed = 1 ] &&
+        [ "$(grep '^ + crc' "$dir/verify.out" | sed -n 2p)" != " + crc ( $(printf '%04x' "$update_crc") ) : $update_crc" ]; then
+        note_corrupt update
+        update_outcome=silent-corrupt
     fi
     if [ $stat_claimed = 1 ]; then
         local before after
@@ -300,12 +344,12 @@ soak_run() {
     local took
     took=$(awk -v a="$began" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }')
     if [ -n "$corrupt" ]; then
-        echo "$mix silent-corrupt $seed $took$corrupt" >> "$results"
+        echo "$mix silent-corrupt $seed $took $update_outcome$corrupt" >> "$results"
     elif [ -n "$said" ]; then
-        echo "$mix failed-said $seed $took$said" >> "$results"
+        echo "$mix failed-said $seed $took $update_outcome$said" >> "$results"
         rm -rf "$dir"
     else
-        echo "$mix ok $seed $took" >> "$results"
+        echo "$mix ok $seed $took $update_outcome" >> "$results"
         rm -rf "$dir"
     fi
 }
@@ -349,16 +393,20 @@ printf '%s\n' "${mixes[@]}" | awk -F'|' -v results="$work/results" '
             split(line, f, " ")
             runs[f[1]]++; count[f[1], f[2]]++; seconds[f[1]] += f[4]
             all++; total[f[2]]++; allseconds += f[4]
+            update[f[1], f[5]]++; updates[f[5]]++
         }
-        format = "%-10s %-68s %5s %5s %12s %15s %6s\n"
-        printf format, "mix", "options", "runs", "ok", "failed-said", "silent-corrupt", "s/run"
+        format = "%-10s %-68s %5s %5s %12s %15s %10s %12s %15s %6s\n"
+        printf format, "mix", "options", "runs", "ok", "failed-said", "silent-corrupt",
+            "update ok", "failed-said", "silent-corrupt", "s/run"
         for (i = 1; i <= NR; i++) {
             m = names[i]
             printf format, m, options[m], runs[m] + 0, count[m, "ok"] + 0, count[m, "failed-said"] + 0,
-                count[m, "silent-corrupt"] + 0, runs[m] ? sprintf("%.1f", seconds[m] / runs[m]) : "-"
+                count[m, "silent-corrupt"] + 0, update[m, "ok"] + 0, update[m, "failed-said"] + 0,
+                update[m, "silent-corrupt"] + 0, runs[m] ? sprintf("%.1f", seconds[m] / runs[m]) : "-"
         }
         printf format, "total", "", all + 0, total["ok"] + 0, total["failed-said"] + 0,
-            total["silent-corrupt"] + 0, all ? sprintf("%.1f", allseconds / all) : "-"
+            total["silent-corrupt"] + 0, updates["ok"] + 0, updates["failed-said"] + 0,
+            updates["silent-corrupt"] + 0, all ? sprintf("%.1f", allseconds / all) : "-"
         if (total["harness"]) printf "runs the soak could not judge: %d\n", total["harness"]
     }'
 awk -v s="$started" -v f="$finished" -v n="$runs" -v j="$jobs" 'BEGIN {
@@ -369,7 +417,7 @@ if grep -q ' silent-corrupt ' "$work/results"; then
     echo "silent corruptions (steps that claimed success over different data):"
     awk '$2 == "silent-corrupt" {
         steps = ""
-        for (i = 5; i <= NF; i++) steps = steps " " $i
+        for (i = 6; i <= NF; i++) steps = steps " " $i
         printf "  seed %d, %s:%s\n", $3, $1, steps
     }' "$work/results" | sort -k2n
     echo "their files are kept in $work/run-<seed>"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a small COFF file for the fault soak and prints "<pages> <crc>".
 
-usage: soak-coff-image.py SEED FILE
+usage: soak-coff-image.py [--update] SEED FILE
 
 The file holds one loadable section of 400 words at 0x1000 whose words come
 from SEED, so each run programs an image of its own.  400 words span two
@@ -9,12 +9,19 @@ from SEED, so each run programs an image of its own.  400 words span two
 which the CRC covers as turbinectl and the bootloader do.  The CRC is
 CRC-16/ARC of the padded image, computed here and not taken from turbinectl,
 so that the soak compares the bootloader against an independent figure.
+
+With --update the section is 1024 words, four pages: the plain image's two
+pages as the flash holds them (its 400 words, then erased words 0xFFFF to
+the end of the second page), then two pages more from SEED.  Over a flash
+that holds the plain image, boot update writes only those two and leaves the
+plain image's pages as they are, so the soak can judge both steps.
 """
 import struct
 import sys
 
 LOAD_ADDRESS = 0x1000  # words; the lowest address turbinectl programs
 WORDS = 400
+UPDATE_PAGES = 4
 PAGE_BYTES = 512
 TARGET_ID = 146  # the inverter's processor
 
@@ -28,11 +35,11 @@ def crc16_arc(data):
     return crc
 
 
-def section_words(seed):
+def section_words(seed, count):
     # A 32-bit linear congruential sequence: cheap, and different per seed.
     state = (seed * 2654435761 + 1) & 0xFFFFFFFF
     words = []
-    for _ in range(WORDS):
+    for _ in range(count):
         state = (state * 1664525 + 1013904223) & 0xFFFFFFFF
         words.append(state >> 16)
     return words
@@ -50,11 +57,23 @@ def coff_file(data):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: soak-coff-image.py SEED FILE")
-    seed = int(sys.argv[1])
-    data = struct.pack("<%dH" % WORDS, *section_words(seed))
-    with open(sys.argv[2], "wb") as out:
+    args = sys.argv[1:]
+    update = args[:1] == ["--update"]
+    if update:
+        args = args[1:]
+    if len(args) != 2:
+        sys.exit("usage: soak-coff-image.py [--update] SEED FILE")
+    seed = int(args[0])
+    words = section_words(seed, WORDS)
+    if update:
+        # The plain image's pages, then the sequence continued: the first
+        # 400 words are the same whatever the length asked.
+        page_words = PAGE_BYTES // 2
+        padded = (WORDS + page_words - 1) // page_words * page_words
+        more = section_words(seed, WORDS + UPDATE_PAGES * page_words - padded)[WORDS:]
+        words = words + [0xFFFF] * (padded - WORDS) + more
+    data = struct.pack("<%dH" % len(words), *words)
+    with open(args[1], "wb") as out:
         out.write(coff_file(data))
     pages = (len(data) + PAGE_BYTES - 1) // PAGE_BYTES
     image = data + b"\xff" * (pages * PAGE_BYTES - len(data))
