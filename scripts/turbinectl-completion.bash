@@ -104,11 +104,15 @@ _turbinectl() {
     COMPREPLY=()
 
     # The options end at the first word that does not begin with "-"; -D and
-    # -z take the next word as their argument.
+    # -z take the next word as their argument.  bash splits words at ":" and
+    # "=", so "-D sim:turbines=3" arrives as sim : turbines = 3.
     local i=1 start=0
     while ((i < COMP_CWORD)); do
         case ${COMP_WORDS[i]} in
-            -D | -z) ((i += 2)) ;;
+            -D | -z)
+                ((i += 2))
+                while [[ ${COMP_WORDS[i]-} == [:=] ]]; do ((i += 2)); done
+                ;;
             -*) ((i += 1)) ;;
             *) start=$i; break ;;
         esac
@@ -117,8 +121,9 @@ _turbinectl() {
     if ((start == 0)); then
         case $prev in
             -D) _turbinectl_devices "$cur"; return ;;
-            -z) return ;;  # a radio address: nothing to offer
+            -z | [:=]) return ;;  # a radio address or simulator options: nothing to offer
         esac
+        [[ $cur == [:=] ]] && return
         local kind=word
         [[ $cur == -* ]] && kind=opt
         mapfile -t COMPREPLY < <(compgen -W "$(awk -v k="$kind" '$1 == k { print $2 }' <<<"$table")" -- "$cur")
@@ -159,9 +164,12 @@ _turbinectl() {
 # turbinectl-sim takes key=value options, several in one word separated by
 # commas; the keys are read from its --help.
 _turbinectl_sim() {
-    local cur=${COMP_WORDS[COMP_CWORD]} prog keys head
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} prog keys head
     prog=$(_turbinectl_program "${COMP_WORDS[0]}" turbinectl-sim)
     COMPREPLY=()
+    # bash splits words at "=": after "key=" comes a value, unless a comma has
+    # begun the next key.
+    [[ $cur == = || ($prev == = && $cur != *,*) ]] && return
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
         return

@@ -39,12 +39,15 @@ trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 touch site.csv image.coff turbine5.csv script.txt
 
-# line | the offers, sorted
+# line | the offers, sorted.  Words are split at blanks here; bash also
+# splits at ":" and "=", which the lines with " : " and " = " play.
 cases=(
     "turbinectl --j|--json"
     "turbinectl -l|-l -lf"
     "turbinectl -v -D s|sim"
     "turbinectl -D sim z|zat zb zbat zinfo zls ztar"
+    "turbinectl -D sim : turbines = 3 st|stat"
+    "turbinectl -D sim : turbines = |"
     "turbinectl -D sim -t5 inv e|em emac erange erng event"
     "turbinectl -z 0013a20040a0e001-2001 -ia anem c|cnt count"
     "turbinectl set t|timeout tmo turbine"
@@ -66,6 +69,8 @@ cases=(
     "turbinectl sp |calc config crc def default help print read rede serial setv show wri write"
     "turbinectl-sim tur|turbines="
     "turbinectl-sim seed=3,loss-|seed=3,loss-down= seed=3,loss-up="
+    "turbinectl-sim seed = 3,ba|3,baud="
+    "turbinectl-sim seed = |"
     "turbinectl-sim --v|--version"
 )
 for entry in "${cases[@]}"; do
