@@ -4,19 +4,41 @@ BUILD ?= build
 SAN_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
+# make install PREFIX=/usr/local DESTDIR=/tmp/root
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: deps build run test sanitize bench fuzz clean
+.PHONY: deps build run install package test sanitize bench fuzz clean
 
 deps:
 	@./scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTURBINECTL_TESTS=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The main job against the built-in simulated turbine.
-run: build
+# The main job against the built-in simulated turbine: the two programs only,
+# without the tests or what they need (GoogleTest, Google Benchmark).
+run:
+	@./scripts/install-deps.sh run
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTURBINECTL_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target turbinectl turbinectl-sim
 	./$(BUILD)/turbinectl -D sim stat
+
+# The programs, man pages, bash completion and documents under PREFIX (and
+# DESTDIR, for staging); needs no test build either.
+install:
+	@./scripts/install-deps.sh run
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTURBINECTL_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package build/turbinectl_<version>_<arch>.deb (prefix /usr).
+package:
+	@./scripts/install-deps.sh run
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTURBINECTL_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) --target package
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

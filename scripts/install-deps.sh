@@ -2,17 +2,28 @@
 # Installs what the build needs on Debian 12 when it is missing.  Runs apt-get
 # only as root; otherwise says what to install.
 #
-#   scripts/install-deps.sh         what make build, test, sanitize and bench need
+#   scripts/install-deps.sh run     what the two programs need to build (make run,
+#                                   make install, make package): no test libraries
+#   scripts/install-deps.sh         that, and what make build, test, sanitize and
+#                                   bench need
 #   scripts/install-deps.sh fuzz    that, and clang with its compiler-rt runtimes
 #                                   (libFuzzer and the sanitizers) for make fuzz;
 #                                   nothing else needs clang
 set -e
-packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3-jsonschema pkg-config libmosquitto-dev mosquitto gnuplot-nox"
+# turbinectl includes nlohmann-json's headers and links libmosquitto (found
+# with pkg-config); turbinectl-sim needs the C++ runtime only.
+build_packages="cmake g++ make pkg-config nlohmann-json3-dev libmosquitto-dev"
+# The tests: GoogleTest, the JSON schema check, the MQTT broker, gnuplot for
+# plot, mandoc for the man-page lint, man-db (man) to render the packaged
+# pages, dpkg-dev (dpkg-shlibdeps) for the dependencies of the package the
+# packaging test builds.
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema mosquitto gnuplot-nox mandoc man-db dpkg-dev"
 case "${1:-}" in
-    "") ;;
-    fuzz) packages="$packages clang libclang-rt-dev" ;;
+    run) packages="$build_packages" ;;
+    "") packages="$build_packages $test_packages" ;;
+    fuzz) packages="$build_packages $test_packages clang libclang-rt-dev" ;;
     *)
-        echo "usage: $0 [fuzz]" >&2
+        echo "usage: $0 [run|fuzz]" >&2
         exit 2
         ;;
 esac
