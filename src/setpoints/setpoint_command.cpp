@@ -361,17 +361,33 @@ CommandOutcome comparisonFailed(RecordWriter* writer, const char* command, const
     return failedWith(writer, command, reason);
 }
 
+// The file a plan word names, compared with the turbine's tables; Done, or
+// the outcome of a file refused or a table not read.
+struct PlanComparison {
+    std::string path;
+    std::vector<SetpointFileLine> lines;
+    SetpointComparison comparison;
+};
+
+CommandOutcome comparePlanFile(CommandArgs& args, const char* command, PlanComparison& plan) {
+    const CommandOutcome read = readPlanFile(args, command, plan.path, plan.lines);
+    if (read != CommandOutcome::Done) return read;
+    plan.comparison = compareSetpoints(plan.lines);
+    if (!plan.comparison.compared)
+        return comparisonFailed(chosenRecordWriter(), command, plan.path, plan.comparison);
+    return CommandOutcome::Done;
+}
+
 // What the file would change, one line an element; nothing when the turbine
 // holds the file.  The outcome says only whether the comparison was made.
 CommandOutcome diffFile(SetpointCommand&, CommandArgs& args) {
     constexpr char kCommand[] = "sp diff";
-    std::string path;
-    std::vector<SetpointFileLine> lines;
-    const CommandOutcome read = readPlanFile(args, kCommand, path, lines);
-    if (read != CommandOutcome::Done) return read;
+    PlanComparison plan;
+    const CommandOutcome compared = comparePlanFile(args, kCommand, plan);
+    if (compared != CommandOutcome::Done) return compared;
+    const std::string& path = plan.path;
+    const SetpointComparison& comparison = plan.comparison;
     RecordWriter* writer = chosenRecordWriter();
-    const SetpointComparison comparison = compareSetpoints(lines);
-    if (!comparison.compared) return comparisonFailed(writer, kCommand, path, comparison);
     if (writer) {
         writer->writeRecord({kCommand, targetTurbine,
                              {{"file", path}, {"changes", changeEntries(comparison.changes)}}});
@@ -386,14 +402,13 @@ CommandOutcome diffFile(SetpointCommand&, CommandArgs& args) {
 // turbine holds the file's values.
 CommandOutcome applyFile(SetpointCommand&, CommandArgs& args) {
     constexpr char kCommand[] = "sp apply";
-    std::string path;
-    std::vector<SetpointFileLine> lines;
-    const CommandOutcome read = readPlanFile(args, kCommand, path, lines);
-    if (read != CommandOutcome::Done) return read;
+    PlanComparison plan;
+    const CommandOutcome compared = comparePlanFile(args, kCommand, plan);
+    if (compared != CommandOutcome::Done) return compared;
+    const std::string& path = plan.path;
+    const SetpointComparison& comparison = plan.comparison;
     RecordWriter* writer = chosenRecordWriter();
-    const SetpointComparison comparison = compareSetpoints(lines);
-    if (!comparison.compared) return comparisonFailed(writer, kCommand, path, comparison);
-    const SetpointApply apply = applySetpointChanges(comparison.changes, lines);
+    const SetpointApply apply = applySetpointChanges(comparison.changes, plan.lines);
     if (!apply.verified) {
         std::string reason = std::string(kCommand) + " " + path + ": " + apply.reason + "; " +
                              std::to_string(apply.written) + " of " +

@@ -41,12 +41,7 @@ TEST(EachCommand, AnyFailedTurbineFailsTheCommand) {
 TEST(EachCommand, JsonWritesTheCommandsObjectsThenAnOutcomeEach) {
     const RunResult r = runTurbinectl({"--json", "-D", "sim:turbines=2", "each", "stat"});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < r.out.size();) {
-        const size_t end = r.out.find('\n', at);
-        lines.push_back(r.out.substr(at, end - at));
-        at = end + 1;
-    }
+    const std::vector<std::string> lines = outputLines(r.out);
     ASSERT_EQ(lines.size(), 4u) << r.out;
     EXPECT_EQ(lines[1].rfind("{\"command\":\"stat\",\"turbine\":102,", 0), 0u) << lines[1];
     EXPECT_NE(lines[3].find("\"node\":\"TURBINE-2\",\"command_line\":\"stat\",\"outcome\":\"done\""),

@@ -47,12 +47,7 @@ TEST(LinkCommand, ASilentInverterBehindAnAnsweringModuleIsToldApart) {
 TEST(LinkCommand, JsonAndWrongWords) {
     const RunResult json = runTurbinectl({"--json", "-D", "sim:turbines=2", "link", "all"});
     ASSERT_EQ(json.status, 0) << json.err;
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < json.out.size();) {
-        const size_t end = json.out.find('\n', at);
-        lines.push_back(json.out.substr(at, end - at));
-        at = end + 1;
-    }
+    const std::vector<std::string> lines = outputLines(json.out);
     ASSERT_EQ(lines.size(), 2u) << json.out;
     EXPECT_NE(lines[1].find("\"node\":\"TURBINE-2\""), std::string::npos) << lines[1];
     EXPECT_EQ(linesFailingTheSchema(lines), 0);

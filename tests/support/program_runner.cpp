@@ -251,3 +251,14 @@ std::string writeTempFile(const std::string& name, const std::string& contents) 
     stream << contents;
     return stream ? file : "";
 }
+
+std::vector<std::string> outputLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}

@@ -42,5 +42,8 @@ class SimServer {
     int pid = -1;
 };
 
+// The lines of a program's output, without their line ends.
+std::vector<std::string> outputLines(const std::string& text);
+
 // Writes text to a fresh file in a per-test temporary folder; returns its path.
 std::string writeTempFile(const std::string& name, const std::string& contents);
