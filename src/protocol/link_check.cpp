@@ -32,7 +32,12 @@ std::optional<int> remoteSignal() {
 }  // namespace
 
 std::string LinkCheck::verdict() const {
-    if (answered == 0) return signalDbm ? "the module answers, its inverter does not" : "no answer";
+    if (answered == 0) {
+        // The radio's own word comes first: a module it cannot deliver to is
+        // cut off, whatever an AT answer that found another way says.
+        if (undelivered >= probes && probes > 0) return "not delivered";
+        return signalDbm ? "the module answers, its inverter does not" : "no answer";
+    }
     if (answered == probes && undelivered == 0) return "good";
     if (answered * 5 >= probes * 3) return "fair";
     return "poor";

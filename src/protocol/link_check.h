@@ -21,7 +21,8 @@ struct LinkCheck {
     std::optional<int> signalDbm;     // none: the module did not answer DB
 
     // good: every probe answered, nothing undelivered; fair: at least 3 of 5;
-    // poor: fewer; no answer: none, told apart by whether the module itself
+    // poor: fewer; for none: not delivered when the radio reported every
+    // probe undelivered, else told apart by whether the module itself
     // answered (the radio reaches it, the inverter is silent) or not.
     std::string verdict() const;
     // "5 of 5 probes answered, 0 undelivered, 0 radio retries, round trip

@@ -44,6 +44,25 @@ TEST(LinkCommand, ASilentInverterBehindAnAnsweringModuleIsToldApart) {
         << r.err;
 }
 
+// The radio's transmit statuses tell a module it cannot reach; loss makes
+// the verdict worse than a clean link's.
+TEST(LinkCommand, DeliveryFailuresAndLossShowInTheVerdict) {
+    const RunResult cut = runTurbinectl({"-d200", "-D", "sim:txfail=1", "link"});
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_TRUE(std::regex_match(
+        cut.out, std::regex("radio 00000000-00000000: 0 of 5 probes answered, 5 undelivered, "
+                            "\\d+ radio retries, [^\n]*: not delivered\n")))
+        << cut.out;
+    EXPECT_EQ(cut.err, "turbinectl: link: radio 00000000-00000000: not delivered\n");
+
+    const RunResult lossy = runTurbinectl({"-d300", "-D", "sim:loss=0.2,seed=1", "link"});
+    const RunResult clean = runTurbinectl({"-d300", "-D", "sim:seed=1", "link"});
+    EXPECT_NE(clean.out.find(": good\n"), std::string::npos) << clean.out;
+    EXPECT_TRUE(lossy.out.find(": poor\n") != std::string::npos ||
+                lossy.out.find(": fair\n") != std::string::npos)
+        << lossy.out;
+}
+
 TEST(LinkCommand, JsonAndWrongWords) {
     const RunResult json = runTurbinectl({"--json", "-D", "sim:turbines=2", "link", "all"});
     ASSERT_EQ(json.status, 0) << json.err;

@@ -283,25 +283,26 @@ TEST(SetpointPlan, DiffShowsTheChangesAndApplyWritesOnlyThem) {
     EXPECT_EQ(linesFailingTheSchema(lines(json)), 0);
 }
 
-// Under radio loss an apply ends verified or says what is left; either way a
-// clean read afterwards shows what it claimed.
-TEST(SetpointPlan, ApplyUnderLossEndsWithTheFileOrSaysWhatIsLeft) {
-    SimServer sim({"seed=5", "loss=0.05"});
-    ASSERT_TRUE(sim.ok());
-    const RunResult backup = runTurbinectl({"-D", sim.devicePath(), "sp", "print", "all"});
-    ASSERT_EQ(backup.status, 0) << backup.err;
-    std::string text = backup.out;
-    for (int element = 0; element < 5; ++element) text = changed(text, "G,", element, 1000 + element);
-    const std::string file = writeTempFile("lossy.csv", text);
-    const RunResult apply = runTurbinectl({"-D", sim.devicePath(), "sp", "apply", file});
-    ASSERT_EQ(kill(sim.pid, SIGUSR2), 0);  // every fault off: the read-back is clean
-    const RunResult after = runTurbinectl({"-D", sim.devicePath(), "sp", "diff", file});
-    ASSERT_EQ(after.status, 0) << after.err;
-    if (apply.status == 0) {
-        EXPECT_EQ(after.out, "") << apply.out;
-    } else {
-        EXPECT_EQ(apply.status, 2);
-        EXPECT_NE(apply.err.find("changes written"), std::string::npos) << apply.err;
+// Under 5 % radio loss an apply still ends with the turbine holding the file
+// (every request has its attempts), and a clean read afterwards agrees.
+TEST(SetpointPlan, ApplyUnderLossEndsWithTheFile) {
+    for (const char* seed : {"seed=5", "seed=6", "seed=7"}) {
+        SimServer sim({seed, "loss=0.05"});
+        ASSERT_TRUE(sim.ok());
+        const RunResult backup = runTurbinectl({"-D", sim.devicePath(), "sp", "print", "all"});
+        ASSERT_EQ(backup.status, 0) << seed << backup.err;
+        std::string text = backup.out;
+        for (int element = 0; element < 5; ++element)
+            text = changed(text, "G,", element, 1000 + element);
+        const std::string file = writeTempFile("lossy.csv", text);
+        const RunResult apply = runTurbinectl({"-D", sim.devicePath(), "sp", "apply", file});
+        EXPECT_EQ(apply.status, 0) << seed << apply.err;
+        EXPECT_EQ(apply.out, "+ applied " + file + ": 5 elements written, read back and verified\n")
+            << seed;
+        ASSERT_EQ(kill(sim.pid, SIGUSR2), 0);  // every fault off: the read-back is clean
+        const RunResult after = runTurbinectl({"-D", sim.devicePath(), "sp", "diff", file});
+        EXPECT_EQ(after.status, 0) << seed << after.err;
+        EXPECT_EQ(after.out, "") << seed;
     }
 }
 
