@@ -23,6 +23,8 @@ class SimSetpointTables {
     int tableCount() const { return 10; }
     const std::vector<uint16_t>& table(int n) const { return tables[n]; }
     bool recorded() const { return recordCount > 0; }
+    // Element writes taken so far, answered or not.
+    int64_t elementWrites() const { return writesSeen; }
 
     std::vector<uint16_t> tables[10];
     std::vector<uint16_t> defaults[10];

@@ -379,6 +379,14 @@ void SimSite::remoteAt(const std::vector<uint8_t>& frame, int64_t t) {
         SimNode& n = nodes[index];
         std::string name(command.begin(), command.end());
         SimAtAnswer answer = n.module.at(name, parameter);
+        // WC exists on simulated turbine modules only: the setpoint element
+        // writes the inverter behind the module has taken, so a test can
+        // count what reached the turbine rather than what the tool says.
+        if (name == "WC" && n.inverter) {
+            answer.status = 0;
+            answer.data.clear();
+            simAppendBig(answer.data, static_cast<uint64_t>(n.inverter->setpoints.elementWrites()), 4);
+        }
         if (frameId != 0 && !lossDownRandom.chance(faults.lossDown))
             emitAt(response(n.module.serial, n.module.network, answer.status, answer.data),
                    at + hopUs);

@@ -249,6 +249,19 @@ std::string changed(const std::string& backup, const std::string& prefix, int el
 
 }  // namespace
 
+// The element writes the simulated inverter has taken, from its module's
+// diagnostic register WC (the simulator's own count, not the tool's).
+long writesTaken(const SimServer& sim) {
+    const RunResult r =
+        runTurbinectl({"--json", "-D", sim.devicePath(), "-z", "TURBINE-1", "zat", "WC"});
+    const size_t at = r.out.find("\"value\":");
+    if (r.status != 0 || at == std::string::npos) {
+        ADD_FAILURE() << r.out << r.err;
+        return -1;
+    }
+    return std::strtol(r.out.c_str() + at + 8, nullptr, 10);
+}
+
 // sp diff shows exactly what a file would change, sp apply writes exactly
 // that and verifies it; an unchanged turbine shows nothing.
 TEST(SetpointPlan, DiffShowsTheChangesAndApplyWritesOnlyThem) {
@@ -267,11 +280,14 @@ TEST(SetpointPlan, DiffShowsTheChangesAndApplyWritesOnlyThem) {
     EXPECT_EQ(run(sim, {"sp", "diff", file}),
               "T[0]: " + oldTsr + " -> 7\nG[2]: " + std::to_string(oldGrid) + " -> " +
                   std::to_string(oldGrid + 60) + "\n");
+    const long before = writesTaken(sim);
     EXPECT_EQ(run(sim, {"sp", "apply", file}),
               "+ applied " + file + ": 2 elements written, read back and verified\n");
+    EXPECT_EQ(writesTaken(sim), before + 2);
     EXPECT_EQ(run(sim, {"sp", "diff", file}), "");
     EXPECT_EQ(run(sim, {"sp", "apply", file}),
               "+ applied " + file + ": 0 elements written, read back and verified\n");
+    EXPECT_EQ(writesTaken(sim), before + 2);
     EXPECT_EQ(values(lines(run(sim, {"sp", "print", "G"}))[0])[2], oldGrid + 60);
 
     // As data: the two changes back to the backup's values.
