@@ -99,10 +99,12 @@ TEST(WatchRow, AnemometerRowsSummariseTheCountsAndLeaveTheStatusColumnsEmpty) {
               "2025-12-14T12:00:00Z    anem sample_count 7 count_mean 110 count_max 140\n");
 
     // A turbine's row under the same header leaves the anemometer's columns empty.
+    // The reply is a view into the fixture, which must outlive the poll.
+    const StatusFixture status = sampleStatus(310);
     WatchPoll turbine;
     turbine.turbine = 1;
     turbine.answered = true;
-    turbine.reply = sampleStatus(310).reply();
+    turbine.reply = status.reply();
     const std::vector<std::string> turbineRow = watchCsvRow(turbine, AnemometerColumns::With);
     ASSERT_EQ(turbineRow.size(), header.size());
     EXPECT_EQ(turbineRow[columnOf(header, "anem_count_mean")], "");
