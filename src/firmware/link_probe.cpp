@@ -8,18 +8,14 @@
 #include "core/interrupt.h"
 #include "core/settings.h"
 #include "protocol/boot_query.h"
+#include "protocol/link_check.h"
 
 std::string LinkProbe::figures() const {
     char text[160];
-    int n = std::snprintf(text, sizeof text, "%u of %u probes answered, %u undelivered",
-                          static_cast<unsigned>(answered), static_cast<unsigned>(sent),
-                          static_cast<unsigned>(undelivered));
-    if (!roundTripMs.empty()) {
-        std::snprintf(text + n, sizeof text - n,
-                      ", round trip %.0f/%.0f/%.0f ms (min/median/max)", roundTripMs.front(),
-                      roundTripMs[roundTripMs.size() / 2], roundTripMs.back());
-    }
-    return text;
+    std::snprintf(text, sizeof text, "%u of %u probes answered, %u undelivered",
+                  static_cast<unsigned>(answered), static_cast<unsigned>(sent),
+                  static_cast<unsigned>(undelivered));
+    return text + roundTripText(roundTripMs);
 }
 
 LinkProbe probeBootloaderLink(int drainMs) {

@@ -31,6 +31,14 @@ std::optional<int> remoteSignal() {
 
 }  // namespace
 
+std::string roundTripText(const std::vector<double>& sortedMs) {
+    if (sortedMs.empty()) return "";
+    char text[80];
+    std::snprintf(text, sizeof text, ", round trip %.0f/%.0f/%.0f ms (min/median/max)",
+                  sortedMs.front(), sortedMs[sortedMs.size() / 2], sortedMs.back());
+    return text;
+}
+
 std::string LinkCheck::verdict() const {
     if (answered == 0) {
         // The radio's own word comes first: a module it cannot deliver to is
@@ -49,11 +57,7 @@ std::string LinkCheck::summary() const {
                           "%u of %u probes answered, %u undelivered, %u radio retries",
                           static_cast<unsigned>(answered), static_cast<unsigned>(probes),
                           static_cast<unsigned>(undelivered), static_cast<unsigned>(radioRetries));
-    if (!roundTripMs.empty()) {
-        n += std::snprintf(text + n, sizeof text - n, ", round trip %.0f/%.0f/%.0f ms (min/median/max)",
-                           roundTripMs.front(), roundTripMs[roundTripMs.size() / 2],
-                           roundTripMs.back());
-    }
+    n += std::snprintf(text + n, sizeof text - n, "%s", roundTripText(roundTripMs).c_str());
     if (signalDbm) {
         n += std::snprintf(text + n, sizeof text - n, ", signal %d dBm", *signalDbm);
     } else {

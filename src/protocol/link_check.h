@@ -32,5 +32,9 @@ struct LinkCheck {
     static constexpr uint32_t kProbes = 5;
 };
 
+// ", round trip 7/8/12 ms (min/median/max)" of round trips sorted
+// ascending; empty for none.
+std::string roundTripText(const std::vector<double>& sortedMs);
+
 // Probes the current radio target.
 LinkCheck checkRadioTarget();
