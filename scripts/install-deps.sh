@@ -11,8 +11,9 @@
 #                                   nothing else needs clang
 set -e
 # turbinectl includes nlohmann-json's headers and links libmosquitto (found
-# with pkg-config); turbinectl-sim needs the C++ runtime only.
-build_packages="cmake g++ make pkg-config nlohmann-json3-dev libmosquitto-dev"
+# with pkg-config), and includes libedit's header for the terminal console;
+# turbinectl-sim needs the C++ runtime only.
+build_packages="cmake g++ make pkg-config nlohmann-json3-dev libmosquitto-dev libedit-dev"
 # The tests: GoogleTest, the JSON schema check, the MQTT broker, gnuplot for
 # plot, mandoc for the man-page lint, man-db (man) to render the packaged
 # pages, dpkg-dev (dpkg-shlibdeps) for the dependencies of the package the

@@ -1,10 +1,15 @@
 // Program entry: the composition root, the one place that knows every
 // subsystem.  Reads the options, connects the link, runs the command
 // interpreter until no command source is left, and writes the traffic report.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/command_interpreter.h"
 #include "cli/command_source.h"
+#include "cli/console_history.h"
+#include "cli/line_editing_console.h"
 #include "cli/program_help.h"
 #include "cli/program_options.h"
 #include "cli/record_publisher.h"
@@ -23,6 +28,7 @@
 #include "protocol/packet_interfaces.h"
 #include "protocol/request_catalogue.h"
 #include "protocol/turbine_modules.h"
+#include "setpoints/setpoint_table_names.h"
 
 namespace {
 
@@ -86,6 +92,25 @@ bool runNeedsLink(const ProgramOptions& options, CommandInterpreter& interpreter
     if (options.commandCount <= 0 || !options.commandLine || !options.commandLine[0]) return true;
     const CommandHandler* handler = interpreter.findHandler(options.commandLine[0]);
     return !handler || handler->needsLink();
+}
+
+// The console: with line editing, history and completion when a person types
+// at a terminal and reads the answers there; otherwise standard input read
+// plainly, so piped input and redirected output stay as they always were.
+CommandSource* makeConsole() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return new ConsoleSource();
+    ConsoleVocabulary vocabulary;
+    for (int n = 0; n < kSetpointTableCount; ++n) {
+        vocabulary.tableNames.emplace_back(setpointTableName(n));
+    }
+    const std::string history =
+        consoleHistoryPath(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    std::string reason;
+    if (CommandSource* editing = LineEditingConsole::open(vocabulary, history, reason)) {
+        return editing;
+    }
+    std::fprintf(stderr, "turbinectl: no line editing at the console: %s\n", reason.c_str());
+    return new ConsoleSource();
 }
 
 }  // namespace
@@ -170,7 +195,7 @@ int main(int argc, char** argv) {
     if (options.commandCount > 0) {
         interpreter.addSource(new ArgumentSource(options.commandCount, options.commandLine));
     } else {
-        interpreter.addSource(new ConsoleSource());
+        interpreter.addSource(makeConsole());
     }
     while (interpreter.step()) {
     }

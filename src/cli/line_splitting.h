@@ -22,3 +22,6 @@ struct SharedLine {
 // returns the arguments after it; null at end of input or on a read error.
 CommandArgs* readAndSplitLine(FILE* file, SharedLine& line, ByteBuffer& word,
                               CommandInterpreter& interpreter);
+
+// Splits the line already in line.text the same way.
+CommandArgs* splitLine(SharedLine& line, ByteBuffer& word, CommandInterpreter& interpreter);
