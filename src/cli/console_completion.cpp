@@ -7,6 +7,8 @@
 
 #include "cli/command_reference.h"
 #include "cli/command_word.h"
+#include "cli/line_words.h"
+#include "cli/text_scan.h"
 
 namespace {
 
@@ -18,13 +20,7 @@ struct Offer {
 
 std::vector<std::string> splitBlanks(std::string_view text) {
     std::vector<std::string> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        const size_t start = i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        if (i > start) words.emplace_back(text.substr(start, i - start));
-    }
+    for (std::string_view word : lineWords(text)) words.emplace_back(word);
     return words;
 }
 
@@ -274,7 +270,7 @@ ConsoleCompletion completeConsoleLine(std::string_view beforeCursor,
                                       const ConsoleVocabulary& vocabulary) {
     std::vector<std::string> typed = splitBlanks(beforeCursor);
     std::string partial;
-    if (!beforeCursor.empty() && !std::isspace(static_cast<unsigned char>(beforeCursor.back()))) {
+    if (!beforeCursor.empty() && !isWhiteSpace(beforeCursor.back())) {
         partial = typed.back();
         typed.pop_back();
     }

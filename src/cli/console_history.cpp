@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_word.h"
+#include "cli/line_words.h"
 
 std::string consoleHistoryPath(const char* xdgStateHome, const char* home) {
     if (xdgStateHome && xdgStateHome[0] == '/') {
@@ -33,18 +34,6 @@ bool makeHistoryFolder(const std::string& historyPath, std::string& reason) {
 
 namespace {
 
-std::vector<std::string_view> wordsOf(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        const size_t start = i;
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
 uint32_t wordValue(std::string_view word) {
     char text[5] = {0};
     word.copy(text, 4);
@@ -61,7 +50,7 @@ bool isKeyCommand(std::string_view word) {
 }  // namespace
 
 bool keepInHistory(std::string_view line) {
-    const std::vector<std::string_view> words = wordsOf(line);
+    const std::vector<std::string_view> words = lineWords(line);
     if (words.empty()) return false;
     // An AT command is the word after zbat, zat, or zb at/atq/rat; "each"
     // may put one anywhere in the line.

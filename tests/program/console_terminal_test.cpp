@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,13 +81,6 @@ std::string stateFolder() {
     return marker.substr(0, marker.rfind('/'));
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 // "set ret" alone is no setting (words are compared by four characters), so
@@ -114,7 +105,7 @@ TEST(ConsoleOnATerminal, UpRecallsLinesOfThisRunAndOfEarlierRuns) {
     ASSERT_NE(five, std::string::npos) << first.text;
     EXPECT_NE(first.text.find("+ retry to 2", five), std::string::npos) << first.text;
 
-    const std::string history = readFile(state + "/turbinectl/history");
+    const std::string history = fileText(state + "/turbinectl/history");
     EXPECT_TRUE(has(history, "retry")) << history;
     EXPECT_FALSE(has(history, "00112233")) << "a radio key was kept: " << history;
 

@@ -54,13 +54,6 @@ std::vector<CsvRow> readCsv(const std::string& text) {
     return rows;
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The empty file watch writes into: a fresh path in the test folder.
 std::string emptyCsvPath(const std::string& name) {
     return writeTempFile(name, "");

@@ -47,3 +47,6 @@ std::vector<std::string> outputLines(const std::string& text);
 
 // Writes text to a fresh file in a per-test temporary folder; returns its path.
 std::string writeTempFile(const std::string& name, const std::string& contents);
+
+// The whole text of a file; empty when it cannot be read.
+std::string fileText(const std::string& path);
