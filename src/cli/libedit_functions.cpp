@@ -13,6 +13,7 @@ bool bindAll(LibeditFunctions& f, std::string& reason) {
     return bindLibraryFunction(library, kLibedit, "el_init", f.init, reason) &&
            bindLibraryFunction(library, kLibedit, "el_end", f.end, reason) &&
            bindLibraryFunction(library, kLibedit, "el_set", f.set, reason) &&
+           bindLibraryFunction(library, kLibedit, "el_wset", f.wideSet, reason) &&
            bindLibraryFunction(library, kLibedit, "el_get", f.get, reason) &&
            bindLibraryFunction(library, kLibedit, "el_gets", f.gets, reason) &&
            bindLibraryFunction(library, kLibedit, "el_line", f.line, reason) &&

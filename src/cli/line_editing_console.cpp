@@ -69,9 +69,11 @@ LineEditingConsole::LineEditingConsole(const LibeditFunctions& functions,
     libedit.set(editor, EL_PROMPT, promptText);
     libedit.set(editor, EL_GETCFN, readCharacter);
     libedit.set(editor, EL_HIST, libedit.historyCall, history);
-    libedit.set(editor, EL_ADDFN, "turbinectl-complete", "complete the word at the cursor",
-                complete);
-    libedit.set(editor, EL_BIND, "^I", "turbinectl-complete", nullptr);
+    // Given as wide texts: the narrow el_set copies the two names of a new
+    // function and never frees them.
+    libedit.wideSet(editor, EL_ADDFN, L"turbinectl-complete", L"complete the word at the cursor",
+                    complete);
+    libedit.wideSet(editor, EL_BIND, L"^I", L"turbinectl-complete", nullptr);
     // ~/.editrc (or $EDITRC) may rebind keys, as in other libedit programs.
     libedit.source(editor, nullptr);
 }
