@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,6 @@ namespace fs = std::filesystem;
 
 // Three turbines, four rounds, turbine 2's second poll failed.
 const std::string kFixture = std::string(TURBINECTL_PLOT_FIXTURES) + "/site_watch.csv";
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A fresh folder of its own for each test, so what is left in it is the
 // test's alone.
