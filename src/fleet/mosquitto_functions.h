@@ -7,7 +7,7 @@
 // library when `watch --mqtt` first needs them rather than by the dynamic
 // loader at program start: libmosquitto brings libssl and libcrypto, whose
 // loading and relocation would otherwise cost every run several
-// milliseconds (docs/architecture.md, "Libraries opened on first use").
+// milliseconds (docs/architecture.md, "Start-up").
 // mosquitto.h still gives the types and constants; the build needs
 // libmosquitto-dev for it, the program links nothing of it.
 struct MosquittoFunctions {
