@@ -10,8 +10,8 @@
 #                                   (libFuzzer and the sanitizers) for make fuzz;
 #                                   nothing else needs clang
 set -e
-# turbinectl includes nlohmann-json's headers and links libmosquitto (found
-# with pkg-config), and includes libedit's header for the terminal console;
+# turbinectl includes the headers of nlohmann-json, libmosquitto (found with
+# pkg-config) and libedit; it opens the two libraries when it first needs them;
 # turbinectl-sim needs the C++ runtime only.
 build_packages="cmake g++ make pkg-config nlohmann-json3-dev libmosquitto-dev libedit-dev"
 # The tests: GoogleTest, the JSON schema check, the MQTT broker, gnuplot for

@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "fleet/mosquitto_functions.h"
 #include "fleet/mqtt_messages.h"
 #include "fleet/publish_queue.h"
 
@@ -48,8 +49,8 @@ std::string withoutFullStop(std::string text) {
     return text;
 }
 
-std::string reasonOf(int rc) {
-    return withoutFullStop(rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
+std::string mosquittoReason(const MosquittoFunctions& mq, int rc) {
+    return withoutFullStop(rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mq.strerror(rc));
 }
 
 std::string defaultClientId() {
@@ -63,8 +64,9 @@ std::string defaultClientId() {
 
 class MqttRecordPublisher : public RecordPublisher {
   public:
-    MqttRecordPublisher(const BrokerSettings& settings, std::string clientId)
-        : settings(settings),
+    MqttRecordPublisher(const MosquittoFunctions& mq, const BrokerSettings& settings, std::string clientId)
+        : mq(mq),
+          settings(settings),
           clientId(std::move(clientId)),
           brokerName(settings.host + ":" + std::to_string(settings.port)),
           queue(kQueueLimit) {}
@@ -79,6 +81,7 @@ class MqttRecordPublisher : public RecordPublisher {
     void finish() override;
 
   private:
+    std::string reasonOf(int rc) const { return mosquittoReason(mq, rc); }
     void enqueue(BrokerMessage message);
     void retryFirstConnect();
     void handOverLocked();
@@ -88,6 +91,7 @@ class MqttRecordPublisher : public RecordPublisher {
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onPublish(mosquitto*, void* self, int mid);
 
+    const MosquittoFunctions& mq;
     BrokerSettings settings;
     std::string clientId;
     std::string brokerName;
@@ -115,34 +119,34 @@ class MqttRecordPublisher : public RecordPublisher {
 };
 
 MqttRecordPublisher::~MqttRecordPublisher() {
-    if (loopRunning) mosquitto_loop_stop(mosq, true);
-    if (mosq) mosquitto_destroy(mosq);
-    mosquitto_lib_cleanup();
+    if (loopRunning) mq.loopStop(mosq, true);
+    if (mosq) mq.destroy(mosq);
+    mq.libCleanup();
 }
 
 std::string MqttRecordPublisher::start() {
-    mosquitto_lib_init();
+    mq.libInit();
     // clean session: the broker keeps nothing of this poller between runs;
     // what must survive a reconnect is kept here and in libmosquitto.
-    mosq = mosquitto_new(clientId.c_str(), true, this);
+    mosq = mq.create(clientId.c_str(), true, this);
     if (!mosq) return "MQTT client for broker " + brokerName + " could not be made: " + reasonOf(MOSQ_ERR_ERRNO);
-    mosquitto_connect_callback_set(mosq, onConnect);
-    mosquitto_disconnect_callback_set(mosq, onDisconnect);
-    mosquitto_publish_callback_set(mosq, onPublish);
+    mq.connectCallbackSet(mosq, onConnect);
+    mq.disconnectCallbackSet(mosq, onDisconnect);
+    mq.publishCallbackSet(mosq, onPublish);
     const std::string state = stateTopic(settings.topicPrefix, clientId);
-    int rc = mosquitto_will_set(mosq, state.c_str(), static_cast<int>(std::strlen(kOfflinePayload)),
+    int rc = mq.willSet(mosq, state.c_str(), static_cast<int>(std::strlen(kOfflinePayload)),
                                 kOfflinePayload, 1, true);
     if (rc != MOSQ_ERR_SUCCESS) return "MQTT last will on " + state + " refused: " + reasonOf(rc);
     if (!settings.user.empty()) {
-        rc = mosquitto_username_pw_set(mosq, settings.user.c_str(),
+        rc = mq.usernamePwSet(mosq, settings.user.c_str(),
                                        settings.hasPassword ? settings.password.c_str() : nullptr);
         if (rc != MOSQ_ERR_SUCCESS) return "MQTT user name refused: " + reasonOf(rc);
     }
-    mosquitto_reconnect_delay_set(mosq, kReconnectDelay, kReconnectDelayMax, true);
+    mq.reconnectDelaySet(mosq, kReconnectDelay, kReconnectDelayMax, true);
 
     // A broker that is away now is no reason not to watch: the network thread
     // keeps trying, and the first failure is said once (here or in onDisconnect).
-    rc = mosquitto_connect_async(mosq, settings.host.c_str(), settings.port, kKeepAliveSeconds);
+    rc = mq.connectAsync(mosq, settings.host.c_str(), settings.port, kKeepAliveSeconds);
     connectStarted = rc == MOSQ_ERR_SUCCESS;
     nextConnect = std::chrono::steady_clock::now() + std::chrono::seconds(connectDelay);
     if (rc != MOSQ_ERR_SUCCESS) {
@@ -163,7 +167,7 @@ std::string MqttRecordPublisher::start() {
     sigaddset(&blocked, SIGTERM);
     sigaddset(&blocked, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &blocked, &before);
-    rc = mosquitto_loop_start(mosq);
+    rc = mq.loopStart(mosq);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (rc != MOSQ_ERR_SUCCESS) return "MQTT network thread could not start: " + reasonOf(rc);
     loopRunning = true;
@@ -204,7 +208,7 @@ void MqttRecordPublisher::retryFirstConnect() {
     if (connectStarted) return;
     const auto now = std::chrono::steady_clock::now();
     if (now < nextConnect) return;
-    connectStarted = mosquitto_reconnect_async(mosq) == MOSQ_ERR_SUCCESS;
+    connectStarted = mq.reconnectAsync(mosq) == MOSQ_ERR_SUCCESS;
     connectDelay = std::min(connectDelay * 2, kReconnectDelayMax);
     nextConnect = now + std::chrono::seconds(connectDelay);
 }
@@ -232,7 +236,7 @@ void MqttRecordPublisher::handOverLocked() {
     while (connected && !resending && inFlight.size() < kInFlight && !queue.empty()) {
         const BrokerMessage& next = queue.front();
         int mid = 0;
-        const int rc = mosquitto_publish(mosq, &mid, next.topic.c_str(), static_cast<int>(next.payload.size()),
+        const int rc = mq.publish(mosq, &mid, next.topic.c_str(), static_cast<int>(next.payload.size()),
                                          next.payload.data(), 1, true);
         if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_NOMEM) return;  // kept; tried again later
         if (rc != MOSQ_ERR_SUCCESS) {
@@ -260,12 +264,12 @@ void MqttRecordPublisher::onConnect(mosquitto* mosq, void* self, int rc) {
         if (!p.saidRefused) {
             p.saidRefused = true;
             std::fprintf(stderr, "turbinectl: MQTT broker %s refused the connection (%s); will keep trying\n",
-                         p.brokerName.c_str(), withoutFullStop(mosquitto_connack_string(rc)).c_str());
+                         p.brokerName.c_str(), withoutFullStop(p.mq.connackString(rc)).c_str());
         }
         return;
     }
     const std::string state = stateTopic(p.settings.topicPrefix, p.clientId);
-    mosquitto_publish(mosq, nullptr, state.c_str(), static_cast<int>(std::strlen(kOnlinePayload)),
+    p.mq.publish(mosq, nullptr, state.c_str(), static_cast<int>(std::strlen(kOnlinePayload)),
                       kOnlinePayload, 1, true);
     if (p.everConnected) {
         std::fprintf(stderr, "turbinectl: MQTT connection to broker %s is back; %zu records to publish\n",
@@ -287,10 +291,10 @@ void MqttRecordPublisher::onDisconnect(mosquitto*, void* self, int rc) {
     if (p.finished) return;
     if (p.connected) {
         std::fprintf(stderr, "turbinectl: MQTT connection to broker %s lost (%s); records are queued until it is back\n",
-                     p.brokerName.c_str(), reasonOf(rc).c_str());
+                     p.brokerName.c_str(), p.reasonOf(rc).c_str());
     } else if (!p.everConnected && !p.saidUnreachable && !p.saidRefused) {
         std::fprintf(stderr, "turbinectl: MQTT broker %s not reachable (%s); will keep trying\n",
-                     p.brokerName.c_str(), reasonOf(rc).c_str());
+                     p.brokerName.c_str(), p.reasonOf(rc).c_str());
         p.saidUnreachable = true;
     }
     p.connected = false;
@@ -335,7 +339,7 @@ void MqttRecordPublisher::finish() {
         if (connected) {
             const std::string state = stateTopic(settings.topicPrefix, clientId);
             int mid = 0;
-            if (mosquitto_publish(mosq, &mid, state.c_str(), static_cast<int>(std::strlen(kOfflinePayload)),
+            if (mq.publish(mosq, &mid, state.c_str(), static_cast<int>(std::strlen(kOfflinePayload)),
                                   kOfflinePayload, 1, true) == MOSQ_ERR_SUCCESS)
                 goodbyeMid = mid;
         }
@@ -346,16 +350,22 @@ void MqttRecordPublisher::finish() {
         finished = true;
     }
     // A clean disconnect: the broker drops the will, "offline" is already retained.
-    mosquitto_disconnect(mosq);
-    mosquitto_loop_stop(mosq, !wasConnected);
+    mq.disconnect(mosq);
+    mq.loopStop(mosq, !wasConnected);
     loopRunning = false;
 }
 
 }  // namespace
 
 std::unique_ptr<RecordPublisher> makeMqttRecordPublisher(const BrokerSettings& settings, std::string& reason) {
+    const MosquittoLibrary& library = mosquittoLibrary();
+    if (!library.bound) {
+        reason = "MQTT client for broker " + settings.host + ":" + std::to_string(settings.port) +
+                 " could not be made: " + library.reason;
+        return nullptr;
+    }
     std::string clientId = settings.clientId.empty() ? defaultClientId() : settings.clientId;
-    auto publisher = std::make_unique<MqttRecordPublisher>(settings, std::move(clientId));
+    auto publisher = std::make_unique<MqttRecordPublisher>(library.functions, settings, std::move(clientId));
     reason = publisher->start();
     if (!reason.empty()) return nullptr;
     return publisher;

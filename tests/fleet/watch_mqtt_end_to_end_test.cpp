@@ -2,7 +2,10 @@
 // publishes to a real mosquitto broker on loopback, read back by a subscriber.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -375,4 +378,29 @@ TEST(WatchMqtt, ThePasswordFromItsFileLetsTheWatchInAndIsNeverShown) {
                 << run.err;
         }
     }
+}
+
+// libmosquitto is opened only when a watch publishes, so a system with a
+// broken copy still runs every other command, and the watch says which
+// library it could not open and why.  LD_LIBRARY_PATH puts a file of the
+// library's name that is no library ahead of the system's copy.
+TEST(WatchMqtt, WithoutItsLibraryTheWatchFailsNamingIt) {
+    const std::string marker = writeTempFile("broken-library-marker", "");
+    const std::string folder = marker.substr(0, marker.rfind('/')) + "/broken-library";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+    const std::string notElf = folder + "/libmosquitto.so.1";
+    std::ofstream(notElf) << "not a library\n";
+
+    const RunResult stat = runTurbinectl({"-D", "sim", "stat"}, "", {{"LD_LIBRARY_PATH", folder}});
+    EXPECT_EQ(stat.status, 0) << stat.err;
+
+    const RunResult run =
+        runTurbinectl({"-D", "sim:turbines=1", "watch", "--count", "1", "all", "--mqtt", "127.0.0.1:1883"}, "",
+                      {{"LD_LIBRARY_PATH", folder}});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");  // no table header: no poll was made
+    ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+    const std::string expected = "turbinectl: MQTT client for broker 127.0.0.1:1883 could not be made: "
+                                 "cannot load libmosquitto.so.1: " + notElf + ": ";
+    EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
 }

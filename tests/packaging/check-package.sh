@@ -33,10 +33,12 @@ field() {
 }
 [ "$(field Package)" = turbinectl ] || fail "Package is '$(field Package)'"
 [ "$(field Section)" = electronics ] || fail "Section is '$(field Section)'"
-[ "$(field Recommends)" = gnuplot-nox ] || fail "Recommends is '$(field Recommends)'"
+[ "$(field Recommends)" = "gnuplot-nox, libedit2" ] || fail "Recommends is '$(field Recommends)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 field Description | head -n 1 | grep -q 'wind turbines' || fail "Description is '$(field Description | head -n 1)'"
-for library in libc6 libstdc++6 libmosquitto1; do
+# libmosquitto1 is opened by watch --mqtt on first use, where no tool reading
+# the links sees it, so it must be named all the same.
+for library in libc6 libmosquitto1; do
     field Depends | tr ',' '\n' | grep -q "^ *$library\b" || fail "Depends '$(field Depends)' lacks $library"
 done
 version=$(field Version)
@@ -62,6 +64,14 @@ grep -v '^\./usr/' "$scratch/contents" | grep -vx '\./' >"$scratch/outside"
 # Unpacked into a scratch root, the programs run and the pages render.
 root=$scratch/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+# The C++ runtime is linked into the programs, except in a sanitizer build;
+# the package names it exactly when the program loads it.
+if readelf -d "$root/usr/bin/turbinectl" | grep -q 'NEEDED.*\[libstdc++\.so'; then
+    field Depends | tr ',' '\n' | grep -q "^ *libstdc++6\b" ||
+        fail "Depends '$(field Depends)' lacks libstdc++6, which turbinectl loads"
+elif field Depends | tr ',' '\n' | grep -q "^ *libstdc++6\b"; then
+    fail "Depends '$(field Depends)' names libstdc++6, which turbinectl does not load"
+fi
 out=$("$root/usr/bin/turbinectl" --version)
 case $out in
     "turbinectl $version" | "turbinectl $version "*) ;;
