@@ -52,7 +52,9 @@ struct RunFigures {
     long faults = 0;
 };
 
-double millisecondsOf(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
+double millisecondsOf(const timeval& t) {
+    return t.tv_sec * 1e3 + t.tv_usec / 1e3;
+}
 
 RunFigures runOnce(const TimedCommand& command, const posix_spawn_file_actions_t& quiet) {
     std::vector<char*> argv;
@@ -114,9 +116,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "startup_timer: -%c %s is not a count\n", option, optarg);
             return 1;
         }
-        if (option == 'n') runs = value;
-        else if (option == 'w') warmUp = value;
-        else return usage();
+        if (option == 'n')
+            runs = value;
+        else if (option == 'w')
+            warmUp = value;
+        else
+            return usage();
     }
     if (optind >= argc) return usage();
 
@@ -143,7 +148,8 @@ int main(int argc, char** argv) {
         for (TimedCommand& command : commands) {
             const RunFigures figures = runOnce(command, quiet);
             if (!figures.ran) {
-                std::fprintf(stderr, "startup_timer: '%s': %s\n", command.text.c_str(), figures.reason.c_str());
+                std::fprintf(stderr, "startup_timer: '%s': %s\n", command.text.c_str(),
+                             figures.reason.c_str());
                 return 1;
             }
             if (round < warmUp) continue;
@@ -159,7 +165,8 @@ int main(int argc, char** argv) {
     for (const TimedCommand& command : commands) {
         std::printf("%8.2f %8.2f %8.2f %8.2f %7ld  %s\n", quantile(command.wallMs, 0.5),
                     quantile(command.wallMs, 0.0), quantile(command.wallMs, 0.9),
-                    quantile(command.cpuMs, 0.5), quantile(command.faults, 0.5), command.text.c_str());
+                    quantile(command.cpuMs, 0.5), quantile(command.faults, 0.5),
+                    command.text.c_str());
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "cli/console_completion.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -44,11 +45,10 @@ std::string lowerCase(std::string text) {
 // also an alternative elsewhere ("[all]").  "level" is a value among
 // alternatives ("[level|all|off]").
 bool isTypedWord(const std::string& part) {
-    return !part.empty() && part != "level" &&
-           std::all_of(part.begin(), part.end(), [](char c) {
-               return std::islower(static_cast<unsigned char>(c)) ||
-                      std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-';
-           });
+    return !part.empty() && part != "level" && std::all_of(part.begin(), part.end(), [](char c) {
+        return std::islower(static_cast<unsigned char>(c)) ||
+               std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-';
+    });
 }
 
 std::vector<std::string> splitAlternatives(const std::string& token) {
@@ -64,9 +64,9 @@ std::vector<std::string> splitAlternatives(const std::string& token) {
 }
 
 std::string withoutBrackets(std::string token) {
-    token.erase(std::remove_if(token.begin(), token.end(),
-                               [](char c) { return c == '[' || c == ']'; }),
-                token.end());
+    token.erase(
+        std::remove_if(token.begin(), token.end(), [](char c) { return c == '[' || c == ']'; }),
+        token.end());
     return token;
 }
 
@@ -102,9 +102,8 @@ void describeArgument(const std::string& written, const ConsoleVocabulary& vocab
     if (token.find('|') == std::string::npos && token != "<T>") {
         const bool bracketed = written.front() == '[';
         const auto& alternatives = alternativeWords();
-        if (isTypedWord(token) &&
-            (!bracketed ||
-             std::find(alternatives.begin(), alternatives.end(), token) != alternatives.end())) {
+        if (isTypedWord(token) && (!bracketed || std::find(alternatives.begin(), alternatives.end(),
+                                                           token) != alternatives.end())) {
             addWord(offer.words, token);
         }
         return;
@@ -121,7 +120,7 @@ void describeArgument(const std::string& written, const ConsoleVocabulary& vocab
 // The arguments an argument text describes, as written: options ("-o"
 // followed by its value, "[--dry-run]" alone) and positional arguments.
 struct ArgumentShape {
-    std::vector<std::string> options;                              // every option word
+    std::vector<std::string> options;                               // every option word
     std::vector<std::pair<std::string, std::string>> optionValues;  // option, its value's text
     std::vector<std::string> positional;
 };
@@ -160,8 +159,7 @@ ArgumentShape shapeOf(const char* arguments) {
 // What may follow the words typed after a command (and its sub-word) whose
 // arguments are described by argumentText.
 void offerArguments(const char* argumentText, const std::vector<std::string>& typed,
-                    const std::string& partial, const ConsoleVocabulary& vocabulary,
-                    Offer& offer) {
+                    const std::string& partial, const ConsoleVocabulary& vocabulary, Offer& offer) {
     const ArgumentShape shape = shapeOf(argumentText);
     if (!typed.empty()) {
         for (const auto& [option, value] : shape.optionValues) {
@@ -215,8 +213,8 @@ void offerAfterCommand(const std::vector<std::string>& typed, const std::string&
             } else if (rest.empty()) {
                 addWord(offer.words, entry.subWord);
             } else if (sameCommandWord(rest[0], entry.subWord)) {
-                offerArguments(entry.arguments, {rest.begin() + 1, rest.end()}, partial,
-                               vocabulary, offer);
+                offerArguments(entry.arguments, {rest.begin() + 1, rest.end()}, partial, vocabulary,
+                               offer);
             }
         }
     }
@@ -254,9 +252,9 @@ std::vector<std::string> fileNames(const std::string& partial) {
         if (name == "." || name == "..") continue;
         if (name[0] == '.' && (base.empty() || base[0] != '.')) continue;
         if (name.compare(0, base.size(), base) != 0) continue;
-        DIR* inner = opendir((folder + name).c_str());
-        const bool isFolder = inner != nullptr;
-        if (inner) closedir(inner);
+        struct stat entryStatus {};
+        const bool isFolder =
+            stat((folder + name).c_str(), &entryStatus) == 0 && S_ISDIR(entryStatus.st_mode);
         names.push_back(folder + name + (isFolder ? "/" : ""));
     }
     closedir(dir);

@@ -61,7 +61,8 @@ bool keepInHistory(std::string_view line) {
             at = i + 1;
         } else if (word == commandWord("zb") && i + 2 < words.size()) {
             const uint32_t sub = wordValue(words[i + 1]);
-            if (sub == commandWord("at") || sub == commandWord("atq") || sub == commandWord("rat")) {
+            if (sub == commandWord("at") || sub == commandWord("atq") ||
+                sub == commandWord("rat")) {
                 at = i + 2;
             }
         }

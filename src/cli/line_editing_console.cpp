@@ -40,8 +40,7 @@ int readCharacter(EditLine*, wchar_t* character) {
 }  // namespace
 
 LineEditingConsole* LineEditingConsole::open(const ConsoleVocabulary& vocabulary,
-                                             const std::string& historyPath,
-                                             std::string& reason) {
+                                             const std::string& historyPath, std::string& reason) {
     const LibeditFunctions* functions = libeditFunctions(reason);
     if (!functions) return nullptr;
     auto* console = new LineEditingConsole(*functions, vocabulary, historyPath);
@@ -112,11 +111,19 @@ void LineEditingConsole::remember(const std::string& typed) {
     // Written whole beside the file and renamed over it, so a run stopped
     // while saving leaves the previous history, never half of one.
     std::string reason;
-    if (!makeHistoryFolder(historyPath, reason)) return;
-    const std::string draft = historyPath + ".new";
-    if (libedit.historyCall(history, &event, H_SAVE, draft.c_str()) < 0 ||
-        std::rename(draft.c_str(), historyPath.c_str()) != 0) {
+    if (makeHistoryFolder(historyPath, reason)) {
+        const std::string draft = historyPath + ".new";
+        if (libedit.historyCall(history, &event, H_SAVE, draft.c_str()) >= 0 &&
+            std::rename(draft.c_str(), historyPath.c_str()) == 0) {
+            return;
+        }
+        reason = historyPath + " cannot be written";
         std::remove(draft.c_str());
+    }
+    // Said once: the console goes on, only without keeping its lines.
+    if (!saidHistoryFailure) {
+        std::fprintf(stderr, "turbinectl: the console history is not kept: %s\n", reason.c_str());
+        saidHistoryFailure = true;
     }
 }
 

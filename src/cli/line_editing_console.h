@@ -36,6 +36,7 @@ class LineEditingConsole : public CommandSource {
     EditLine* editor = nullptr;
     History* history = nullptr;
     HistEvent event{};
+    bool saidHistoryFailure = false;
     // A typed line longer than one line buffer is handed out in pieces, as
     // the plain console reads it.
     std::string pending;

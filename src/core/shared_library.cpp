@@ -15,8 +15,8 @@ SharedLibrary openSharedLibrary(const char* fileName) {
     return library;
 }
 
-void* findLibrarySymbol(const SharedLibrary& library, const char* libraryName,
-                        const char* symbol, std::string& reason) {
+void* findLibrarySymbol(const SharedLibrary& library, const char* libraryName, const char* symbol,
+                        std::string& reason) {
     if (!library.handle) {
         reason = library.reason;
         return nullptr;

@@ -17,14 +17,14 @@ SharedLibrary openSharedLibrary(const char* fileName);
 
 // The address of a symbol of an opened library, or null with reason saying
 // which symbol is missing from which library.
-void* findLibrarySymbol(const SharedLibrary& library, const char* libraryName,
-                        const char* symbol, std::string& reason);
+void* findLibrarySymbol(const SharedLibrary& library, const char* libraryName, const char* symbol,
+                        std::string& reason);
 
 // Binds a function pointer of the right type to the library's symbol of the
 // same name; false with reason when it is missing.
 template <class Function>
-bool bindLibraryFunction(const SharedLibrary& library, const char* libraryName,
-                         const char* symbol, Function*& function, std::string& reason) {
+bool bindLibraryFunction(const SharedLibrary& library, const char* libraryName, const char* symbol,
+                         Function*& function, std::string& reason) {
     function = reinterpret_cast<Function*>(findLibrarySymbol(library, libraryName, symbol, reason));
     return function != nullptr;
 }

@@ -17,15 +17,20 @@ MosquittoLibrary bindMosquittoLibrary(const char* fileName) {
         bindLibraryFunction(opened, fileName, "mosquitto_lib_cleanup", f.libCleanup, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_new", f.create, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_destroy", f.destroy, reason) &&
-        bindLibraryFunction(opened, fileName, "mosquitto_connect_callback_set", f.connectCallbackSet, reason) &&
-        bindLibraryFunction(opened, fileName, "mosquitto_disconnect_callback_set", f.disconnectCallbackSet,
-                            reason) &&
-        bindLibraryFunction(opened, fileName, "mosquitto_publish_callback_set", f.publishCallbackSet, reason) &&
+        bindLibraryFunction(opened, fileName, "mosquitto_connect_callback_set",
+                            f.connectCallbackSet, reason) &&
+        bindLibraryFunction(opened, fileName, "mosquitto_disconnect_callback_set",
+                            f.disconnectCallbackSet, reason) &&
+        bindLibraryFunction(opened, fileName, "mosquitto_publish_callback_set",
+                            f.publishCallbackSet, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_will_set", f.willSet, reason) &&
-        bindLibraryFunction(opened, fileName, "mosquitto_username_pw_set", f.usernamePwSet, reason) &&
-        bindLibraryFunction(opened, fileName, "mosquitto_reconnect_delay_set", f.reconnectDelaySet, reason) &&
+        bindLibraryFunction(opened, fileName, "mosquitto_username_pw_set", f.usernamePwSet,
+                            reason) &&
+        bindLibraryFunction(opened, fileName, "mosquitto_reconnect_delay_set", f.reconnectDelaySet,
+                            reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_connect_async", f.connectAsync, reason) &&
-        bindLibraryFunction(opened, fileName, "mosquitto_reconnect_async", f.reconnectAsync, reason) &&
+        bindLibraryFunction(opened, fileName, "mosquitto_reconnect_async", f.reconnectAsync,
+                            reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_loop_start", f.loopStart, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_loop_stop", f.loopStop, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_publish", f.publish, reason) &&

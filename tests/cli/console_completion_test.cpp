@@ -10,8 +10,8 @@
 
 namespace {
 
-const ConsoleVocabulary kVocabulary{{"Owner", "Installer", "Tech", "Grid", "Calibration",
-                                     "Factory", "Power", "TSR", "XDC", "amax"}};
+const ConsoleVocabulary kVocabulary{{"Owner", "Installer", "Tech", "Grid", "Calibration", "Factory",
+                                     "Power", "TSR", "XDC", "amax"}};
 
 struct Case {
     std::string typed;
@@ -29,28 +29,30 @@ void expectCompletion(const Case& c) {
 
 TEST(ConsoleCompletion, WordsComeFromTheCommandReference) {
     const Case cases[] = {
-        {"wat", "ch ", {}},                 // command word
-        {"  wat", "ch ", {}},               // leading blanks
-        {"sp sh", "ow ", {}},               // sub-word
-        {"boot up", "date ", {}},           //
-        {"sp show G", "rid ", {}},          // table name where the reference says <T>
-        {"sp setv X", "DC ", {}},           //
-        {"sp show ", "", {"Owner", "Installer", "Tech", "Grid", "Calibration", "Factory",
-                          "Power", "TSR", "XDC", "amax", "all", "bas"}},
-        {"sp re", "", {"read", "rede"}},    // several share only what is typed
+        {"wat", "ch ", {}},    // command word
+        {"  wat", "ch ", {}},  // leading blanks
+        {"sp sh", "ow ", {}},  // sub-word
+        {"boot up", "date ", {}},
+        {"sp show G", "rid ", {}},  // table name where the reference says <T>
+        {"sp setv X", "DC ", {}},
+        {"sp show ",
+         "",
+         {"Owner", "Installer", "Tech", "Grid", "Calibration", "Factory", "Power", "TSR", "XDC",
+          "amax", "all", "bas"}},
+        {"sp re", "", {"read", "rede"}},       // several share only what is typed
         {"set verbose ", "", {"all", "off"}},  // "level" is a value, not a word
-        {"link ", "all ", {}},              // a bracketed word that is an alternative elsewhere
-        {"key ", "reset ", {}},             // a bare word
-        {"ena ", "", {"+", "1"}},           //
-        {"inv dlog ", "", {}},              // [n] is a value: nothing to offer
+        {"link ", "all ", {}},                 // a bracketed word that is an alternative elsewhere
+        {"key ", "reset ", {}},                // a bare word
+        {"ena ", "", {"+", "1"}},
+        {"inv dlog ", "", {}},  // [n] is a value: nothing to offer
         {"boot update f.out --dr", "", {"--dry-run", "--drain"}},  // options
-        {"watch --cou", "nt ", {}},         //
-        {"boot update f.out --dry", "-run ", {}},  //
-        {"each sp sh", "ow ", {}},          // each takes a command line
-        {"help wat", "ch ", {}},            // help takes command words
-        {"help bo", "ot ", {}},             //
-        {"xyzzy ", "", {}},                 // no such command
-        {"inv ver ", "", {}},               // nothing follows
+        {"watch --cou", "nt ", {}},
+        {"boot update f.out --dry", "-run ", {}},
+        {"each sp sh", "ow ", {}},  // each takes a command line
+        {"help wat", "ch ", {}},    // help takes command words
+        {"help bo", "ot ", {}},
+        {"xyzzy ", "", {}},    // no such command
+        {"inv ver ", "", {}},  // nothing follows
     };
     for (const Case& c : cases) expectCompletion(c);
 }
@@ -65,7 +67,7 @@ TEST(ConsoleCompletion, FileNamesWhereTheReferenceNamesAFile) {
         {"sp read " + folder + "sc", "ript.txt ", {}},
         {"boot coff " + folder + "im", "ages/", {}},  // a folder: no blank, go on typing
         {"file " + folder + "s", "", {folder + "sample.csv", folder + "script.txt"}},
-        {"watch --csv " + folder + "sa", "mple.csv ", {}},   // the value of an option
+        {"watch --csv " + folder + "sa", "mple.csv ", {}},  // the value of an option
         {"plot x.csv -o " + folder + "im", "ages/", {}},
         {"sp show " + folder + "scr", "", {}},  // a table, not a file
     };

@@ -115,6 +115,21 @@ TEST(ConsoleOnATerminal, UpRecallsLinesOfThisRunAndOfEarlierRuns) {
     EXPECT_TRUE(has(second.text, "+ retry to 2")) << second.text;
 }
 
+// A state folder that cannot hold the history costs the history, said once,
+// and nothing else: every line still runs.
+TEST(ConsoleOnATerminal, AHistoryThatCannotBeWrittenIsSaidOnceAndTheConsoleGoesOn) {
+    const std::string notAFolder = writeTempFile("state-is-a-file", "");
+    const Screen screen =
+        typeAtTheConsole({"set retry 2\r", "set retry 3\r", kEndOfInput}, notAFolder);
+    EXPECT_EQ(screen.status, 0) << screen.text;
+    EXPECT_TRUE(has(screen.text, "+ retry to 3")) << screen.text;
+    const std::string said = "turbinectl: the console history is not kept: " + notAFolder +
+                             "/turbinectl: Not a directory";
+    const size_t first = screen.text.find(said);
+    ASSERT_NE(first, std::string::npos) << screen.text;
+    EXPECT_EQ(screen.text.find(said, first + 1), std::string::npos) << screen.text;
+}
+
 TEST(ConsoleOnATerminal, CtrlCAtThePromptEndsTheRunAsInterrupted) {
     const Screen screen = typeAtTheConsole({"set retry 2\r", "\x03"}, stateFolder());
     EXPECT_EQ(screen.status, 130) << screen.text;
