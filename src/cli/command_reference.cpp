@@ -182,16 +182,18 @@ constexpr ReferenceEntry kSettings[] = {
     {"wait", "", "[seconds]", "the same as sleep"},
     {"file", "", "<path>", "runs the script before the next line of this source"},
     {"each", "", "<command line>",
-     "runs the line for every turbine node discovery finds (TURBINE-k), each under its node's "
-     "line, then a table of outcomes; fails when any turbine failed"},
+     "runs the line for every turbine module (TURBINE-k, found by node discovery or known from "
+     "the module cache) with inverter 0 behind it as the target, each under its node's line, "
+     "then a table of outcomes; fails when any turbine failed"},
     {"read", "", "", "waits up to the time-out for an answer (trace bit 0x01 shows it)"},
     {"clr", "", "", "flushes the link: forgets what arrived and every partial frame"},
 };
 
 constexpr CommandFamily kFamilies[] = {
     {"stat", "turbine and inverter status", kStatus,
-     "The status goes to whichever turbine the radio target reaches; watch points it at each "
-     "turbine it polls and back (docs/watch.md)."},
+     "The status goes to whichever turbine the radio target reaches; with a turbine named (-t, "
+     "turb) an answer from another turbine fails. watch points it at each turbine it polls and "
+     "back (docs/watch.md)."},
     {"plot", "watch CSV logs drawn as PNG or SVG images", kPlot,
      "Needs gnuplot (Debian package gnuplot-nox) and no device (docs/plot.md)."},
     {"inv", "inverter records and control", kInverter,

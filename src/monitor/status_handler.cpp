@@ -2,6 +2,7 @@
 
 #include "cli/command_args.h"
 #include "cli/command_word.h"
+#include "core/settings.h"
 #include "monitor/deci_line.h"
 #include "monitor/status_record_values.h"
 #include "monitor/status_views.h"
@@ -32,7 +33,9 @@ ExchangeResult requestStatus() {
     statusRequest.setHeader(kStatusRequestCode, kServiceApplication, takeSequenceNumber(), 0);
     RetryPolicy policy = sessionRetryPolicy();
     policy.attempts = kStatusAttempts;
-    return runTransaction(statusRequest, policy);
+    // Inverter 0 is whoever sits behind the module: a named turbine's status
+    // must come from that turbine.
+    return fromTurbine(runTransaction(statusRequest, policy), targetTurbine);
 }
 
 bool StatusHandler::match(const char* word) {

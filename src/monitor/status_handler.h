@@ -15,5 +15,6 @@ extern StatusHandler statusHandler;
 
 // Asks inverter address 0 (whichever inverter the radio target reaches) for
 // its status record: code 0x0500 on a request object of its own, the timeout
-// setting, exactly 4 attempts.  When answered the record is in the reply.
+// setting, exactly 4 attempts.  When answered the record is in the reply.  With
+// a target turbine named, an answer from another inverter is OtherSender.
 ExchangeResult requestStatus();

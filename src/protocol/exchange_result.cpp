@@ -16,6 +16,13 @@ ExchangeResult unconfirmed(ExchangeResult result) {
     return result;
 }
 
+ExchangeResult fromTurbine(ExchangeResult result, uint32_t turbine) {
+    if (!result.answered() || turbine == 0 || result.reply.address == turbine) return result;
+    result.status = ExchangeStatus::OtherSender;
+    result.namedTurbine = turbine;
+    return result;
+}
+
 const char* deliveryStatusText(uint8_t status) {
     switch (status) {
         case 0x00:
@@ -108,6 +115,11 @@ std::string exchangeFailureReason(const ExchangeResult& r) {
                    std::to_string(r.neededBytes) + " needed)";
         case ExchangeStatus::Unconfirmed:
             return answerer(r) + " answered " + request(r) + " without confirming it";
+        case ExchangeStatus::TurbineNotFound:
+            return r.refusal;
+        case ExchangeStatus::OtherSender:
+            return "turbine " + std::to_string(r.namedTurbine) + " was asked, but " + answerer(r) +
+                   " answered " + request(r) + "; nothing of it is shown";
         case ExchangeStatus::NoAnswer:
             break;
     }

@@ -9,13 +9,15 @@
 
 // What became of one request.
 enum class ExchangeStatus {
-    Answered,        // the answer is in `reply`
-    NoAnswer,        // no answer in any attempt
-    DeliveryFailed,  // the radio reported every attempt undelivered
-    TooShort,        // answered, but too short to hold what the request asks for
-    Unconfirmed,     // answered, but the answer does not confirm the request
-    NotConnected,    // no link is open, nothing was sent
-    Interrupted,     // the run was interrupted before an answer came
+    Answered,         // the answer is in `reply`
+    NoAnswer,         // no answer in any attempt
+    DeliveryFailed,   // the radio reported every attempt undelivered
+    TooShort,         // answered, but too short to hold what the request asks for
+    Unconfirmed,      // answered, but the answer does not confirm the request
+    NotConnected,     // no link is open, nothing was sent
+    TurbineNotFound,  // the named turbine is on none of the site's modules: nothing was sent
+    OtherSender,      // answered, but by another turbine than the one named
+    Interrupted,      // the run was interrupted before an answer came
 };
 
 // The outcome of one request with what a person needs to act on a failure:
@@ -41,6 +43,10 @@ struct ExchangeResult {
     InverterReply reply;
     // TooShort: payload bytes the record needs.
     uint32_t neededBytes = 0;
+    // TurbineNotFound: why (which turbine, what the site holds).
+    std::string refusal;
+    // OtherSender: the turbine that was named.
+    uint32_t namedTurbine = 0;
 
     bool answered() const { return status == ExchangeStatus::Answered; }
     explicit operator bool() const { return answered(); }
@@ -50,6 +56,12 @@ struct ExchangeResult {
 ExchangeResult tooShort(ExchangeResult result, uint32_t neededBytes);
 // The same result marked as an answer that does not confirm the request.
 ExchangeResult unconfirmed(ExchangeResult result);
+
+// The same result marked as failed unless the answer came from `turbine`: a
+// request to inverter 0 is answered by whichever inverter sits behind the
+// radio module, and a command that names a turbine must not report another.
+// Turbine 0 names none; a result that is no answer stays as it is.
+ExchangeResult fromTurbine(ExchangeResult result, uint32_t turbine);
 
 // The radio's transmit delivery status in words ("network ACK failure").
 const char* deliveryStatusText(uint8_t status);

@@ -14,6 +14,7 @@
 #include "link/site_nodes.h"
 #include "link/tx_frame.h"
 #include "protocol/link_check.h"
+#include "protocol/turbine_modules.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ LinkCommand linkCommand;
 
 Record checkRecord(const LinkCheck& check, uint32_t turbine) {
     auto roundTrip = [&check](size_t at) {
-        return check.roundTripMs.empty() ? RecordValue(nullptr) : RecordValue(check.roundTripMs[at]);
+        return check.roundTripMs.empty() ? RecordValue(nullptr)
+                                         : RecordValue(check.roundTripMs[at]);
     };
     const size_t last = check.roundTripMs.empty() ? 0 : check.roundTripMs.size() - 1;
     return {"link",
@@ -36,7 +38,8 @@ Record checkRecord(const LinkCheck& check, uint32_t turbine) {
              {"round_trip_min_ms", roundTrip(0)},
              {"round_trip_median_ms", roundTrip(check.roundTripMs.size() / 2)},
              {"round_trip_max_ms", roundTrip(last)},
-             {"signal_dbm", check.signalDbm ? RecordValue(int64_t{*check.signalDbm}) : RecordValue(nullptr)},
+             {"signal_dbm",
+              check.signalDbm ? RecordValue(int64_t{*check.signalDbm}) : RecordValue(nullptr)},
              {"verdict", check.verdict()}}};
 }
 
@@ -65,6 +68,8 @@ CommandOutcome LinkCommand::run(const char*, CommandArgs& args) {
         return commandNotUnderstood(std::string("link takes nothing or all, not '") + word + "'");
     RecordWriter* writer = chosenRecordWriter();
     if (!all) {
+        const std::string refusal = targetTurbineRefusal();
+        if (!refusal.empty()) return commandFailed("link: " + refusal);
         const LinkCheck check = checkRadioTarget();
         report(check, targetTurbine, writer);
         if (check.answered == 0)
@@ -75,26 +80,24 @@ CommandOutcome LinkCommand::run(const char*, CommandArgs& args) {
 
     std::vector<SiteNode> nodes;
     if (!discoverSiteNodes(nodes))
-        return commandFailed("link all: node discovery failed: the local radio module did not answer");
+        return commandFailed(
+            "link all: node discovery failed: the local radio module did not answer");
     std::vector<std::pair<uint32_t, SiteNode>> turbines;
-    for (const SiteNode& node : nodes)
+    for (const SiteNode& node : withCachedTurbineModules(nodes))
         if (const uint32_t k = nodeTurbineNumber(node.name.c_str())) turbines.push_back({k, node});
     std::sort(turbines.begin(), turbines.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     if (turbines.empty())
         return commandFailed("link all: node discovery found no turbine (no node named TURBINE-k)");
-    TxFrame& frame = targetFrame();
-    const RadioAddress before = frame.destination;
     std::string unreached;
     for (const auto& [k, node] : turbines) {
         if (interrupted()) break;
-        frame.destination = node.radio;
+        const ModuleScope scope(node.radio);
         LinkCheck check = checkRadioTarget();
         check.name = node.name;
         report(check, k, writer);
         if (check.answered == 0) unreached += (unreached.empty() ? "" : ", ") + node.name;
     }
-    frame.destination = before;
     if (!unreached.empty()) return commandFailed("link all: no answer through " + unreached);
     return CommandOutcome::Done;
 }

@@ -12,6 +12,7 @@
 #include "link/tx_frame.h"
 #include "protocol/boot_query.h"
 #include "protocol/packet_interfaces.h"
+#include "protocol/turbine_modules.h"
 
 namespace {
 
@@ -179,7 +180,8 @@ void noteMissingAnswer(ExchangeResult& result, uint32_t undeliveredBefore) {
 
 bool gaveUp(const ExchangeResult& result) {
     return result.status == ExchangeStatus::NotConnected ||
-           result.status == ExchangeStatus::Interrupted;
+           result.status == ExchangeStatus::Interrupted ||
+           result.status == ExchangeStatus::TurbineNotFound;
 }
 
 }  // namespace
@@ -194,6 +196,15 @@ ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t
     bool headerKnown = inverterFrame && framedRequestHeader(bytes, header);
     ExchangeResult result = startResult(bytes, headerKnown ? &header : nullptr);
     if (bytes.empty()) return result;
+    // An inverter request for a named turbine that was not found would reach
+    // whichever inverter sits behind the radio target: nothing goes out.
+    if (inverterFrame) {
+        result.refusal = targetTurbineRefusal();
+        if (!result.refusal.empty()) {
+            result.status = ExchangeStatus::TurbineNotFound;
+            return result;
+        }
+    }
 
     TxFrame& frames = targetFrame();
     frames.buildTransmitFrames(kTransmitRequest, nextFrameId(), bytes);

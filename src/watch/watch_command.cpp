@@ -22,6 +22,7 @@
 #include "monitor/status_handler.h"
 #include "protocol/exchange_result.h"
 #include "protocol/packet_interfaces.h"
+#include "protocol/turbine_modules.h"
 #include "watch/watch_row.h"
 #include "watch/watch_targets.h"
 
@@ -180,18 +181,13 @@ ExchangeResult askAnemometer(WatchPoll& poll) {
     return result;
 }
 
-// Polls one device: the radio target points at its module for the one
-// exchange and is put back at once, so a later command reaches what it
-// reached before.
+// Polls one device: inverter 0 behind its module is the target for the one
+// exchange, and the run's own target is back at once, so a later command
+// reaches what it reached before.
 ExchangeResult pollSlot(const WatchSlot& slot, WatchPoll& poll) {
     if (slot.ownTarget) return requestStatus();
-    TxFrame& frame = targetFrame();
-    const RadioAddress before = frame.destination;
-    frame.destination = slot.radio;
-    const ExchangeResult result =
-        slot.device == WatchedDevice::Anemometer ? askAnemometer(poll) : requestStatus();
-    frame.destination = before;
-    return result;
+    const ModuleScope scope(slot.radio);
+    return slot.device == WatchedDevice::Anemometer ? askAnemometer(poll) : requestStatus();
 }
 
 void writeSummary(const WatchTally& tally) {

@@ -25,6 +25,7 @@ struct WatchedSite {
 
 // Runs node discovery (at least twice, since an answer may be lost, and again
 // while a round finds a node the earlier ones missed) and returns the
-// turbines and the anemometer that answered any round.  False when the local
+// turbines and the anemometer that answered any round, with the turbine
+// modules the module cache knows and discovery missed.  False when the local
 // radio module did not take the first request.
 bool discoverSite(WatchedSite& out);

@@ -63,7 +63,17 @@ TEST(TurbineModule, TheTurbineNumberChoosesItsRadioModule) {
     EXPECT_NE(fileText(cache).find("102 0013a200-40000102 1002 TURBINE-2\n"), std::string::npos)
         << fileText(cache);
 
+    // -z wins over the turbine's own module, and what answers there must
+    // still be the turbine named.
     const RunResult given =
         runTurbinectl({"-D", "sim:turbines=3", "-z", "TURBINE-1", "-t102", "stat"}, "", env);
-    EXPECT_NE(given.out.find("STAT: Turb 101;"), std::string::npos) << given.out;
+    EXPECT_EQ(given.status, 2);
+    EXPECT_EQ(given.out.find("STAT:"), std::string::npos) << given.out;
+    EXPECT_NE(given.err.find("turbinectl: turbine 102 was asked, but turbine 101 at radio "
+                             "0013a200-40000101 answered request 0x0500"),
+              std::string::npos)
+        << given.err;
+    const RunResult own =
+        runTurbinectl({"-D", "sim:turbines=3", "-z", "TURBINE-1", "-t101", "stat"}, "", env);
+    EXPECT_NE(own.out.find("STAT: Turb 101;"), std::string::npos) << own.out;
 }

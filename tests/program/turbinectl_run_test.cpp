@@ -250,7 +250,7 @@ TEST(Turbinectl, TheConsoleEndsAtEndAndTheReportFollows) {
 }
 
 TEST(Turbinectl, OneCommandLineRunsAndTheReportCountsItsTraffic) {
-    RunResult r = runTurbinectl({"-t1", "-D", "sim", "-l", "stat"});
+    RunResult r = runTurbinectl({"-t101", "-D", "sim", "-l", "stat"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(contains(r.out, "STAT: Turb ")) << r.out;

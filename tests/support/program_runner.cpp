@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -70,9 +72,15 @@ RunResult runTurbinectl(const std::vector<std::string>& args, const std::string&
     const std::string program = TURBINECTL_BIN;
     auto argv = argvOf(program, args);
     // The cache of radio modules lives with the test's files, never in the
-    // home of whoever runs the tests.
+    // home of whoever runs the tests, and one test's site never leaks into
+    // the next one's: each test has a cache of its own.
     const std::string probe = writeTempFile(".cache-home", "");
-    const std::string cacheHome = probe.substr(0, probe.rfind('/')) + "/cache";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string testName =
+        test ? std::string("-") + test->test_suite_name() + "." + test->name() : std::string();
+    for (char& c : testName)
+        if (c == '/') c = '_';  // parameterised tests
+    const std::string cacheHome = probe.substr(0, probe.rfind('/')) + "/cache" + testName;
 
     int pid = fork();
     if (pid == 0) {

@@ -1,4 +1,4 @@
-#include "link/each_command.h"
+#include "protocol/each_command.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include "core/interrupt.h"
 #include "link/radio_records.h"
 #include "link/site_nodes.h"
-#include "link/tx_frame.h"
+#include "protocol/turbine_modules.h"
 
 namespace {
 
@@ -50,28 +50,31 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args) {
         return commandNotUnderstood("each needs a command line (each stat)");
     const std::string command = word;
     std::string rest;
-    while (args.getWord(word, sizeof word, false)) rest += std::string(rest.empty() ? "" : " ") + word;
+    while (args.getWord(word, sizeof word, false))
+        rest += std::string(rest.empty() ? "" : " ") + word;
 
     CommandInterpreter& interpreter = CommandInterpreter::instance();
     CommandHandler* handler = interpreter.findHandler(command.c_str());
-    if (!handler) return commandNotUnderstood("each: unknown command '" + command + "' (try 'help')");
+    if (!handler)
+        return commandNotUnderstood("each: unknown command '" + command + "' (try 'help')");
     if (handler == this) return commandNotUnderstood("each does not run each");
 
     std::vector<SiteNode> nodes;
     if (!discoverSiteNodes(nodes))
         return commandFailed("each: node discovery failed: the local radio module did not answer");
     std::vector<TurbineRun> runs;
-    for (const SiteNode& node : nodes) {
+    // A module the cache knows and this discovery missed is run too, and fails
+    // there, rather than being left out of the table.
+    for (const SiteNode& node : withCachedTurbineModules(nodes)) {
         const uint32_t number = nodeTurbineNumber(node.name.c_str());
         if (number) runs.push_back(TurbineRun{node.name, number, node.radio});
     }
     std::sort(runs.begin(), runs.end(),
               [](const TurbineRun& a, const TurbineRun& b) { return a.number < b.number; });
-    if (runs.empty()) return commandFailed("each: node discovery found no turbine (no node named TURBINE-k)");
+    if (runs.empty())
+        return commandFailed("each: node discovery found no turbine (no node named TURBINE-k)");
 
     RecordWriter* writer = chosenRecordWriter();
-    TxFrame& frame = targetFrame();
-    const RadioAddress before = frame.destination;
     for (TurbineRun& turbine : runs) {
         if (interrupted()) break;
         if (!writer) {
@@ -79,14 +82,15 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args) {
                         radioAddressText(turbine.radio).c_str());
             std::fflush(stdout);
         }
-        frame.destination = turbine.radio;
+        // The command line asks whichever inverter sits behind this module,
+        // never the run's target turbine behind every module.
+        const ModuleScope scope(turbine.radio);
         LineArgs line;
         line.set(rest.c_str());
         turbine.outcome = handler->run(command.c_str(), line);
         turbine.ran = true;
         std::fflush(stdout);
     }
-    frame.destination = before;
 
     CommandOutcome worst = CommandOutcome::Done;
     if (!writer) std::printf("== each %s: %zu turbines\n", command.c_str(), runs.size());

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "link/radio_address.h"
+
+// The radio module found serving a turbine: what node discovery called it
+// and where it is.
+struct CachedModule {
+    RadioAddress radio;
+    std::string name;  // TURBINE-k
+};
+
+// The modules of the turbines between runs, by inverter address: one line a
+// module (inverter, 64-bit address, network address, name), so a later run
+// reaches a turbine without asking the whole site first.
+using ModuleCache = std::map<uint32_t, CachedModule>;
+
+// $XDG_CACHE_HOME/turbinectl/radio-modules, else ~/.cache/turbinectl/...;
+// empty when neither variable is set.
+std::string radioModuleCachePath();
+
+// The cache file's entries; lines that do not read as an entry are skipped
+// (the file is only a shortcut: every entry is confirmed before it is used).
+ModuleCache readModuleCache();
+
+// Writes the entries whole to a draft beside the file and renames it into
+// place; a file that cannot be written costs only the next run's survey.
+void writeModuleCache(const ModuleCache& entries);
