@@ -13,7 +13,8 @@
 #
 #   faulty   1. sp print all            the backup
 #            2. sp read <file>          a restore of changed values
-#            3. stat
+#            3. -t101 stat              the site's one turbine, by number
+#           3b. -t102 stat              a turbine the site does not have
 #            4. boot enter, boot coff   a two-page image
 #            5. boot update <file> --version 7 --force
 #                                       a four-page image: the two pages of
@@ -43,6 +44,9 @@
 #             changed
 #   stat      a summary line claims success; it must be well formed, turbine
 #             101, and its energy at most the clean read's, and not far below
+#   wrong     turbine 102 is on no module of the site: exit 0 or a summary
+#             line is a command that reached a turbine it did not name
+#             (step 3b has no success to claim, so its failure is expected)
 #   firmware  "+ sent <pages> pages, ( 0x<crc> = <crc> crc)" without "- fail"
 #             and exit 0 claims success; page count and CRC must be the
 #             image's (computed by scripts/soak-coff-image.py, not by
@@ -125,6 +129,9 @@ mixes=(
     "loss-20|loss=0.2"
     "bufcrc-4|bufcrc-fail=4"
     "bufcrc-dup|bufcrc-fail=2,duplicate=0.3,late=0.2,late-ms=2500"
+    "seq0|seq-echo=0"
+    "seq0-late|seq-echo=0,loss-up=0.15,late=0.3,late-ms=2500"
+    "seq0-dup|seq-echo=0,duplicate=0.3,loss=0.05"
 )
 
 # The summary line of the status command (docs/monitor.md) for the one
@@ -221,6 +228,9 @@ soak_run() {
     mkdir -p "$dir"
     local said="" corrupt="" began
     began=$(now)
+    # The radio module cache of this run alone: a turbine found in one run
+    # must not be taken for granted by another.
+    export XDG_CACHE_HOME=$dir/cache
 
     "$sim" "seed=$seed,$options" > "$dir/sim.out" 2> "$dir/sim.err" &
     local sim_pid=$!
@@ -267,7 +277,7 @@ soak_run() {
     fi
 
     # 3. status
-    over_faulty_line stat > "$dir/stat.out" 2> "$dir/stat.err"
+    over_faulty_line -t101 stat > "$dir/stat.out" 2> "$dir/stat.err"
     status=$?
     local stat_claimed=0
     if [ $status -eq 0 ] && grep -q '^STAT:' "$dir/stat.out"; then
@@ -277,6 +287,13 @@ soak_run() {
         fi
     else
         note_said stat
+    fi
+
+    # 3b. a turbine that is not there
+    over_faulty_line -t102 stat > "$dir/wrong.out" 2> "$dir/wrong.err"
+    status=$?
+    if [ $status -eq 0 ] || grep -q '^STAT:' "$dir/wrong.out"; then
+        note_corrupt wrong-turbine
     fi
 
     # 4. firmware

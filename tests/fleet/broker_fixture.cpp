@@ -249,6 +249,9 @@ BackgroundRun::BackgroundRun(const std::vector<std::string>& args) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        // A radio module cache of its own, never the home's of whoever runs
+        // the tests: another site's modules would become rows of this watch.
+        setenv("XDG_CACHE_HOME", (outPath + ".cache").c_str(), 1);
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);

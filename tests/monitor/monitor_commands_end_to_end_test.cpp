@@ -379,7 +379,9 @@ TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
     EXPECT_NE(r.out.find("+ set stall\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("+ set turbine lock -2-> 65534\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("+ok\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "-FAIL: total number of events should not exceed 5\n");
+    EXPECT_EQ(r.err,
+              "-FAIL: total number of events should not exceed 5\n"
+              "turbinectl: turbine 101 is behind TURBINE-1 (radio 0013a200-40000101)\n");
 
     // The stall request carries a guard word: its bytes are withheld from the
     // trace, and the site's "+ set stall" shows it went out correctly.
@@ -457,12 +459,14 @@ TEST(MonitorCommandsEndToEnd, EventRangesEndAtTheEventsTheTurbineHolds) {
 }
 
 // The status request goes to address 0 whatever the target turbine, and gets
-// exactly 4 attempts whatever the retry setting.
+// exactly 4 attempts whatever the retry setting.  The radio target is given,
+// so turbine 7 chooses no module of its own.
 TEST(MonitorCommandsEndToEnd, StatusAsksAddressZeroFourTimes) {
     SimServer sim({"silent=1"});
     ASSERT_TRUE(sim.ok());
     // verbose levels 2 and 3: each request once, the radio frames of each attempt.
-    const RunResult stat = runScript(sim, "turb 7\nset verbose 2\nset verbose 3\nstat\n", kQuick);
+    const RunResult stat = runScript(sim, "turb 7\nset verbose 2\nset verbose 3\nstat\n",
+                                     {"-r1", "-d300", "-z", "^40000101-1001"});
     const std::vector<TracedRequest> sent = tracedRequests(stat.out);
     ASSERT_EQ(sent.size(), 1u) << stat.out;
     EXPECT_EQ(sent[0].code, 0x0500);
@@ -486,13 +490,14 @@ TEST(MonitorCommandsEndToEnd, TargetTurbineAddressesTheInverterRequests) {
                         "\\+OK,\\d+,\\d+,\\d+,\\d+\n"))
         << r.out;
     // With the radio target given (turbine 1's module), inverter 101 there
-    // does not answer a request to 102.
+    // does not answer a request to 102, and its status is not shown as 102's.
     const std::vector<std::string> given = {"-r1", "-d300", "-z", "^40000101-1001"};
     const RunResult pinned = runScript(sim, "turbine 102\ninv ripm\nstat t\n", given);
-    EXPECT_TRUE(matches(pinned.out,
-                        "error retrieving VIN ripple\n"
-                        "\\+ok STAT \\( 000101 \\) : \\.\\.\\. \\[78\\] \n"))
-        << pinned.out;
+    EXPECT_EQ(pinned.out, "error retrieving VIN ripple\n");
+    EXPECT_NE(pinned.err.find("turbinectl: turbine 102 was asked, but turbine 101 at radio "
+                              "0013a200-40000101 answered request 0x0500"),
+              std::string::npos)
+        << pinned.err;
 }
 
 // A key-locked turbine answers nothing until its site key is reset.

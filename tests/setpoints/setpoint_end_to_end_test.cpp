@@ -121,7 +121,8 @@ TEST(SetpointEndToEnd, ConfigRecordsIdTablesAndCrcs) {
     const std::string newGrid = run(sim, {"sp", "print", "G"}, {"-t42", "-k7"});
     EXPECT_EQ(values(newGrid), grid);
     EXPECT_EQ(runFailing(sim, {"sp", "print", "G"}, {"-t101", "-r1", "-d300"},
-                         noAnswer("turbine 101", "0x5824")),
+                         "turbinectl: turbine 101 is not on this site (discovery found 42; choose "
+                         "a module with -z)\n"),
               "");
 
     // the CRCs the inverter lists are those of the tables as configured
