@@ -169,22 +169,47 @@ CommandOutcome changeSerial(SetpointCommand&, CommandArgs& args) {
     return CommandOutcome::Done;
 }
 
-// A file that cannot be opened loads nothing, and says so on standard error.
+// The table lines of the setpoint file at path, read whole and checked
+// before anything is sent: a file that cannot be opened, is refused (its line
+// and why) or holds no table line with elements fails the command with that
+// reason.  Done, or the outcome of the file refused.
+CommandOutcome acceptedFile(const char* command, const std::string& path,
+                            std::vector<SetpointFileLine>& lines) {
+    RecordWriter* writer = chosenRecordWriter();
+    const InputFile opened = openInputFile(path.c_str());
+    if (opened.outcome != InputFile::Outcome::Opened)
+        return failedWith(writer, command,
+                          refusedInputFileReason("setpoint file", path.c_str(), opened));
+    const SetpointFileText text = readSetpointFile(opened.file);
+    fclose(opened.file);
+    if (!text.accepted())
+        return failedWith(writer, command,
+                          "setpoint file " + path + " refused, nothing written: " +
+                              text.refusalText());
+    if (!text.hasElements())
+        return failedWith(writer, command,
+                          "setpoint file " + path + " holds no table line with elements");
+    lines = text.lines;
+    return CommandOutcome::Done;
+}
+
+// Writes the file, then reads every table it wrote back: loaded only when
+// the turbine holds the file's values.
 CommandOutcome loadFile(SetpointCommand&, CommandArgs& args) {
-    char path[kPathSize];
-    const PathTaken taken = args.getPath(path, sizeof path);
+    char text[kPathSize];
+    const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     if (taken == PathTaken::Missing) return commandNotUnderstood("sp read needs a file name");
-    const InputFile opened = openInputFile(path);
+    const std::string path = text;
+    std::vector<SetpointFileLine> lines;
+    const CommandOutcome accepted = acceptedFile("sp read", path, lines);
+    if (accepted != CommandOutcome::Done) return accepted;
     RecordWriter* writer = chosenRecordWriter();
-    if (opened.outcome != InputFile::Outcome::Opened)
-        return failedWith(writer, "sp read", refusedInputFileReason("setpoint file", path, opened));
     const SetpointFileLoad load =
-        loadSetpointFile(opened.file, writer ? LoadProgress::Quiet : LoadProgress::Dots);
-    fclose(opened.file);
+        loadSetpointLines(lines, writer ? LoadProgress::Quiet : LoadProgress::Dots);
     if (!load.loaded()) {
         return failedWith(writer, "sp read",
-                          std::string("setpoint file ") + path +
+                          "setpoint file " + path +
                               " not loaded: " + setpointLoadFailureReason(load));
     }
     if (writer) {
@@ -197,8 +222,8 @@ CommandOutcome loadFile(SetpointCommand&, CommandArgs& args) {
 }
 
 CommandOutcome configure(SetpointCommand&, CommandArgs& args) {
-    char path[kPathSize];
-    const PathTaken taken = args.getPath(path, sizeof path);
+    char text[kPathSize];
+    const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     if (taken == PathTaken::Missing) {
         printf("- no csv specified\n");
@@ -208,29 +233,15 @@ CommandOutcome configure(SetpointCommand&, CommandArgs& args) {
     // configuration restores the defaults and sets the id before it loads the
     // tables, so a file that cannot be loaded must stop it before that.
     constexpr char kCommand[] = "sp config";
+    const std::string path = text;
+    std::vector<SetpointFileLine> lines;
+    const CommandOutcome accepted = acceptedFile(kCommand, path, lines);
+    if (accepted != CommandOutcome::Done) return accepted;
     RecordWriter* writer = chosenRecordWriter();
-    const InputFile opened = openInputFile(path);
-    if (opened.outcome != InputFile::Outcome::Opened)
-        return failedWith(writer, kCommand, refusedInputFileReason("setpoint file", path, opened));
-    std::string text;
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, opened.file)) > 0;) text.append(chunk, n);
-    const bool readWhole = !ferror(opened.file);
-    fclose(opened.file);
-    if (!readWhole)
-        return failedWith(writer, kCommand, std::string("cannot read setpoint file ") + path);
-    FILE* check = fmemopen(text.data(), text.size(), "r");
-    const bool hasTables = check && setpointFileHasTables(check);
-    if (check) fclose(check);
-    if (!hasTables) {
-        return failedWith(writer, kCommand,
-                          std::string("setpoint file ") + path +
-                              " holds no table line with elements");
-    }
     int32_t turbineId = 10;
     args.getInt(turbineId);
     const ConfigurationResult result =
-        configureTurbine(text, turbineId, writer ? LoadProgress::Quiet : LoadProgress::Dots);
+        configureTurbine(lines, turbineId, writer ? LoadProgress::Quiet : LoadProgress::Dots);
     if (!result.configured()) {
         return failedWith(writer, kCommand,
                           "configuration to id " + std::to_string(turbineId) + " with " + path +
@@ -239,7 +250,7 @@ CommandOutcome configure(SetpointCommand&, CommandArgs& args) {
     if (writer) {
         writer->writeRecord(turbineConfigurationRecord(targetTurbine, path, turbineId));
     } else {
-        printf("+ turbine configured to id %d, %s\n", turbineId, path);
+        printf("+ turbine configured to id %d, %s\n", turbineId, path.c_str());
     }
     return CommandOutcome::Done;
 }
@@ -305,8 +316,8 @@ CommandOutcome setElement(SetpointCommand& command, CommandArgs& args) {
     return CommandOutcome::Done;
 }
 
-// The table lines of the file a plan word names, read as sp read reads them;
-// Done, or the outcome of a file refused.
+// The table lines of the file a plan word names, read and checked as sp read
+// reads them; Done, or the outcome of a file refused.
 CommandOutcome readPlanFile(CommandArgs& args, const char* command, std::string& path,
                             std::vector<SetpointFileLine>& lines) {
     char text[kPathSize];
@@ -315,18 +326,7 @@ CommandOutcome readPlanFile(CommandArgs& args, const char* command, std::string&
     if (taken == PathTaken::Missing)
         return commandNotUnderstood(std::string(command) + " needs a setpoint file");
     path = text;
-    const InputFile opened = openInputFile(text);
-    RecordWriter* writer = chosenRecordWriter();
-    if (opened.outcome != InputFile::Outcome::Opened)
-        return failedWith(writer, command, refusedInputFileReason("setpoint file", text, opened));
-    lines = readSetpointFileLines(opened.file);
-    fclose(opened.file);
-    bool elements = false;
-    for (const SetpointFileLine& line : lines) elements = elements || line.count > 0;
-    if (!elements)
-        return failedWith(writer, command,
-                          "setpoint file " + path + " holds no table line with elements");
-    return CommandOutcome::Done;
+    return acceptedFile(command, path, lines);
 }
 
 RecordEntries changeEntries(const std::vector<SetpointChange>& changes) {

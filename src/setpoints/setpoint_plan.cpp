@@ -46,6 +46,7 @@ SetpointComparison compareSetpoints(const std::vector<SetpointFileLine>& lines) 
             comparison.changes.clear();
             return comparison;
         }
+        comparison.turbine = read.reply.address;
         // Words: t, len, then the elements.
         const int elements = stored > 2 ? stored - 2 : 0;
         for (const auto& [element, value] : target.values) {
