@@ -162,7 +162,7 @@ TEST(SetpointEndToEnd, ConfigRefusesAFileItCannotLoadBeforeTouchingTheTurbine) {
     ASSERT_TRUE(sim.ok());
     EXPECT_EQ(run(sim, {"sp", "setv", "O", "0", "99"}), "+ element 0 set 99\n");
     const std::string changed = run(sim, {"sp", "print", "O"});
-    const std::string comments = writeTempFile("comments.csv", "; nothing but a note\nZ,1,5\n");
+    const std::string comments = writeTempFile("comments.csv", "; nothing but a note\nO,0,\n");
     const std::string folder = comments.substr(0, comments.rfind('/'));
     const struct {
         std::string path;

@@ -26,7 +26,7 @@ class SetpointFileLoaderTest : public SetpointTest {
     }
 
     // The element writes sent, leaving out the read-back.
-    std::vector<Sent> writes() const {
+    std::vector<Sent> writes() {
         std::vector<Sent> out;
         for (const Sent& sent : sentBy(inverter.requests()))
             if (sent.code == 0x5812) out.push_back(sent);

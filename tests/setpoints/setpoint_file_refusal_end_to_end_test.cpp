@@ -8,6 +8,8 @@
 
 #include "support/program_runner.h"
 
+using namespace std::string_literals;
+
 // The element writes the simulated inverter has taken (setpoint_end_to_end_test.cpp).
 long writesTaken(const SimServer& sim);
 
@@ -25,7 +27,7 @@ TEST(SetpointFileRefusal, EveryCommandRefusesTheWholeFileBeforeSendingAnything) 
          "line 1: text other than a table line or a comment: it starts with '%' (a table line "
          "starts with its letter, O I T G C F P S or X; a comment with ';')"},
         {"cut.csv", "O,1,5,\nG,20,2400,2112\n", "line 2: table G count 20 but the line holds 2 values"},
-        {"nul.csv", std::string("O,2,5,6\nG,1,24\0" "00\n", 16), "line 2: holds a NUL byte"},
+        {"nul.csv", "O,2,5,6\nG,1,24\0" "00\n"s, "line 2: holds a NUL byte"},
         {"cr.csv", "O,1,5\rG,1,2400\r",
          "line 1: holds a carriage return that ends no line (CR-only line ends; CR LF and LF are "
          "read)"},

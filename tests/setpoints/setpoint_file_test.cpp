@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace std::string_literals;
+
 namespace {
 
 // The accepted lines in print form, "G,2,7,8," each.
@@ -72,7 +74,7 @@ TEST(SetpointFile, RefusesTheWholeFileAtTheFirstLineThatIsNotATableLine) {
         {"T,2,12abc,9\n", "line 1: table T element 0 value '12abc' is not a whole number"},
         {"T,2,1,,2\n", "line 1: table T element 1 value '' is not a whole number"},
         // bytes and line ends
-        {"O,1,5\nG,2,24\0000,1\n", "line 2: holds a NUL byte"},
+        {"O,1,5\nG,2,24\0000,1\n"s, "line 2: holds a NUL byte"},
         {"G,1,5\rO,1,7\r",
          "line 1: holds a carriage return that ends no line (CR-only line ends; CR LF and LF "
          "are read)"},
