@@ -138,9 +138,9 @@ CommandOutcome checkValue(SetpointCommand&, CommandArgs&) {
         if (!result || stored < 3) {
             if (!writer) printf("- fault\n");
             if (!result) return exchangeFailed(result, writer, kCommand);
-            return failedWith(writer, kCommand,
-                              std::string("table ") + setpointTableName(table) +
-                                  " has no element 0 to check");
+            return failedWith(
+                writer, kCommand,
+                std::string("table ") + setpointTableName(table) + " has no element 0 to check");
         }
         turbine = result.reply.address;
         x ^= words[2];
@@ -162,7 +162,8 @@ CommandOutcome changeSerial(SetpointCommand&, CommandArgs& args) {
     const ExchangeResult result = setInverterSerial(serial);
     if (!result) return exchangeFailed(result, writer, "sp serial");
     if (writer) {
-        writer->writeRecord(Record{"sp serial", result.reply.address, {{"serial", int64_t{serial}}}});
+        writer->writeRecord(
+            Record{"sp serial", result.reply.address, {{"serial", int64_t{serial}}}});
     } else {
         printf("+ change inverter serial to %d\n", serial);
     }
@@ -183,9 +184,9 @@ CommandOutcome acceptedFile(const char* command, const std::string& path,
     const SetpointFileText text = readSetpointFile(opened.file);
     fclose(opened.file);
     if (!text.accepted())
-        return failedWith(writer, command,
-                          "setpoint file " + path + " refused, nothing written: " +
-                              text.refusalText());
+        return failedWith(
+            writer, command,
+            "setpoint file " + path + " refused, nothing written: " + text.refusalText());
     if (!text.hasElements())
         return failedWith(writer, command,
                           "setpoint file " + path + " holds no table line with elements");
@@ -208,9 +209,9 @@ CommandOutcome loadFile(SetpointCommand&, CommandArgs& args) {
     const SetpointFileLoad load =
         loadSetpointLines(lines, writer ? LoadProgress::Quiet : LoadProgress::Dots);
     if (!load.loaded()) {
-        return failedWith(writer, "sp read",
-                          "setpoint file " + path +
-                              " not loaded: " + setpointLoadFailureReason(load));
+        return failedWith(
+            writer, "sp read",
+            "setpoint file " + path + " not loaded: " + setpointLoadFailureReason(load));
     }
     if (writer) {
         writer->writeRecord(
@@ -332,12 +333,12 @@ CommandOutcome readPlanFile(CommandArgs& args, const char* command, std::string&
 RecordEntries changeEntries(const std::vector<SetpointChange>& changes) {
     RecordEntries entries;
     for (const SetpointChange& change : changes) {
-        entries.push_back({{"table", std::string(1, change.letter)},
-                           {"element", int64_t{change.element}},
-                           {"turbine_value", change.turbineHas
-                                                 ? RecordValue(int64_t{change.turbineValue})
-                                                 : RecordValue(nullptr)},
-                           {"file_value", int64_t{change.fileValue}}});
+        entries.push_back(
+            {{"table", std::string(1, change.letter)},
+             {"element", int64_t{change.element}},
+             {"turbine_value",
+              change.turbineHas ? RecordValue(int64_t{change.turbineValue}) : RecordValue(nullptr)},
+             {"file_value", int64_t{change.fileValue}}});
     }
     return entries;
 }
@@ -389,7 +390,8 @@ CommandOutcome diffFile(SetpointCommand&, CommandArgs& args) {
     const SetpointComparison& comparison = plan.comparison;
     RecordWriter* writer = chosenRecordWriter();
     if (writer) {
-        writer->writeRecord({kCommand, targetTurbine,
+        writer->writeRecord({kCommand,
+                             targetTurbine,
                              {{"file", path}, {"changes", changeEntries(comparison.changes)}}});
     } else {
         for (const SetpointChange& change : comparison.changes)
@@ -417,7 +419,8 @@ CommandOutcome applyFile(SetpointCommand&, CommandArgs& args) {
         return failedWith(writer, kCommand, reason);
     }
     if (writer) {
-        writer->writeRecord({kCommand, targetTurbine,
+        writer->writeRecord({kCommand,
+                             targetTurbine,
                              {{"file", path},
                               {"elements_written", int64_t{apply.written}},
                               {"changes", changeEntries(comparison.changes)}}});

@@ -149,14 +149,16 @@ SetpointFileText parseSetpointFile(std::string_view text) {
         std::string_view line = text.substr(start, end - start);
         start = next;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find('\0') != std::string_view::npos) return refused(file, number, "holds a NUL byte");
+        if (line.find('\0') != std::string_view::npos)
+            return refused(file, number, "holds a NUL byte");
         if (line.find('\r') != std::string_view::npos)
             return refused(file, number,
                            "holds a carriage return that ends no line (CR-only line ends; CR LF "
                            "and LF are read)");
         if (line.size() > static_cast<size_t>(kSetpointFileLineLimit))
             return refused(file, number,
-                           "is " + std::to_string(line.size()) + " characters long; a line holds at most " +
+                           "is " + std::to_string(line.size()) +
+                               " characters long; a line holds at most " +
                                std::to_string(kSetpointFileLineLimit));
         SetpointFileLine parsed;
         std::string why;
@@ -179,12 +181,15 @@ SetpointFileText readSetpointFile(FILE* file) {
     if (!file) return refused(SetpointFileText{}, -1, "cannot read it");
     char chunk[4096];
     for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
-    if (ferror(file)) return refused(SetpointFileText{}, -1, std::string("cannot read it: ") + std::strerror(errno));
+    if (ferror(file))
+        return refused(SetpointFileText{}, -1,
+                       std::string("cannot read it: ") + std::strerror(errno));
     return parseSetpointFile(text);
 }
 
 std::string setpointFileLineText(const SetpointFileLine& line) {
-    std::string text = std::string(1, setpointTableLetter(line.table)) + "," + std::to_string(line.count) + ",";
+    std::string text =
+        std::string(1, setpointTableLetter(line.table)) + "," + std::to_string(line.count) + ",";
     for (int i = 0; i < line.count; ++i) text += std::to_string(line.values[i]) + ",";
     return text;
 }

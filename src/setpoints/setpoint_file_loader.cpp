@@ -87,16 +87,15 @@ std::string setpointLoadFailureReason(const SetpointFileLoad& load) {
     }
     const SetpointComparison& back = load.readBack;
     if (!back.compared) {
-        std::string reason =
-            std::string("every write was acknowledged, but reading table ") + back.failedLetter +
-            " back failed";
+        std::string reason = std::string("every write was acknowledged, but reading table ") +
+                             back.failedLetter + " back failed";
         const std::string why = exchangeFailureReason(back.failure);
         if (!why.empty()) reason += ": " + why;
         return reason;
     }
     if (back.changes.empty()) return "";
-    std::string reason = "turbine " + std::to_string(back.turbine) +
-                         " does not hold what was written, read back: ";
+    std::string reason =
+        "turbine " + std::to_string(back.turbine) + " does not hold what was written, read back: ";
     for (size_t i = 0; i < back.changes.size() && i < kNamedDifferences; ++i) {
         if (i > 0) reason += "; ";
         reason += differenceText(back.changes[i]);

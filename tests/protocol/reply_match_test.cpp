@@ -1,9 +1,10 @@
+#include "protocol/reply_match.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "protocol/packet_interfaces.h"
-#include "protocol/reply_match.h"
 
 namespace {
 

@@ -86,9 +86,8 @@ TEST_F(SetpointFileLoaderTest, AWholeFileWithCommentsAndWindowsLineEnds) {
         result);
     EXPECT_EQ(out, "O: ..\nI: .\nG: .\n");
     EXPECT_TRUE(result);
-    EXPECT_EQ(
-        writes(),
-        (std::vector<Sent>{write(0, 0, 1), write(0, 1, 2), write(1, 0, 65535), write(3, 0, 2400)}));
+    EXPECT_EQ(writes(), (std::vector<Sent>{write(0, 0, 1), write(0, 1, 2), write(1, 0, 65535),
+                                           write(3, 0, 2400)}));
 }
 
 TEST_F(SetpointFileLoaderTest, AFailedWriteEndsItsLineAndTheFileIsNotReportedLoaded) {

@@ -26,8 +26,12 @@ TEST(SetpointFileRefusal, EveryCommandRefusesTheWholeFileBeforeSendingAnything) 
         {"prompt.csv", "% O,12,1,2,3,4,5,6,7,8,9,10,11,12,\nI,1,5,\n",
          "line 1: text other than a table line or a comment: it starts with '%' (a table line "
          "starts with its letter, O I T G C F P S or X; a comment with ';')"},
-        {"cut.csv", "O,1,5,\nG,20,2400,2112\n", "line 2: table G count 20 but the line holds 2 values"},
-        {"nul.csv", "O,2,5,6\nG,1,24\0" "00\n"s, "line 2: holds a NUL byte"},
+        {"cut.csv", "O,1,5,\nG,20,2400,2112\n",
+         "line 2: table G count 20 but the line holds 2 values"},
+        {"nul.csv",
+         "O,2,5,6\nG,1,24\0"
+         "00\n"s,
+         "line 2: holds a NUL byte"},
         {"cr.csv", "O,1,5\rG,1,2400\r",
          "line 1: holds a carriage return that ends no line (CR-only line ends; CR LF and LF are "
          "read)"},
@@ -37,16 +41,17 @@ TEST(SetpointFileRefusal, EveryCommandRefusesTheWholeFileBeforeSendingAnything) 
     const long writes = writesTaken(sim);
     for (const auto& f : files) {
         const std::string path = writeTempFile(f.name, f.text);
-        for (const std::vector<std::string> words :
-             {std::vector<std::string>{"sp", "read", path}, {"sp", "apply", path},
-              {"sp", "diff", path}, {"sp", "config", path, "12"}}) {
+        for (const std::vector<std::string> words : {std::vector<std::string>{"sp", "read", path},
+                                                     {"sp", "apply", path},
+                                                     {"sp", "diff", path},
+                                                     {"sp", "config", path, "12"}}) {
             std::vector<std::string> args = {"-D", sim.devicePath(), "-l"};
             args.insert(args.end(), words.begin(), words.end());
             const RunResult r = runTurbinectl(args);
             EXPECT_EQ(r.status, 2) << words[1] << " " << f.name;
             EXPECT_EQ(r.out, "+zb=0,0;0,0,0;0,0\n") << words[1] << " " << f.name;  // nothing sent
-            EXPECT_EQ(r.err, "turbinectl: setpoint file " + path + " refused, nothing written: " +
-                                 f.why + "\n")
+            EXPECT_EQ(r.err, "turbinectl: setpoint file " + path +
+                                 " refused, nothing written: " + f.why + "\n")
                 << words[1];
         }
     }

@@ -60,10 +60,10 @@ TEST(SetpointFile, RefusesTheWholeFileAtTheFirstLineThatIsNotATableLine) {
         {"O,1,5\n% O,12,1,2\n",
          "line 2: text other than a table line or a comment: it starts with '%'" + notATableLine},
         {"Turbine backup\n", "line 1: table T count 'backup' is not a whole number from 0 to 100"},
-        {"g,1,5\n", "line 1: text other than a table line or a comment: it starts with 'g'" +
-                        notATableLine},
-        {",1,5\n", "line 1: text other than a table line or a comment: it starts with ','" +
-                       notATableLine},
+        {"g,1,5\n",
+         "line 1: text other than a table line or a comment: it starts with 'g'" + notATableLine},
+        {",1,5\n",
+         "line 1: text other than a table line or a comment: it starts with ','" + notATableLine},
         // counts and values
         {"G,20,2400,2112\n", "line 1: table G count 20 but the line holds 2 values"},
         {"G,2,2400\n", "line 1: table G count 2 but the line holds 1 value"},
