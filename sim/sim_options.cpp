@@ -25,7 +25,8 @@ constexpr OptionKey kKeys[] = {
     {"anemometer", ValueKind::Flag, 1},         {"silent", ValueKind::Flag, 1},
     {"clock-offset", ValueKind::Signed, 0},     {"keylocked", ValueKind::Flag, 1},
     {"bufcrc-fail", ValueKind::Count, 1000000}, {"spwrite-fail", ValueKind::Count, 1000000},
-    {"seq-echo", ValueKind::Flag, 1},
+    {"seq-echo", ValueKind::Flag, 1},           {"spwrite-lost", ValueKind::Count, 1000000},
+    {"table-t", ValueKind::Count, 2},
 };
 
 const OptionKey* findKey(const std::string& name) {

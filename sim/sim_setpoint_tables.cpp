@@ -33,6 +33,19 @@ constexpr uint16_t kLeading[kTables][4] = {
     {9000, 9500, 10000, 10500},  // maxima
 };
 
+// The t word of a table-read answer is the inverter's own value for the
+// table.  table-t=0: every table answers its own number; 1 (the default site):
+// Grid answers 2 and S answers 6; 2: every table answers another value than
+// its number.
+constexpr uint16_t kOwnT[kTables] = {1, 0, 3, 2, 5, 4, 7, 6, 9, 8};
+constexpr bool kDefaultOwnT[kTables] = {false, false, false, true,  false,
+                                        false, false, true,  false, false};
+
+uint16_t answerTWord(int table, int64_t mode) {
+    const bool own = mode == 2 || (mode == 1 && kDefaultOwnT[table]);
+    return own ? kOwnT[table] : static_cast<uint16_t>(table);
+}
+
 uint16_t factoryValue(int table, size_t index) {
     if (index < 4) return kLeading[table][index];
     return static_cast<uint16_t>(100 * (table + 1) + 37 * index % 1000);
@@ -55,8 +68,10 @@ SimSetpointTables::SimSetpointTables(const SimOptions& options) {
         for (size_t i = 0; i < kTableLength[n]; ++i) defaults[n].push_back(factoryValue(n, i));
         tables[n] = defaults[n];
         crcs[n] = wordsCrc(tables[n]);
+        answerT[n] = answerTWord(n, options.integer("table-t", 1));
     }
     failingWrite = options.integer("spwrite-fail", 0);
+    lostWrite = options.integer("spwrite-lost", 0);
 }
 
 uint16_t SimSetpointTables::tableCrc(int n) const {
@@ -73,6 +88,9 @@ bool SimSetpointTables::writeElement(const SimRequest& request) {
     if (words.size() < 3 || words[0] >= kTables) return false;
     std::vector<uint16_t>& table = tables[words[0]];
     if (words[1] >= table.size()) return false;
+    // A write acknowledged but not stored, as a reset or a full store queue
+    // leaves it: only reading the table back shows it.
+    if (lostWrite > 0 && writesSeen == lostWrite) return true;
     table[words[1]] = words[2];
     return true;
 }
@@ -83,11 +101,11 @@ bool SimSetpointTables::handle(const SimRequest& request, SimReply& reply) {
     switch (request.code) {
         case kCodeTableRead: {
             // Answer: t | len | len elements, each a 16-bit word, low byte
-            // first.  t is the table number.
+            // first.
             const auto words = request.words();
             if (words.empty() || words[0] >= kTables) return true;
             const std::vector<uint16_t>& table = tables[words[0]];
-            reply.word(words[0]);
+            reply.word(answerT[words[0]]);
             reply.word(static_cast<uint16_t>(table.size()));
             for (uint16_t value : table) reply.word(value);
             reply.send = true;

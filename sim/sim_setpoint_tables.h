@@ -6,7 +6,9 @@
 #include "sim/sim_request.h"
 
 // The inverter's ten setpoint tables (16-bit words) with plausible defaults;
-// answers table read (0x5824), element write (0x5812), restore defaults
+// answers table read (0x5824; its first word t is the inverter's own per-table
+// value, not always the table number, see table-t), element write (0x5812),
+// restore defaults
 // (0x5822, guard word checked), CRC calculation (0x5823), record (0x5820,
 // guard word checked) and serial number change (0x0221).
 class SimSetpointTables {
@@ -36,5 +38,7 @@ class SimSetpointTables {
     bool writeElement(const SimRequest& request);
 
     int64_t failingWrite = 0;  // spwrite-fail=K: the K-th element write goes unanswered
+    int64_t lostWrite = 0;     // spwrite-lost=K: the K-th is acknowledged but not stored
     int64_t writesSeen = 0;
+    uint16_t answerT[10] = {0};  // the t word each table's read answer starts with
 };

@@ -86,7 +86,7 @@ constexpr ReferenceEntry kSetpoints[] = {
     {"sp", "wri", "", "the same as sp write"},
     {"sp", "serial", "<n>", "sets the inverter's serial number (turbine id)"},
     {"sp", "calc", "", "check value of tables 0 to 5 (XOR of their first elements)"},
-    {"sp", "read", "<file>", "loads a configuration file"},
+    {"sp", "read", "<file>", "loads a configuration file and reads the tables back"},
     {"sp", "rede", "<file>", "the same as sp read"},
     {"sp", "config", "<file> [id]", "configures a new turbine from one file, turbine id (10)"},
     {"sp", "diff", "<file>", "what the file would change: one line an element (G[3]: 2640 -> 2700)"},

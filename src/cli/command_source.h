@@ -22,12 +22,19 @@ class CommandSource {
     CommandSource* previous = nullptr;
 };
 
-// Standard input with the "% " prompt.
+// Standard input, with the "% " prompt when standard input is a terminal:
+// piped commands get only the answers on standard output, so
+// `printf 'sp print all\n' | turbinectl > backup` holds table lines only.
 class ConsoleSource : public CommandSource {
   public:
+    ConsoleSource();
+    explicit ConsoleSource(bool prompts) : prompting(prompts) {}
     void prompt() override;
     CommandArgs* readLine(ByteBuffer& word, CommandInterpreter& interpreter) override;
     bool close() override { return true; }
+
+  private:
+    bool prompting = false;
 };
 
 // A script file pushed by the settings command "file".

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "cli/command_source.h"
@@ -7,7 +9,10 @@ namespace {
 SharedLine consoleLine;
 }
 
+ConsoleSource::ConsoleSource() : prompting(isatty(STDIN_FILENO) == 1) {}
+
 void ConsoleSource::prompt() {
+    if (!prompting) return;
     std::printf("%% ");
     // The prompt has no line feed: without the flush a line-buffered or piped
     // standard output would show it only after the answer.

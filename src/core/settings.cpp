@@ -1,9 +1,19 @@
 #include "core/settings.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
+// The clock picks where a run's sequence numbers start, so that two runs in a
+// row do not repeat each other's; TURBINECTL_FIRST_SEQUENCE (0 to 63) pins it,
+// for tests of what a particular start does.
 uint32_t initialSequenceNumber() {
+    if (const char* text = std::getenv("TURBINECTL_FIRST_SEQUENCE")) {
+        char* end = nullptr;
+        const long pinned = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && pinned >= 0 && pinned <= 0x3F)
+            return static_cast<uint32_t>(pinned);
+    }
     return static_cast<uint32_t>(std::time(nullptr)) & 0x3F;
 }
 

@@ -74,6 +74,12 @@ ReplyVerdict ReplyMatcher::judge(const ReplyHeader& header, const ByteView& payl
             break;
     }
     if (ours) return ReplyVerdict::Answer;
+    // Sequence 0 is also what an inverter that does not return the sequence
+    // puts in its place, so a run whose first request went out with 0 cannot
+    // tell from it a late answer to that request: such a reply is held back
+    // like any foreign one, and only a reply with a sequence of this request
+    // is taken before it.
+    if (header.sequence == 0) return ReplyVerdict::Candidate;
     // A sequence an earlier request of this run went out with explains the
     // reply as a late answer to that request.
     if (earlierSequences & sequenceBit(header.sequence)) return ReplyVerdict::Stale;

@@ -42,7 +42,9 @@ struct AwaitedReply {
 
 // Whether the inverters of this run return the request's sequence number.
 // Until one reply does, a reply with a foreign sequence that cannot be a late
-// answer to an earlier request of the run is held back as a candidate; when
+// answer to an earlier request of the run is held back as a candidate (a reply
+// with sequence 0 always is: 0 is no proof either way, neither of an echo nor
+// of a late answer to a request that went out with 0); when
 // the attempt ends without a better one the inverter is taken not to echo the
 // sequence, and from then on replies are matched without it.
 enum class SequenceEcho { Unknown, Echoed, NotEchoed };

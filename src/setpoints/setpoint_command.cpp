@@ -138,9 +138,9 @@ CommandOutcome checkValue(SetpointCommand&, CommandArgs&) {
         if (!result || stored < 3) {
             if (!writer) printf("- fault\n");
             if (!result) return exchangeFailed(result, writer, kCommand);
-            return failedWith(writer, kCommand,
-                              std::string("table ") + setpointTableName(table) +
-                                  " has no element 0 to check");
+            return failedWith(
+                writer, kCommand,
+                std::string("table ") + setpointTableName(table) + " has no element 0 to check");
         }
         turbine = result.reply.address;
         x ^= words[2];
@@ -162,30 +162,56 @@ CommandOutcome changeSerial(SetpointCommand&, CommandArgs& args) {
     const ExchangeResult result = setInverterSerial(serial);
     if (!result) return exchangeFailed(result, writer, "sp serial");
     if (writer) {
-        writer->writeRecord(Record{"sp serial", result.reply.address, {{"serial", int64_t{serial}}}});
+        writer->writeRecord(
+            Record{"sp serial", result.reply.address, {{"serial", int64_t{serial}}}});
     } else {
         printf("+ change inverter serial to %d\n", serial);
     }
     return CommandOutcome::Done;
 }
 
-// A file that cannot be opened loads nothing, and says so on standard error.
+// The table lines of the setpoint file at path, read whole and checked
+// before anything is sent: a file that cannot be opened, is refused (its line
+// and why) or holds no table line with elements fails the command with that
+// reason.  Done, or the outcome of the file refused.
+CommandOutcome acceptedFile(const char* command, const std::string& path,
+                            std::vector<SetpointFileLine>& lines) {
+    RecordWriter* writer = chosenRecordWriter();
+    const InputFile opened = openInputFile(path.c_str());
+    if (opened.outcome != InputFile::Outcome::Opened)
+        return failedWith(writer, command,
+                          refusedInputFileReason("setpoint file", path.c_str(), opened));
+    const SetpointFileText text = readSetpointFile(opened.file);
+    fclose(opened.file);
+    if (!text.accepted())
+        return failedWith(
+            writer, command,
+            "setpoint file " + path + " refused, nothing written: " + text.refusalText());
+    if (!text.hasElements())
+        return failedWith(writer, command,
+                          "setpoint file " + path + " holds no table line with elements");
+    lines = text.lines;
+    return CommandOutcome::Done;
+}
+
+// Writes the file, then reads every table it wrote back: loaded only when
+// the turbine holds the file's values.
 CommandOutcome loadFile(SetpointCommand&, CommandArgs& args) {
-    char path[kPathSize];
-    const PathTaken taken = args.getPath(path, sizeof path);
+    char text[kPathSize];
+    const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     if (taken == PathTaken::Missing) return commandNotUnderstood("sp read needs a file name");
-    const InputFile opened = openInputFile(path);
+    const std::string path = text;
+    std::vector<SetpointFileLine> lines;
+    const CommandOutcome accepted = acceptedFile("sp read", path, lines);
+    if (accepted != CommandOutcome::Done) return accepted;
     RecordWriter* writer = chosenRecordWriter();
-    if (opened.outcome != InputFile::Outcome::Opened)
-        return failedWith(writer, "sp read", refusedInputFileReason("setpoint file", path, opened));
     const SetpointFileLoad load =
-        loadSetpointFile(opened.file, writer ? LoadProgress::Quiet : LoadProgress::Dots);
-    fclose(opened.file);
+        loadSetpointLines(lines, writer ? LoadProgress::Quiet : LoadProgress::Dots);
     if (!load.loaded()) {
-        return failedWith(writer, "sp read",
-                          std::string("setpoint file ") + path +
-                              " not loaded: " + setpointLoadFailureReason(load));
+        return failedWith(
+            writer, "sp read",
+            "setpoint file " + path + " not loaded: " + setpointLoadFailureReason(load));
     }
     if (writer) {
         writer->writeRecord(
@@ -197,8 +223,8 @@ CommandOutcome loadFile(SetpointCommand&, CommandArgs& args) {
 }
 
 CommandOutcome configure(SetpointCommand&, CommandArgs& args) {
-    char path[kPathSize];
-    const PathTaken taken = args.getPath(path, sizeof path);
+    char text[kPathSize];
+    const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     if (taken == PathTaken::Missing) {
         printf("- no csv specified\n");
@@ -208,29 +234,15 @@ CommandOutcome configure(SetpointCommand&, CommandArgs& args) {
     // configuration restores the defaults and sets the id before it loads the
     // tables, so a file that cannot be loaded must stop it before that.
     constexpr char kCommand[] = "sp config";
+    const std::string path = text;
+    std::vector<SetpointFileLine> lines;
+    const CommandOutcome accepted = acceptedFile(kCommand, path, lines);
+    if (accepted != CommandOutcome::Done) return accepted;
     RecordWriter* writer = chosenRecordWriter();
-    const InputFile opened = openInputFile(path);
-    if (opened.outcome != InputFile::Outcome::Opened)
-        return failedWith(writer, kCommand, refusedInputFileReason("setpoint file", path, opened));
-    std::string text;
-    char chunk[4096];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, opened.file)) > 0;) text.append(chunk, n);
-    const bool readWhole = !ferror(opened.file);
-    fclose(opened.file);
-    if (!readWhole)
-        return failedWith(writer, kCommand, std::string("cannot read setpoint file ") + path);
-    FILE* check = fmemopen(text.data(), text.size(), "r");
-    const bool hasTables = check && setpointFileHasTables(check);
-    if (check) fclose(check);
-    if (!hasTables) {
-        return failedWith(writer, kCommand,
-                          std::string("setpoint file ") + path +
-                              " holds no table line with elements");
-    }
     int32_t turbineId = 10;
     args.getInt(turbineId);
     const ConfigurationResult result =
-        configureTurbine(text, turbineId, writer ? LoadProgress::Quiet : LoadProgress::Dots);
+        configureTurbine(lines, turbineId, writer ? LoadProgress::Quiet : LoadProgress::Dots);
     if (!result.configured()) {
         return failedWith(writer, kCommand,
                           "configuration to id " + std::to_string(turbineId) + " with " + path +
@@ -239,7 +251,7 @@ CommandOutcome configure(SetpointCommand&, CommandArgs& args) {
     if (writer) {
         writer->writeRecord(turbineConfigurationRecord(targetTurbine, path, turbineId));
     } else {
-        printf("+ turbine configured to id %d, %s\n", turbineId, path);
+        printf("+ turbine configured to id %d, %s\n", turbineId, path.c_str());
     }
     return CommandOutcome::Done;
 }
@@ -305,8 +317,8 @@ CommandOutcome setElement(SetpointCommand& command, CommandArgs& args) {
     return CommandOutcome::Done;
 }
 
-// The table lines of the file a plan word names, read as sp read reads them;
-// Done, or the outcome of a file refused.
+// The table lines of the file a plan word names, read and checked as sp read
+// reads them; Done, or the outcome of a file refused.
 CommandOutcome readPlanFile(CommandArgs& args, const char* command, std::string& path,
                             std::vector<SetpointFileLine>& lines) {
     char text[kPathSize];
@@ -315,29 +327,18 @@ CommandOutcome readPlanFile(CommandArgs& args, const char* command, std::string&
     if (taken == PathTaken::Missing)
         return commandNotUnderstood(std::string(command) + " needs a setpoint file");
     path = text;
-    const InputFile opened = openInputFile(text);
-    RecordWriter* writer = chosenRecordWriter();
-    if (opened.outcome != InputFile::Outcome::Opened)
-        return failedWith(writer, command, refusedInputFileReason("setpoint file", text, opened));
-    lines = readSetpointFileLines(opened.file);
-    fclose(opened.file);
-    bool elements = false;
-    for (const SetpointFileLine& line : lines) elements = elements || line.count > 0;
-    if (!elements)
-        return failedWith(writer, command,
-                          "setpoint file " + path + " holds no table line with elements");
-    return CommandOutcome::Done;
+    return acceptedFile(command, path, lines);
 }
 
 RecordEntries changeEntries(const std::vector<SetpointChange>& changes) {
     RecordEntries entries;
     for (const SetpointChange& change : changes) {
-        entries.push_back({{"table", std::string(1, change.letter)},
-                           {"element", int64_t{change.element}},
-                           {"turbine_value", change.turbineHas
-                                                 ? RecordValue(int64_t{change.turbineValue})
-                                                 : RecordValue(nullptr)},
-                           {"file_value", int64_t{change.fileValue}}});
+        entries.push_back(
+            {{"table", std::string(1, change.letter)},
+             {"element", int64_t{change.element}},
+             {"turbine_value",
+              change.turbineHas ? RecordValue(int64_t{change.turbineValue}) : RecordValue(nullptr)},
+             {"file_value", int64_t{change.fileValue}}});
     }
     return entries;
 }
@@ -389,7 +390,8 @@ CommandOutcome diffFile(SetpointCommand&, CommandArgs& args) {
     const SetpointComparison& comparison = plan.comparison;
     RecordWriter* writer = chosenRecordWriter();
     if (writer) {
-        writer->writeRecord({kCommand, targetTurbine,
+        writer->writeRecord({kCommand,
+                             targetTurbine,
                              {{"file", path}, {"changes", changeEntries(comparison.changes)}}});
     } else {
         for (const SetpointChange& change : comparison.changes)
@@ -417,7 +419,8 @@ CommandOutcome applyFile(SetpointCommand&, CommandArgs& args) {
         return failedWith(writer, kCommand, reason);
     }
     if (writer) {
-        writer->writeRecord({kCommand, targetTurbine,
+        writer->writeRecord({kCommand,
+                             targetTurbine,
                              {{"file", path},
                               {"elements_written", int64_t{apply.written}},
                               {"changes", changeEntries(comparison.changes)}}});

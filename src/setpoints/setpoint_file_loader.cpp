@@ -2,10 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <thread>
+#include <cstdio>
 
 #include "core/interrupt.h"
-#include "setpoints/setpoint_file.h"
 #include "setpoints/setpoint_requests.h"
 #include "setpoints/setpoint_table_names.h"
 
@@ -14,22 +13,21 @@ namespace {
 // The inverter needs time to store each element before the next write.
 constexpr auto kElementPause = std::chrono::milliseconds(100);
 
-enum class LineResult { Skipped, Empty, Applied, WriteFailed };
+// The differing elements a failure line names before "and N more".
+constexpr size_t kNamedDifferences = 5;
 
-LineResult applyLine(const char* line, SetpointFileLoad& load, LoadProgress progress) {
-    SetpointFileLine parsed;
-    if (!readSetpointFileLine(line, parsed)) return LineResult::Skipped;
-
+// Writes the line's elements; false when a write failed (the first failure
+// is kept in the load).
+bool applyLine(const SetpointFileLine& line, SetpointFileLoad& load, LoadProgress progress) {
     const bool dots = progress == LoadProgress::Dots;
-    if (dots) printf("%c: ", parsed.letter);
-    LineResult result = parsed.count > 0 ? LineResult::Applied : LineResult::Empty;
-    for (int index = 0; index < parsed.count; ++index) {
-        const ExchangeResult written =
-            setSetpointElement(parsed.table, index, parsed.values[index]);
+    if (dots) printf("%c: ", line.letter);
+    bool complete = true;
+    for (int index = 0; index < line.count; ++index) {
+        const ExchangeResult written = setSetpointElement(line.table, index, line.values[index]);
         if (!written) {
-            result = LineResult::WriteFailed;
+            complete = false;
             if (load.failedElement < 0) {
-                load.failedLetter = parsed.letter;
+                load.failedLetter = line.letter;
                 load.failedElement = index;
                 load.failure = written;
             }
@@ -40,53 +38,69 @@ LineResult applyLine(const char* line, SetpointFileLoad& load, LoadProgress prog
             fputs(".", stdout);
             fflush(stdout);
         }
-        if (index + 1 < parsed.count) interruptiblePause(static_cast<int>(kElementPause.count()));
+        if (index + 1 < line.count) interruptiblePause(static_cast<int>(kElementPause.count()));
     }
     if (dots) {
         fputs("\n", stdout);
         fflush(stdout);
     }
-    return result;
+    return complete;
+}
+
+// "G[1] wanted 2401, read 2400", or "G[7] wanted 5, not in the table".
+std::string differenceText(const SetpointChange& change) {
+    std::string text = std::string(1, change.letter) + "[" + std::to_string(change.element) +
+                       "] wanted " + std::to_string(change.fileValue);
+    if (!change.turbineHas) return text + ", not in the table";
+    return text + ", read " + std::to_string(change.turbineValue);
 }
 
 }  // namespace
 
-SetpointFileLoad loadSetpointFile(FILE* file, LoadProgress progress) {
+SetpointFileLoad loadSetpointLines(const std::vector<SetpointFileLine>& lines,
+                                   LoadProgress progress) {
     SetpointFileLoad load;
-    if (!file) return load;
-    char line[kSetpointFileLineSize];
-    while (fgets(line, sizeof line, file)) {
-        switch (applyLine(line, load, progress)) {
-            case LineResult::Applied:
-                ++load.linesApplied;
-                break;
-            case LineResult::WriteFailed:
-                // The rest of the file is still applied, but a file that did
-                // not fully reach the inverter is not reported as loaded.
-                ++load.linesApplied;
-                ++load.linesIncomplete;
-                break;
-            case LineResult::Skipped:
-            case LineResult::Empty:
-                break;
+    for (const SetpointFileLine& line : lines) {
+        if (line.count == 0) {
+            if (progress == LoadProgress::Dots) printf("%c: \n", line.letter);
+            continue;
         }
+        ++load.linesApplied;
+        // The rest of the file is still applied, but a file that did not
+        // fully reach the inverter is not reported as loaded.
+        if (!applyLine(line, load, progress)) ++load.linesIncomplete;
     }
+    if (load.linesApplied > 0 && load.linesIncomplete == 0) load.readBack = compareSetpoints(lines);
     return load;
 }
 
 std::string setpointLoadFailureReason(const SetpointFileLoad& load) {
     if (load.linesApplied == 0) return "no table line with elements was applied";
+    if (load.linesIncomplete > 0) {
+        std::string reason =
+            std::to_string(load.linesIncomplete) + " of " + std::to_string(load.linesApplied) +
+            " table lines were not written completely; the first stopped at table " +
+            std::string(1, load.failedLetter) + " element " + std::to_string(load.failedElement);
+        const std::string why = exchangeFailureReason(load.failure);
+        if (!why.empty()) reason += ": " + why;
+        return reason;
+    }
+    const SetpointComparison& back = load.readBack;
+    if (!back.compared) {
+        std::string reason = std::string("every write was acknowledged, but reading table ") +
+                             back.failedLetter + " back failed";
+        const std::string why = exchangeFailureReason(back.failure);
+        if (!why.empty()) reason += ": " + why;
+        return reason;
+    }
+    if (back.changes.empty()) return "";
     std::string reason =
-        std::to_string(load.linesIncomplete) + " of " + std::to_string(load.linesApplied) +
-        " table lines were not written completely; the first stopped at table " +
-        std::string(1, load.failedLetter) + " element " + std::to_string(load.failedElement);
-    const std::string why = exchangeFailureReason(load.failure);
-    if (!why.empty()) reason += ": " + why;
+        "turbine " + std::to_string(back.turbine) + " does not hold what was written, read back: ";
+    for (size_t i = 0; i < back.changes.size() && i < kNamedDifferences; ++i) {
+        if (i > 0) reason += "; ";
+        reason += differenceText(back.changes[i]);
+    }
+    if (back.changes.size() > kNamedDifferences)
+        reason += "; and " + std::to_string(back.changes.size() - kNamedDifferences) + " more";
     return reason;
-}
-
-bool setpointFileHasTables(FILE* file) {
-    for (const SetpointFileLine& line : readSetpointFileLines(file))
-        if (line.count > 0) return true;
-    return false;
 }

@@ -1,14 +1,19 @@
 #pragma once
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "protocol/exchange_result.h"
+#include "setpoints/setpoint_file.h"
+#include "setpoints/setpoint_plan.h"
 
-// Applies a setpoint configuration file (setpoints/setpoint_file.h), one
-// table line at a time.  With Dots it prints "<letter>: ", a '.' per element
-// written, then a line end; Quiet prints nothing (the --json run writes its
-// record instead).  A failed write ends its line; the later lines are still
-// applied.
+// Writes the table lines of an accepted setpoint file (setpoints/setpoint_file.h)
+// one element at a time, then reads the tables back and compares them with
+// the file: an acknowledged write is no proof that the element was stored (an
+// inverter that does not return sequence numbers may have its late answer to
+// one write taken for the next).  With Dots it prints "<letter>: ", a '.' per
+// element written, then a line end; Quiet prints nothing (the --json run
+// writes its record instead).  A failed write ends its line; the later lines
+// are still written, but nothing is read back.
 enum class LoadProgress { Dots, Quiet };
 struct SetpointFileLoad {
     int linesApplied = 0;     // table lines with elements
@@ -18,15 +23,20 @@ struct SetpointFileLoad {
     char failedLetter = 0;
     int failedElement = -1;
     ExchangeResult failure;
-    // At least one line with elements was applied and every write succeeded.
-    bool loaded() const { return linesApplied > 0 && linesIncomplete == 0; }
+    // The read-back after every write succeeded (compared false when it was
+    // not made or a table could not be read).
+    SetpointComparison readBack;
+    // At least one line with elements was applied, every write succeeded and
+    // the turbine holds every value of the file.
+    bool loaded() const {
+        return linesApplied > 0 && linesIncomplete == 0 && readBack.compared &&
+               readBack.changes.empty();
+    }
 };
-SetpointFileLoad loadSetpointFile(FILE* file, LoadProgress progress);
+SetpointFileLoad loadSetpointLines(const std::vector<SetpointFileLine>& lines,
+                                   LoadProgress progress);
 
 // One line on why a load is not complete: which table and element failed and
-// why, or that the file held no table line with elements.
+// why, which elements the turbine holds otherwise than the file (wanted and
+// read values), or that the file held no table line with elements.
 std::string setpointLoadFailureReason(const SetpointFileLoad& load);
-
-// Whether the file holds at least one table line with elements, read as
-// loadSetpointFile reads it; writes nothing.  Reads the file to its end.
-bool setpointFileHasTables(FILE* file);

@@ -38,7 +38,8 @@ SetpointComparison compareSetpoints(const std::vector<SetpointFileLine>& lines) 
         if (target.values.empty()) continue;
         uint32_t words[kSetpointAnswerWords];
         int stored = 0;
-        const ExchangeResult read = readSetpointTable(target.table, words, kSetpointAnswerWords, stored);
+        const ExchangeResult read =
+            readSetpointTable(target.table, words, kSetpointAnswerWords, stored);
         if (!read) {
             comparison.compared = false;
             comparison.failedLetter = target.letter;
@@ -46,10 +47,12 @@ SetpointComparison compareSetpoints(const std::vector<SetpointFileLine>& lines) 
             comparison.changes.clear();
             return comparison;
         }
+        comparison.turbine = read.reply.address;
         // Words: t, len, then the elements.
         const int elements = stored > 2 ? stored - 2 : 0;
         for (const auto& [element, value] : target.values) {
-            SetpointChange change{target.letter, target.table, element, element < elements, 0, value};
+            SetpointChange change{target.letter, target.table, element, element < elements, 0,
+                                  value};
             if (change.turbineHas) change.turbineValue = static_cast<uint16_t>(words[2 + element]);
             if (!change.turbineHas || change.turbineValue != value)
                 comparison.changes.push_back(change);
@@ -99,10 +102,10 @@ SetpointApply applySetpointChanges(const std::vector<SetpointChange>& changes,
     apply.left = after.changes;
     apply.verified = after.changes.empty();
     if (!apply.verified)
-        apply.reason = "the turbine does not hold what was written: " +
-                       setpointChangeText(after.changes.front()) +
-                       (after.changes.size() > 1
-                            ? " and " + std::to_string(after.changes.size() - 1) + " more"
-                            : "");
+        apply.reason =
+            "the turbine does not hold what was written: " +
+            setpointChangeText(after.changes.front()) +
+            (after.changes.size() > 1 ? " and " + std::to_string(after.changes.size() - 1) + " more"
+                                      : "");
     return apply;
 }

@@ -23,6 +23,7 @@ struct SetpointChange {
 
 struct SetpointComparison {
     bool compared = false;  // false: a table could not be read, see failure
+    uint32_t turbine = 0;   // the turbine that answered the reads
     char failedLetter = 0;
     ExchangeResult failure;
     std::vector<SetpointChange> changes;  // in file order of the tables, by element

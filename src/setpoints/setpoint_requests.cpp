@@ -34,11 +34,13 @@ ExchangeResult send(uint16_t code, std::initializer_list<uint32_t> words, uint32
 }  // namespace
 
 // Answer payload: t | len | element 0 | element 1 | ... each 16 bits, low
-// byte first.  The table number t tells one table's answer from another's.
+// byte first.  t is data of the inverter's own, shown as received: some
+// inverters answer table 3 with t 2, so it does not say which table answered.
+// The table is the one asked for; the request's code, sequence number and
+// turbine tie the answer to it.
 ExchangeResult readSetpointTable(int table, uint32_t* words, int maxWords, int& stored) {
     stored = 0;
-    ExchangeResult result = send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs,
-                                 ReplyEcho::word(0, argumentWord(table)));
+    ExchangeResult result = send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs);
     if (!result) return result;
     ByteReader reader(result.reply.payload);
     while (stored < maxWords && reader.remaining() >= 2) words[stored++] = reader.readWord16();

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "setpoints/setpoint_file.h"
+
 SetpointTable::SetpointTable(int tableId, const uint32_t* words, size_t count) : id(tableId) {
     if (!words || count < 2) return;
     t = words[0];
@@ -25,8 +27,13 @@ void SetpointTable::show() const {
     }
 }
 
+// The same text a file line round-trips through (setpointFileLineText), so a
+// backup reads back as exactly the lines it was printed from.
 void SetpointTable::print() const {
-    printf("%c,%d,", setpointTableLetter(id), len);
-    for (int i = 0; i < len; ++i) printf("%d,", static_cast<int>(values[i]));
-    fputs("\n", stdout);
+    SetpointFileLine line;
+    line.letter = setpointTableLetter(id);
+    line.table = id;
+    line.count = len;
+    for (int i = 0; i < len; ++i) line.values[i] = static_cast<uint16_t>(values[i]);
+    printf("%s\n", setpointFileLineText(line).c_str());
 }

@@ -52,7 +52,7 @@ ExchangeResult prepareTurbineForConfiguration() {
                             [](const RequestRoute& r) { return setSecurityLevel(7, r); });
 }
 
-ConfigurationResult configureTurbine(const std::string& fileText, int turbineId,
+ConfigurationResult configureTurbine(const std::vector<SetpointFileLine>& lines, int turbineId,
                                      LoadProgress progress) {
     ConfigurationResult outcome;
     ExchangeResult step = prepareTurbineForConfiguration();
@@ -74,13 +74,7 @@ ConfigurationResult configureTurbine(const std::string& fileText, int turbineId,
         outcome.failure = stepFailed("setting the turbine id", step);
         return outcome;
     }
-    FILE* file = fmemopen(const_cast<char*>(fileText.data()), fileText.size(), "r");
-    if (!file) {
-        outcome.failure = "the configuration text could not be read";
-        return outcome;
-    }
-    const SetpointFileLoad load = loadSetpointFile(file, progress);
-    fclose(file);
+    const SetpointFileLoad load = loadSetpointLines(lines, progress);
     if (!load.loaded()) {
         outcome.failure = "loading the tables failed: " + setpointLoadFailureReason(load);
         return outcome;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "protocol/exchange_result.h"
 #include "setpoints/setpoint_file_loader.h"
@@ -14,15 +15,16 @@
 ExchangeResult prepareTurbineForConfiguration();
 
 // The whole configuration of a new turbine: prepare, restore the setpoint
-// defaults, set the turbine id, load the configuration file's text, set the
-// id again, compute the CRCs and record the setpoints.  The caller has read
-// and checked the whole file before: nothing here can stop half-way for a
-// file that turns out unreadable after the defaults went out.  An empty
+// defaults, set the turbine id, load the configuration file's table lines
+// (read back and compared, see loadSetpointLines), set the id again, compute
+// the CRCs and record the setpoints.  The caller has read and checked the
+// whole file before: nothing here can stop half-way for a file that turns out
+// unreadable after the defaults went out.  An empty
 // reason means the turbine is configured; otherwise it names the step that
 // failed and why.
 struct ConfigurationResult {
     std::string failure;
     bool configured() const { return failure.empty(); }
 };
-ConfigurationResult configureTurbine(const std::string& fileText, int turbineId,
+ConfigurationResult configureTurbine(const std::vector<SetpointFileLine>& lines, int turbineId,
                                      LoadProgress progress);

@@ -215,7 +215,7 @@ TEST_F(CommandInterpreterTest, AnExhaustedSourceIsReplacedWithinTheSameStep) {
 TEST_F(CommandInterpreterTest, TheConsolePromptsBeforeEveryLineAndEndsAtEnd) {
     std::string script = writeTempFile("from_console.txt", "alph s1\nalph s2\n");
     ConsoleInput input("incl " + script + "\nalph c\nEnd\nalph never\n");
-    interpreter.addSource(new ConsoleSource());
+    interpreter.addSource(new ConsoleSource(true));
     testing::internal::CaptureStdout();
     while (interpreter.step()) {
     }

@@ -107,7 +107,7 @@ TEST(ArgumentSource, DeliversExactlyOneLine) {
 }
 
 TEST(ConsoleSource, PromptsAndReadsStandardInput) {
-    ConsoleSource console;
+    ConsoleSource console(true);
     testing::internal::CaptureStdout();
     console.prompt();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "% ");
@@ -116,6 +116,16 @@ TEST(ConsoleSource, PromptsAndReadsStandardInput) {
     std::vector<Line> expected = {{"inv", "time"}, {"", ""}, {"zls", ""}};
     EXPECT_EQ(readAll(console), expected);
     EXPECT_TRUE(console.close());
+}
+
+// Piped commands get their answers only: a backup taken through the console
+// must hold table lines and nothing in front of them.
+TEST(ConsoleSource, PromptsOnlyWhenStandardInputIsATerminal) {
+    ConsoleInput input("sp print all\n");  // standard input from a file
+    ConsoleSource console;
+    testing::internal::CaptureStdout();
+    console.prompt();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(EachCommand, RunsTheLineForEveryTurbineAndTablesTheOutcomes) {
 
     // Afterwards the radio target is what it was: stat reads turbine 1 again.
     const RunResult after = runTurbinectl({"-D", "sim:turbines=3"}, "each stat\nstat\n");
-    EXPECT_NE(after.out.find("% STAT: Turb 101;"), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find("done\nSTAT: Turb 101;"), std::string::npos) << after.out;
 }
 
 TEST(EachCommand, AnyFailedTurbineFailsTheCommand) {

@@ -92,7 +92,7 @@ TEST(FailureReasons, EachKindEndsWithItsReasonAndStatus) {
          {},
          {"-r1", "-d300"},
          "boot enter\ninv time\nboot exit\n",
-         "% + entered\n% % + exit\n% ",
+         "+ entered\n+ exit\n",
          2,
          "-FAIL: unable to read time\n" + noAnswer +
              " to request 0x0300 after 1 attempt; the inverter was put into its bootloader in this "

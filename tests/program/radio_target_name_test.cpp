@@ -19,11 +19,11 @@ TEST(RadioTargetName, AModuleIsReachedByItsNodeName) {
         std::string err;  // standard error, whole
     } cases[] = {
         {{"-D", "sim:turbines=3", "-z", "TURBINE-3", "stat"}, "", 0, "STAT: Turb 103;", ""},
-        {{"-D", "sim:turbines=3"}, "ztar TURBINE-2\nstat\n", 0, "% STAT: Turb 102;", ""},
+        {{"-D", "sim:turbines=3"}, "ztar TURBINE-2\nstat\n", 0, "STAT: Turb 102;", ""},
         {{"-D", "sim:turbines=3", "-z", "TURBINE-9", "stat"}, "", 1, "",
          "turbinectl: -z TURBINE-9: no radio module is named 'TURBINE-9' (node discovery found "
          "TURBINE-1, TURBINE-2, TURBINE-3, ANEMOMETER)\n"},
-        {{"-D", "sim:turbines=2"}, "ztar turbine-1\nstat\n", 2, "% STAT: Turb 101;",
+        {{"-D", "sim:turbines=2"}, "ztar turbine-1\nstat\n", 2, "STAT: Turb 101;",
          "turbinectl: ztar turbine-1: no radio module is named 'turbine-1' (node discovery found "
          "TURBINE-1, TURBINE-2, ANEMOMETER)\n"},
     };
@@ -48,7 +48,7 @@ TEST(TurbineModule, TheTurbineNumberChoosesItsRadioModule) {
 
     const RunResult set = runTurbinectl({"-D", "sim:turbines=3"}, "set turb 102\nstat\n", env);
     ASSERT_EQ(set.status, 0) << set.err;
-    EXPECT_NE(set.out.find("% STAT: Turb 102;"), std::string::npos) << set.out;
+    EXPECT_NE(set.out.find("STAT: Turb 102;"), std::string::npos) << set.out;
     EXPECT_EQ(fileText(cache),
               "101 0013a200-40000101 1001 TURBINE-1\n102 0013a200-40000102 1002 TURBINE-2\n"
               "103 0013a200-40000103 1003 TURBINE-3\n");

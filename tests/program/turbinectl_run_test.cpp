@@ -232,8 +232,8 @@ TEST(Turbinectl, FullTracesNeverShowAFirmwareConstant) {
     r = runTurbinectl({"-D", "sim", "-vv"}, "secu 2\nend\n", env);
     EXPECT_NE(r.out.find(" - security at level 2\n"), std::string::npos) << r.out;
     EXPECT_TRUE(std::regex_match(
-        r.out, std::regex("% (\\(\\d+ bytes withheld: firmware constant\\)\n)+ - security at "
-                          "level 2\n% ")))
+        r.out, std::regex("(\\(\\d+ bytes withheld: firmware constant\\)\n)+ - security at "
+                          "level 2\n")))
         << r.out;
 }
 
@@ -241,12 +241,12 @@ TEST(Turbinectl, TheConsoleEndsAtEndAndTheReportFollows) {
     // Nothing is sent: every figure of the report is still zero.
     RunResult r = runTurbinectl({"-D", "sim", "-l"}, "# a note\n\nEND\nstat\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "% % % +zb=0,0;0,0,0;0,0\n");
+    EXPECT_EQ(r.out, "+zb=0,0;0,0,0;0,0\n");
     EXPECT_EQ(r.err, "");
 
     RunResult eof = runTurbinectl({"-D", "sim"}, "");
     EXPECT_EQ(eof.status, 0);
-    EXPECT_EQ(eof.out, "% ");
+    EXPECT_EQ(eof.out, "");
 }
 
 TEST(Turbinectl, OneCommandLineRunsAndTheReportCountsItsTraffic) {
@@ -268,7 +268,7 @@ TEST(Turbinectl, TheInterfaceChangeIsReportedWhenVerbose) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(contains(r.out, " +interface changed to a\n")) << r.out;
     RunResult quiet = runTurbinectl({"-ia", "-D", "sim"}, "end\n");
-    EXPECT_EQ(quiet.out, "% ");
+    EXPECT_EQ(quiet.out, "");
     RunResult unknown = runTurbinectl({"-v", "-iq", "-D", "sim"}, "end\n");
     EXPECT_FALSE(contains(unknown.out, "interface changed")) << unknown.out;
 }
@@ -284,7 +284,7 @@ TEST(Turbinectl, TheLogReportIsAppendedAndNotPrinted) {
     }
     RunResult r = runTurbinectl({"-D", "sim", "-lf"}, "end\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "% ");
+    EXPECT_EQ(r.out, "");
     std::ifstream in(log, std::ios::binary);
     if (!in) GTEST_SKIP() << log << " cannot be written on this machine";
     std::stringstream s;
@@ -302,7 +302,7 @@ TEST(Turbinectl, ANestedScriptRunsBeforeTheRestOfItsParentAndThePromptReturns) {
         "outer.txt", "set retry 2\nfile " + inner + "\nset retry 3\nEnd\nset retry 9\n");
     RunResult r = runTurbinectl({"-D", "sim"}, "file " + outer + "\nset retry 4\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "% + retry to 2\n+ retry to 5\n+ retry to 3\n% + retry to 4\n% ");
+    EXPECT_EQ(r.out, "+ retry to 2\n+ retry to 5\n+ retry to 3\n+ retry to 4\n");
 }
 
 // 16777317 is 0x1000065: cut to the 24 bits of an inverter address it would
@@ -430,10 +430,10 @@ TEST(Turbinectl, AnUnknownCommandIsNamedAndTheRunEndsWithTwo) {
         {{"-D", "sim", "foo"}, "", "", "turbinectl: unknown command 'foo' (try 'help')\n", 2},
         {{"-D", "sim"},
          "STATUS\nset turb 5\n",
-         "% % + targetting turbine 5\n% ",
+         "+ targetting turbine 5\n",
          "turbinectl: unknown command 'STATUS' (try 'help')\n",
          2},
-        {{"-D", "sim"}, "# set turb 5\n; a note\n", "% % % ", "", 0},
+        {{"-D", "sim"}, "# set turb 5\n; a note\n", "", "", 0},
     };
     for (const auto& c : cases) {
         const RunResult r = runTurbinectl(c.args, c.input);

@@ -223,7 +223,8 @@ TEST(WatchCommand, TheAnemometerGetsItsRowAfterTheTurbinesOfEachRound) {
         "watch -n 0 --count 3 all --anemometer --csv " + csv + "\nstat\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "turbinectl: watch ended after 9 polls: 9 answers, 0 failures\n");
-    EXPECT_NE(run.out.find("% STAT: Turb 101;"), std::string::npos) << run.out;
+    ASSERT_FALSE(outputLines(run.out).empty());
+    EXPECT_EQ(outputLines(run.out).back().rfind("STAT: Turb 101;", 0), 0u) << run.out;
 
     const std::vector<CsvRow> rows = readCsv(fileText(csv));
     ASSERT_EQ(rows.size(), 10u);

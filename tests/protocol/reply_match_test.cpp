@@ -1,9 +1,10 @@
+#include "protocol/reply_match.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "protocol/packet_interfaces.h"
-#include "protocol/reply_match.h"
 
 namespace {
 
@@ -114,4 +115,59 @@ TEST(ReplyMatcher, SequenceEchoIsLearntFromTheReplies) {
     fresh.adoptCandidate();
     EXPECT_EQ(fresh.judge(reply(0x0500, 0), ByteView()), ReplyVerdict::Answer);
     EXPECT_EQ(fresh.judge(reply(0x0500, 0, 102), ByteView()), ReplyVerdict::Stale);
+}
+
+// An inverter that does not return the sequence puts 0 in its place.  A run
+// whose first request went out with sequence 0 takes that request's reply as
+// its answer, proves nothing by it, and must not then drop every later reply
+// as a late answer to the first request.
+TEST(ReplyMatcher, ARunThatStartsWithSequenceZeroStillLearnsThatTheInverterDoesNotEcho) {
+    const struct {
+        const char* what;
+        uint32_t sent;
+        uint32_t replied;
+        ReplyVerdict verdict;
+        SequenceEcho afterwards;  // once the attempt ended (a candidate adopted)
+    } steps[] = {
+        {"first request, sequence 0", 0, 0, ReplyVerdict::Answer, SequenceEcho::Unknown},
+        {"second request", 1, 0, ReplyVerdict::Candidate, SequenceEcho::NotEchoed},
+        {"third request", 2, 0, ReplyVerdict::Answer, SequenceEcho::NotEchoed},
+    };
+    ReplyMatcher m;
+    for (const auto& step : steps) {
+        m.begin(0x5824, 101, ReplyEcho::none());
+        m.addAttempt(step.sent);
+        const ReplyVerdict verdict = m.judge(reply(0x5824, step.replied), ByteView());
+        EXPECT_STREQ(name(verdict), name(step.verdict)) << step.what;
+        if (verdict == ReplyVerdict::Answer) m.noteAnswer(reply(0x5824, step.replied));
+        if (verdict == ReplyVerdict::Candidate) m.adoptCandidate();
+        EXPECT_EQ(m.sequenceEcho(), step.afterwards) << step.what;
+        m.end();
+    }
+}
+
+// With inverters that do return the sequence, a reply with sequence 0 while
+// the sequence is still unknown is held back, never taken before the reply
+// that carries the request's own sequence; once the echo is known it is stale.
+TEST(ReplyMatcher, SequenceZeroNeverOutranksTheRequestsOwnSequence) {
+    ReplyMatcher m;
+    m.begin(0x5824, 101, ReplyEcho::none());
+    m.addAttempt(0);
+    m.end();
+    m.begin(0x5824, 101, ReplyEcho::none());
+    m.addAttempt(1);
+    const struct {
+        uint32_t sequence;
+        ReplyVerdict verdict;
+    } replies[] = {
+        {0, ReplyVerdict::Candidate},  // late answer to the first request, or no echo
+        {1, ReplyVerdict::Answer},
+        {63, ReplyVerdict::Candidate},
+    };
+    for (const auto& r : replies)
+        EXPECT_STREQ(name(m.judge(reply(0x5824, r.sequence), ByteView())), name(r.verdict))
+            << "sequence " << r.sequence;
+    m.noteAnswer(reply(0x5824, 1));
+    EXPECT_EQ(m.sequenceEcho(), SequenceEcho::Echoed);
+    EXPECT_EQ(m.judge(reply(0x5824, 0), ByteView()), ReplyVerdict::Stale);
 }

@@ -4,6 +4,7 @@
 // decoder marker in the file.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -63,35 +64,50 @@ std::string eachValuePlusOne(const std::string& printLine) {
 }
 
 // Restoring under late replies and lost requests: a late answer to one
-// element write must not count as the answer to the next, so either every
-// element reaches the turbine or the load is not reported as done.
+// element write must not count as the answer to the next, and where nothing
+// tells them apart (an inverter that does not return sequence numbers) the
+// read-back must; either every element reaches the turbine or the load is
+// not reported as done, and says so.
 TEST(SetpointBackupIntegrity, ALoadReportedAsDoneLeftEveryValueOnTheTurbine) {
     const RunResult table = runTurbinectl({"-D", "sim:seed=1", "sp", "print", "G"});
     ASSERT_EQ(table.out.substr(0, 2), "G,");
     const std::string changed = eachValuePlusOne(table.out);
     const std::string file = writeTempFile("g.csv", changed);
 
-    SimServer sim({"seed=1", "late=0.3", "late-ms=2500", "loss-up=0.15"});
-    ASSERT_TRUE(sim.ok());
-    const RunResult load =
-        runTurbinectl({"-D", sim.devicePath(), "sp", "read", file}, "", {}, 120000);
-    const RunResult back =
-        runTurbinectl({"-D", sim.devicePath(), "sp", "print", "G"}, "", {}, 120000);
-    if (load.out.find("+ setpoints loaded\n") != std::string::npos) {
-        EXPECT_EQ(back.out, changed);
-    } else {
-        // A load that did not finish must say so rather than claim success.
-        EXPECT_NE(load.out + load.err, "") << "a failed load said nothing";
+    for (const char* echo : {"seq-echo=1", "seq-echo=0"}) {
+        SimServer sim({"seed=1", "late=0.3", "late-ms=2500", "loss-up=0.15", echo});
+        ASSERT_TRUE(sim.ok());
+        const RunResult load =
+            runTurbinectl({"-D", sim.devicePath(), "sp", "read", file}, "", {}, 120000);
+        ASSERT_EQ(kill(sim.pid, SIGUSR2), 0);  // every fault off: the check reads cleanly
+        const RunResult back = runTurbinectl({"-D", sim.devicePath(), "sp", "print", "G"});
+        if (load.out.find("+ setpoints loaded\n") != std::string::npos) {
+            EXPECT_EQ(load.status, 0) << echo;
+            EXPECT_EQ(back.out, changed) << echo;
+        } else {
+            // A load that did not finish must say so rather than claim success.
+            EXPECT_EQ(load.status, 2) << echo;
+            EXPECT_NE(load.err.find("turbinectl: setpoint file " + file + " not loaded: "),
+                      std::string::npos)
+                << echo << load.err;
+        }
     }
 }
 
 // An inverter whose replies do not carry the request's sequence number is
-// still understood, matched by request code, and the run says so once.
+// still understood, matched by request code, and the run says so once --
+// also when the run's first request goes out with sequence 0, which such an
+// inverter's replies carry too.
 TEST(SetpointBackupIntegrity, AnInverterThatDoesNotReturnTheSequenceIsStillRead) {
-    const RunResult r = runTurbinectl({"-D", "sim:seq-echo=0", "sp", "print", "all"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, faultFreeBackup("1"));
-    EXPECT_EQ(r.err,
-              "turbinectl: turbine 101 does not return the request's sequence number in its "
-              "replies; matching them by request code only\n");
+    const std::string expected = faultFreeBackup("1");
+    for (const char* first : {"0", "37"}) {
+        const RunResult r = runTurbinectl({"-D", "sim:seq-echo=0", "sp", "print", "all"}, "",
+                                          {{"TURBINECTL_FIRST_SEQUENCE", first}});
+        EXPECT_EQ(r.status, 0) << "first sequence " << first;
+        EXPECT_EQ(r.out, expected) << "first sequence " << first;
+        EXPECT_EQ(r.err,
+                  "turbinectl: turbine 101 does not return the request's sequence number in its "
+                  "replies; matching them by request code only\n")
+            << "first sequence " << first;
+    }
 }

@@ -163,7 +163,7 @@ TEST(SetpointEndToEnd, ConfigRefusesAFileItCannotLoadBeforeTouchingTheTurbine) {
     ASSERT_TRUE(sim.ok());
     EXPECT_EQ(run(sim, {"sp", "setv", "O", "0", "99"}), "+ element 0 set 99\n");
     const std::string changed = run(sim, {"sp", "print", "O"});
-    const std::string comments = writeTempFile("comments.csv", "; nothing but a note\nZ,1,5\n");
+    const std::string comments = writeTempFile("comments.csv", "; nothing but a note\nO,0,\n");
     const std::string folder = comments.substr(0, comments.rfind('/'));
     const struct {
         std::string path;
@@ -275,12 +275,12 @@ TEST(SetpointPlan, DiffShowsTheChangesAndApplyWritesOnlyThem) {
     const std::string grid = lines(backup)[3];
     ASSERT_EQ(grid.rfind("G,", 0), 0u) << grid;
     const int oldGrid = values(grid)[2];
-    const std::string file = writeTempFile(
-        "plan.csv", changed(changed(backup, "G,", 2, oldGrid + 60), "T,", 0, 7));
+    const std::string file =
+        writeTempFile("plan.csv", changed(changed(backup, "G,", 2, oldGrid + 60), "T,", 0, 7));
     const std::string oldTsr = std::to_string(values(lines(backup)[2])[0]);
-    EXPECT_EQ(run(sim, {"sp", "diff", file}),
-              "T[0]: " + oldTsr + " -> 7\nG[2]: " + std::to_string(oldGrid) + " -> " +
-                  std::to_string(oldGrid + 60) + "\n");
+    EXPECT_EQ(run(sim, {"sp", "diff", file}), "T[0]: " + oldTsr +
+                                                  " -> 7\nG[2]: " + std::to_string(oldGrid) +
+                                                  " -> " + std::to_string(oldGrid + 60) + "\n");
     const long before = writesTaken(sim);
     EXPECT_EQ(run(sim, {"sp", "apply", file}),
               "+ applied " + file + ": 2 elements written, read back and verified\n");
@@ -294,7 +294,8 @@ TEST(SetpointPlan, DiffShowsTheChangesAndApplyWritesOnlyThem) {
     // As data: the two changes back to the backup's values.
     const std::string json = run(sim, {"sp", "diff", same}, {"--json"});
     EXPECT_NE(json.find("\"changes\":[{\"table\":\"T\",\"element\":0,\"turbine_value\":7,"
-                        "\"file_value\":" + oldTsr + "},{\"table\":\"G\",\"element\":2,"),
+                        "\"file_value\":" +
+                        oldTsr + "},{\"table\":\"G\",\"element\":2,"),
               std::string::npos)
         << json;
     EXPECT_EQ(linesFailingTheSchema(lines(json)), 0);
@@ -333,7 +334,8 @@ TEST(SetpointPlan, RefusesWhatSpReadRefuses) {
         std::string reason;
     } cases[] = {
         {{"sp", "diff"}, 2, "turbinectl: sp diff needs a setpoint file\n"},
-        {{"sp", "apply", comments}, 2,
+        {{"sp", "apply", comments},
+         2,
          "turbinectl: setpoint file " + comments + " holds no table line with elements\n"},
         {{"sp", "apply", "/nonexistent.csv"}, 2, "/nonexistent.csv"},
         {{"sp", "diff", "/dev"}, 2, "/dev"},

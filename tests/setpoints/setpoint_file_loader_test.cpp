@@ -13,15 +13,23 @@ class SetpointFileLoaderTest : public SetpointTest {
         for (auto& table : model.tables) table.assign(100, 0);
     }
 
-    // Loads the text as a configuration file; returns the loader's output.
+    // Loads the text as an accepted configuration file; returns the loader's
+    // output.
     std::string load(const std::string& text, bool& result) {
-        FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-        EXPECT_NE(file, nullptr);
+        const SetpointFileText file = parseSetpointFile(text);
+        EXPECT_TRUE(file.accepted()) << text << file.refusalText();
         testing::internal::CaptureStdout();
-        result = loadSetpointFile(file, LoadProgress::Dots).loaded();
+        last = loadSetpointLines(file.lines, LoadProgress::Dots);
+        result = last.loaded();
         fflush(stdout);
-        std::string out = testing::internal::GetCapturedStdout();
-        fclose(file);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    // The element writes sent, leaving out the read-back.
+    std::vector<Sent> writes() {
+        std::vector<Sent> out;
+        for (const Sent& sent : sentBy(inverter.requests()))
+            if (sent.code == 0x5812) out.push_back(sent);
         return out;
     }
 
@@ -29,6 +37,7 @@ class SetpointFileLoaderTest : public SetpointTest {
         return {0x5812, {table, index, value}};
     }
 
+    SetpointFileLoad last;
     TableInverter model;
     ScriptedInverterSite inverter{[this](const SeenRequest& r) { return model.answer(r); }};
 };
@@ -47,27 +56,20 @@ TEST_F(SetpointFileLoaderTest, LinesBecomeElementWrites) {
         {"X,2,-70000,65535,\n", {write(8, 0, 61072), write(8, 1, 65535)}, "X: ..\n"},
         // the first character names the table; blanks separate fields too
         {"Grid 2 7 8\n", {write(3, 0, 7), write(3, 1, 8)}, "G: ..\n"},
-        {"Owner, 2,\t11 , 12\r\n", {write(0, 0, 11), write(0, 1, 0)}, "O: ..\n"},
-        // missing values count as 0; values beyond the count are ignored
-        {"G,3,5\n", {write(3, 0, 5), write(3, 1, 0), write(3, 2, 0)}, "G: ...\n"},
+        {"Owner, 2,\t11 , 12\r\n", {write(0, 0, 11), write(0, 1, 12)}, "O: ..\n"},
+        // values beyond the count are not read
         {"S,1,3,4,5\n", {write(7, 0, 3)}, "S: .\n"},
-        {"T,2,12abc,x9\n", {write(2, 0, 12), write(2, 1, 0)}, "T: ..\n"},
         {"F,0,\n", {}, "F: \n"},
-        {"P,-3,1,2\n", {}, "P: \n"},
-        // not table lines
-        {"g,3,1,2,3\n", {}, ""},
+        // comments
         {"; G,1,5\n", {}, ""},
         {"   \t\r\n", {}, ""},
-        {"O\n", {}, ""},
-        {"O, \r\n", {}, ""},
         {";,2,9000,9500,\n", {}, ""},
-        {",1,5\n", {}, ""},
     };
     for (const auto& c : cases) {
         inverter.clearRequests();
         bool result = false;
         EXPECT_EQ(load(c.text, result), c.out) << c.text;
-        EXPECT_EQ(sentBy(inverter.requests()), c.writes) << c.text;
+        EXPECT_EQ(writes(), c.writes) << c.text;
         EXPECT_EQ(result, !c.writes.empty()) << c.text;
     }
 }
@@ -84,24 +86,8 @@ TEST_F(SetpointFileLoaderTest, AWholeFileWithCommentsAndWindowsLineEnds) {
         result);
     EXPECT_EQ(out, "O: ..\nI: .\nG: .\n");
     EXPECT_TRUE(result);
-    EXPECT_EQ(
-        sentBy(inverter.requests()),
-        (std::vector<Sent>{write(0, 0, 1), write(0, 1, 2), write(1, 0, 65535), write(3, 0, 2400)}));
-}
-
-TEST_F(SetpointFileLoaderTest, LinesLongerThan1023CharactersContinueAsTheNextLine) {
-    ASSERT_TRUE(inverter.connected());
-    // 1023 characters: one line, the filler after the values is ignored.
-    std::string exact = "G,2,7,8,";
-    exact += std::string(1023 - exact.size() - 5, ' ') + "O,1,5";
-    ASSERT_EQ(exact.size(), 1023u);
-    // 1030 characters: the last seven start a line of their own.
-    std::string longer = "T,1,9,";
-    longer += std::string(1023 - longer.size(), ' ') + "S,1,77\n";
-    bool result = false;
-    EXPECT_EQ(load(exact + "\n" + longer, result), "G: ..\nT: .\nS: .\n");
-    EXPECT_EQ(sentBy(inverter.requests()),
-              (std::vector<Sent>{write(3, 0, 7), write(3, 1, 8), write(2, 0, 9), write(7, 0, 77)}));
+    EXPECT_EQ(writes(), (std::vector<Sent>{write(0, 0, 1), write(0, 1, 2), write(1, 0, 65535),
+                                           write(3, 0, 2400)}));
 }
 
 TEST_F(SetpointFileLoaderTest, AFailedWriteEndsItsLineAndTheFileIsNotReportedLoaded) {
@@ -111,6 +97,7 @@ TEST_F(SetpointFileLoaderTest, AFailedWriteEndsItsLineAndTheFileIsNotReportedLoa
     const std::string out = load("G,3,1,2,3\nO,1,9\n", result);
     // one dot before the failure, then the next line goes ahead
     EXPECT_EQ(out, "G: .\nO: .\n");
+    // nothing is read back after a failed write
     EXPECT_EQ(sentBy(inverter.requests()),
               (std::vector<Sent>{write(3, 0, 1), write(3, 1, 2), write(0, 0, 9)}));
     EXPECT_FALSE(result);
@@ -118,26 +105,45 @@ TEST_F(SetpointFileLoaderTest, AFailedWriteEndsItsLineAndTheFileIsNotReportedLoa
     EXPECT_EQ(model.tables[0][0], 9);
 }
 
-TEST_F(SetpointFileLoaderTest, CountsAreLimitedToTheLargestTable) {
-    ASSERT_TRUE(inverter.connected());
-    bool result = false;
-    const std::string out = load("F,100000,1\n", result);
-    EXPECT_EQ(out, "F: " + std::string(100, '.') + "\n");
-    EXPECT_EQ(inverter.requests().size(), 100u);
-    EXPECT_TRUE(result);
-}
-
 TEST_F(SetpointFileLoaderTest, ElementWritesAreSpacedToLetTheInverterStoreEach) {
     ASSERT_TRUE(inverter.connected());
     bool result = false;
     load("P,3,1,2,3\n", result);
-    const auto seen = inverter.requests();
+    std::vector<SeenRequest> seen;
+    for (const SeenRequest& r : inverter.requests())
+        if (r.code == 0x5812) seen.push_back(r);
     ASSERT_EQ(seen.size(), 3u);
     for (size_t i = 1; i < seen.size(); ++i) {
         EXPECT_GE(seen[i].at - seen[i - 1].at, std::chrono::milliseconds(90));
     }
 }
 
-TEST(SetpointFileLoader, NoFileLoadsNothing) {
-    EXPECT_FALSE(loadSetpointFile(nullptr, LoadProgress::Dots).loaded());
+// Every write acknowledged is not yet every value stored: the tables the
+// file wrote are read back, and an element the turbine holds otherwise fails
+// the load, naming it with the wanted and the read value.
+TEST_F(SetpointFileLoaderTest, TheTablesWrittenAreReadBackAndCompared) {
+    ASSERT_TRUE(inverter.connected());
+    model.lostWrites = {2, 4};
+    bool result = true;
+    EXPECT_EQ(load("G,3,1,2,3\nO,2,8,9\n", result), "G: ...\nO: ..\n");
+    EXPECT_FALSE(result);
+    const std::vector<Sent> sent = sentBy(inverter.requests());
+    ASSERT_EQ(sent.size(), 7u);
+    EXPECT_EQ(sent[5], (Sent{0x5824, {3}}));
+    EXPECT_EQ(sent[6], (Sent{0x5824, {0}}));
+    EXPECT_EQ(setpointLoadFailureReason(last),
+              "turbine 101 does not hold what was written, read back: G[1] wanted 2, read 0; "
+              "O[0] wanted 8, read 0");
+
+    model.lostWrites.clear();
+    inverter.clearRequests();
+    EXPECT_EQ(load("G,3,1,2,3\nO,2,8,9\n", result), "G: ...\nO: ..\n");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(setpointLoadFailureReason(last), "");
+}
+
+TEST(SetpointFileLoader, NoLinesLoadNothing) {
+    const SetpointFileLoad load = loadSetpointLines({}, LoadProgress::Dots);
+    EXPECT_FALSE(load.loaded());
+    EXPECT_EQ(setpointLoadFailureReason(load), "no table line with elements was applied");
 }

@@ -19,6 +19,8 @@ FakeReply TableInverter::answer(const SeenRequest& request) {
             const uint16_t id = request.word(0);
             const uint16_t index = request.word(1);
             if (refused || id >= 10 || index >= tables[id].size()) return FakeReply::none();
+            if (std::find(lostWrites.begin(), lostWrites.end(), writes) != lostWrites.end())
+                return response;
             tables[id][index] = request.word(2);
             return response;
         }

@@ -81,6 +81,7 @@ TEST_F(TurbineConfigurationTest, ConfiguresFromAFileAndRecords) {
                                  {0x0221, {42, 0}},
                                  {0x5812, {3, 0, 2500}},
                                  {0x5812, {3, 1, 65535}},
+                                 {0x5824, {3}},  // read back before anything is recorded
                                  {0x0221, {42, 0}},
                                  {0x5823, {}},
                                  {0x5820, {firmwareConstants.spRecordGuard, 1}}}));

@@ -41,13 +41,12 @@ TEST_F(EndToEndRadio, RemoteAtGoesToTheTargetSetWithZtar) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "turbinectl: no radio target is set for a remote AT command (-z or ztar)\n");
     EXPECT_EQ(r.out,
-              "% - remote target unset\n"
-              "% + target 1001\n"
-              "% NI/+OK= \"TURBINE-1\" \n"
-              "% MY/+OK= 1001\n"
-              "% + target fffe\n"
-              "% NI/+OK= \"ANEMOMETER\" \n"
-              "% ");
+              "- remote target unset\n"
+              "+ target 1001\n"
+              "NI/+OK= \"TURBINE-1\" \n"
+              "MY/+OK= 1001\n"
+              "+ target fffe\n"
+              "NI/+OK= \"ANEMOMETER\" \n");
 }
 
 TEST_F(EndToEndRadio, AnemometerReadThroughTheTextInterface) {

@@ -8,7 +8,7 @@ using EndToEndSettings = EndToEnd;
 TEST_F(EndToEndSettings, SetCommandsPrintTheirConfirmation) {
     RunResult r = run({}, "set retry 2\nset verbose\nset verbose off\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "% + retry to 2\n% + verbose 00000001\n% % ");
+    EXPECT_EQ(r.out, "+ retry to 2\n+ verbose 00000001\n");
 }
 
 TEST_F(EndToEndSettings, RetrySettingIsTheNumberOfAttempts) {
@@ -16,7 +16,7 @@ TEST_F(EndToEndSettings, RetrySettingIsTheNumberOfAttempts) {
     // exactly the attempts made.
     RunResult r = runTurbinectl({"-D", "sim:loss-up=1", "-d300", "-l"}, "set retry 2\ninv time\n");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "% + retry to 2\n% % +zb=2,0;0,0,0;0,0\n");
+    EXPECT_EQ(r.out, "+ retry to 2\n+zb=2,0;0,0,0;0,0\n");
     EXPECT_EQ(r.err,
               "-FAIL: unable to read time\nturbinectl: no answer from the inverter at radio "
               "00000000-00000000 to request 0x0300 after 2 attempts\n");

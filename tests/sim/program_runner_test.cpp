@@ -8,7 +8,7 @@ TEST(ProgramRunner, PassesInputAndCollectsBothOutputsAndTheExitCode) {
     ASSERT_FALSE(script.empty());
     RunResult r = runTurbinectl({"-D", "sim"}, "file " + script + "\nzb at MY\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "% + retry to 3\n% MY/+OK= 3001\n% ");
+    EXPECT_EQ(r.out, "+ retry to 3\nMY/+OK= 3001\n");
 
     r = runTurbinectl({"-D", "sim:turbines=x", "stat"});
     EXPECT_EQ(r.status, 1);

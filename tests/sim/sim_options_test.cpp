@@ -8,7 +8,7 @@ TEST(SimOptions, TakesEveryKnownKeyAndGivesDefaultsForTheRest) {
     ASSERT_TRUE(
         o.parse("seed=7,loss=0.25,loss-up=0.5,loss-down=0,corrupt=0.01,duplicate=1,txfail=0.1,"
                 "hop=5,baud=115200,turbines=3,anemometer=0,silent=1,clock-offset=-3725,"
-                "keylocked=1,bufcrc-fail=2,spwrite-fail=4",
+                "keylocked=1,bufcrc-fail=2,spwrite-fail=4,spwrite-lost=3,table-t=2",
                 error))
         << error;
     EXPECT_EQ(o.integer("seed", 1), 7);
