@@ -26,6 +26,8 @@ constexpr OptionKey kKeys[] = {
     {"clock-offset", ValueKind::Signed, 0},     {"keylocked", ValueKind::Flag, 1},
     {"bufcrc-fail", ValueKind::Count, 1000000}, {"spwrite-fail", ValueKind::Count, 1000000},
     {"seq-echo", ValueKind::Flag, 1},
+    // Unanswered single-event requests: bit n set silences event n (1..62).
+    {"silent-events", ValueKind::Count, 0x7FFFFFFFFFFFFFFFll},
 };
 
 const OptionKey* findKey(const std::string& name) {
