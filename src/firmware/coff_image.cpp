@@ -137,8 +137,11 @@ std::string coffRefusalText(const CoffRefusal& refusal) {
 std::string coffRefusalReason(const char* path, const CoffRefusal& refusal) {
     switch (refusal.problem) {
         case CoffProblem::NotRegularFile:
+            return refusedInputFileReason("firmware image", path, refusal.opened);
         case CoffProblem::CannotOpen:
-            if (refusal.opened.outcome != InputFile::Outcome::Opened)
+            // The open's own error when the open failed; a file that opened
+            // but could not be read is said by the problem's text.
+            if (refusal.opened.outcome == InputFile::Outcome::Unopened && refusal.opened.error != 0)
                 return refusedInputFileReason("firmware image", path, refusal.opened);
             break;
         case CoffProblem::FileTooLarge:
