@@ -2,7 +2,8 @@
 
 #include "sim/sim_random.h"
 
-SimEventLog::SimEventLog(uint64_t seed, int64_t hostSecondsAtStart) {
+SimEventLog::SimEventLog(uint64_t seed, int64_t hostSecondsAtStart, uint64_t silentEvents)
+    : silent(silentEvents) {
     // A week of history: the power-up, then grid drop-outs and the odd
     // overspeed or temperature event, one every half day or so.
     SimRandom random(seed, 0xE7);

@@ -31,7 +31,10 @@ struct SimEvent {
 // the days before the site started and grows with what happens on the site.
 class SimEventLog {
   public:
-    SimEventLog(uint64_t seed, int64_t hostSecondsAtStart);
+    // Bit n of silentEvents set: a request for event n gets no answer (the
+    // option silent-events), so that a reader's handling of a lost answer
+    // can be shown on chosen events.
+    SimEventLog(uint64_t seed, int64_t hostSecondsAtStart, uint64_t silentEvents = 0);
 
     void log(uint32_t time, uint16_t code, uint16_t data1 = 0, uint16_t data2 = 0,
              uint16_t data3 = 0);
@@ -39,6 +42,8 @@ class SimEventLog {
     const SimEvent& last() const { return events.back(); }
     // Event number n (1 = oldest); null when there is none.
     const SimEvent* number(uint32_t n) const;
+    // False for an event whose request is to go unanswered.
+    bool answers(uint32_t n) const { return n >= 64 || ((silent >> n) & 1) == 0; }
     // The count events that lie `offset` events back from the newest, newest
     // first (fewer near the start of the log).
     std::vector<SimEvent> recent(uint32_t count, uint32_t offset) const;
@@ -49,4 +54,5 @@ class SimEventLog {
 
   private:
     std::vector<SimEvent> events;
+    uint64_t silent = 0;
 };

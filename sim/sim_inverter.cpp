@@ -62,7 +62,7 @@ SimInverter::SimInverter(const SimOptions& options, int turbine, const SimInstan
             static_cast<uint64_t>(turbine)),
       events(
           static_cast<uint64_t>(options.integer("seed", 1)) * 131 + static_cast<uint64_t>(turbine),
-          start.hostSeconds),
+          start.hostSeconds, static_cast<uint64_t>(options.integer("silent-events", 0))),
       dataLog(
           static_cast<uint64_t>(options.integer("seed", 1)) * 131 + static_cast<uint64_t>(turbine),
           start.hostSeconds, model.energyWh(0, controls)),
@@ -210,6 +210,7 @@ bool SimInverter::answer(const SimRequest& request, const SimInstant& now, SimRe
         case kEvent: {
             // Index (2) then the entry; an index with no event gives an empty entry.
             uint16_t index = request.word(0);
+            if (!events.answers(index)) return false;
             reply.word(index);
             const SimEvent* e = events.number(index);
             SimEventLog::encode(e ? *e : SimEvent{}, reply);

@@ -61,6 +61,7 @@ const char kUsage[] =
     "  keylocked=1     turbine 1 waits for its site key to be reset\n"
     "  bufcrc-fail=N   the next N flash-buffer CRC answers are wrong\n"
     "  spwrite-fail=K  the K-th setpoint element write is not answered\n"
+    "  silent-events=M the request for event n is not answered when bit n of M is set\n"
     "Firmware constants come from the same TURBINECTL_* variables as turbinectl's.\n"
     "--version prints the version of the build.\n";
 

@@ -12,9 +12,9 @@
 #include "firmware/application_info.h"
 #include "firmware/boot_records.h"
 #include "firmware/boot_requests.h"
+#include "firmware/boot_update_command.h"
 #include "firmware/coff_image.h"
 #include "firmware/console_programming_listener.h"
-#include "firmware/boot_update_command.h"
 #include "firmware/firmware_update.h"
 #include "firmware/image_programmer.h"
 #include "firmware/subcommand_outcome.h"
@@ -60,7 +60,6 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
-
 // The answer's words as a record field, constants by name.
 NamedValues replyWords() {
     return {{"words", answerWords(packetDecoder().payload())}};
@@ -88,7 +87,7 @@ CommandOutcome reset(CommandArgs& args) {
             return subcommandFailed(result, "boot reset");
         }
         return subcommandAnswered("boot reset", {{"waited", false}, {"words", RecordEntries{}}},
-                        [] { std::printf("|reset"); });
+                                  [] { std::printf("|reset"); });
     }
     const ExchangeResult result = bootReset(true);
     if (!result) return subcommandFailed(result, "boot reset");
@@ -138,10 +137,10 @@ CommandOutcome printPageCrc(const char* command, const ExchangeResult& result, i
                             int32_t pages, int32_t crc) {
     if (!result) return subcommandFailed(result, command);
     return subcommandAnswered(command,
-                    {{"first_page", static_cast<int64_t>(first)},
-                     {"pages", static_cast<int64_t>(pages)},
-                     {"crc", static_cast<int64_t>(crc)}},
-                    [&] { std::printf(" + crc ( %04x ) : %d\n", crc, crc); });
+                              {{"first_page", static_cast<int64_t>(first)},
+                               {"pages", static_cast<int64_t>(pages)},
+                               {"crc", static_cast<int64_t>(crc)}},
+                              [&] { std::printf(" + crc ( %04x ) : %d\n", crc, crc); });
 }
 
 CommandOutcome pageCrc(CommandArgs& args) {
@@ -183,17 +182,16 @@ CommandOutcome help(CommandArgs&) {
 CommandOutcome sendCoffFile(CommandArgs& args) {
     char path[kPathSize] = "";
     if (args.getPath(path, sizeof path) == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
-    CoffProblem problem = CoffProblem::None;
-    std::unique_ptr<CoffImage> image(CoffImage::open(path, &problem));
+    CoffRefusal refusal;
+    std::unique_ptr<CoffImage> image(CoffImage::open(path, refusal));
     if (!image) {
         std::printf("- unable to create source object\n");
         if (path[0] == 0) {
             std::printf("- no file name given\n");
             return commandNotUnderstood("boot coff needs a firmware image file");
         }
-        std::printf("- %s: %s\n", path, coffProblemText(problem));
-        return commandFailed(std::string("firmware image ") + path +
-                             " refused: " + coffProblemText(problem));
+        std::printf("- %s: %s\n", path, coffRefusalText(refusal).c_str());
+        return commandFailed(coffRefusalReason(path, refusal) + "; nothing sent");
     }
     const int32_t chunk = intArgument(args, kDefaultChunkBytes);
     if (!ImageProgrammer::chunkSizeUsable(static_cast<uint32_t>(chunk))) {
@@ -208,14 +206,14 @@ CommandOutcome sendCoffFile(CommandArgs& args) {
     RecordWriter* writer = chosenRecordWriter();
     if (programmer.send(static_cast<uint32_t>(chunk))) {
         subcommandAnswered("boot coff",
-                 {{"file", std::string(path)},
-                  {"pages_sent", static_cast<int64_t>(programmer.pagesSent())},
-                  {"image_crc", static_cast<int64_t>(programmer.imageCrc())}},
-                 [&] {
-                     std::printf("+ sent %d pages, ( 0x%04x = %d crc)\n",
-                                 static_cast<int>(programmer.pagesSent()), programmer.imageCrc(),
-                                 programmer.imageCrc());
-                 });
+                           {{"file", std::string(path)},
+                            {"pages_sent", static_cast<int64_t>(programmer.pagesSent())},
+                            {"image_crc", static_cast<int64_t>(programmer.imageCrc())}},
+                           [&] {
+                               std::printf("+ sent %d pages, ( 0x%04x = %d crc)\n",
+                                           static_cast<int>(programmer.pagesSent()),
+                                           programmer.imageCrc(), programmer.imageCrc());
+                           });
     } else if (interrupted()) {
         if (writer) writer->writeFailure({"boot coff", targetTurbine, "interrupted"});
         std::fflush(stdout);
@@ -248,34 +246,51 @@ struct ApplicationInfoArgs {
     int32_t version;
 };
 
-// pages, crc, version; false (after the usage message) when pages or version
-// is 0 or missing.  The CRC may be 0.
-bool readApplicationInfoArgs(CommandArgs& args, ApplicationInfoArgs& out) {
-    out.pages = intArgument(args, 0);
-    out.crc = intArgument(args, 0);
-    out.version = intArgument(args, 0);
+// pages, crc, version; false (after the usage message and the reason naming
+// the value) when pages or version is 0 or missing.  The CRC may be 0.
+bool readApplicationInfoArgs(CommandArgs& args, const char* command, ApplicationInfoArgs& out) {
+    const auto next = [&args](bool before, int32_t& value) {
+        value = 0;
+        if (before && args.getInt(value)) return true;
+        value = 0;
+        return false;
+    };
+    const bool hasPages = next(true, out.pages);
+    const bool hasCrc = next(hasPages, out.crc);
+    const bool hasVersion = next(hasCrc, out.version);
     if (out.pages != 0 && out.version != 0) return true;
     std::printf("- usage <pages> <crc> <version>\n");
+    std::string given = command;
+    if (hasPages) given += " " + std::to_string(out.pages);
+    if (hasCrc) given += " " + std::to_string(out.crc);
+    if (hasVersion) given += " " + std::to_string(out.version);
+    const char* why = !hasPages        ? "the page count is missing"
+                      : out.pages == 0 ? "the page count is 0"
+                      : !hasCrc        ? "the CRC and the version are missing"
+                      : !hasVersion    ? "the version is missing"
+                                       : "the version is 0";
+    commandNotUnderstood(given + " refused: " + why + "; it takes <pages> <crc> <version>, " +
+                         "pages and version not 0; nothing sent");
     return false;
 }
 
 CommandOutcome programInfo(CommandArgs& args) {
     ApplicationInfoArgs info;
-    if (!readApplicationInfoArgs(args, info)) return CommandOutcome::NotUnderstood;
+    if (!readApplicationInfoArgs(args, "boot prog", info)) return CommandOutcome::NotUnderstood;
     const ExchangeResult result =
         bootProgramInfo(static_cast<uint32_t>(info.pages), static_cast<uint32_t>(info.crc),
                         static_cast<uint32_t>(info.version));
     if (!result) return subcommandFailed(result, "boot prog");
     return subcommandAnswered("boot prog",
-                    {{"pages", static_cast<int64_t>(info.pages)},
-                     {"crc", static_cast<int64_t>(info.crc)},
-                     {"version", static_cast<int64_t>(info.version)}},
-                    [] { std::printf("! programmed\n"); });
+                              {{"pages", static_cast<int64_t>(info.pages)},
+                               {"crc", static_cast<int64_t>(info.crc)},
+                               {"version", static_cast<int64_t>(info.version)}},
+                              [] { std::printf("! programmed\n"); });
 }
 
 CommandOutcome preset(CommandArgs& args) {
     ApplicationInfoArgs info;
-    if (!readApplicationInfoArgs(args, info)) return CommandOutcome::NotUnderstood;
+    if (!readApplicationInfoArgs(args, "boot preset", info)) return CommandOutcome::NotUnderstood;
     const PresetResult result =
         presetApplicationInfo(static_cast<uint32_t>(info.pages), static_cast<uint32_t>(info.crc),
                               static_cast<uint32_t>(info.version));
@@ -286,10 +301,10 @@ CommandOutcome preset(CommandArgs& args) {
         return commandFailed(reason);
     }
     return subcommandAnswered("boot preset",
-                    {{"pages", static_cast<int64_t>(info.pages)},
-                     {"crc", static_cast<int64_t>(info.crc)},
-                     {"version", static_cast<int64_t>(info.version)}},
-                    [] { std::printf("! preset recorded\n"); });
+                              {{"pages", static_cast<int64_t>(info.pages)},
+                               {"crc", static_cast<int64_t>(info.crc)},
+                               {"version", static_cast<int64_t>(info.version)}},
+                              [] { std::printf("! preset recorded\n"); });
 }
 
 // Words of four letters or more are compared by their first four, so

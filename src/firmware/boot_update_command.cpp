@@ -150,11 +150,9 @@ CommandOutcome updateFirmware(CommandArgs& args) {
         return commandFailed(reason);
     };
     // The image is read and checked before anything goes to the turbine.
-    CoffProblem problem = CoffProblem::None;
-    std::unique_ptr<CoffImage> image(CoffImage::open(path, &problem));
-    if (!image)
-        return failed(std::string("firmware image ") + path + " refused: " +
-                      coffProblemText(problem) + "; nothing sent");
+    CoffRefusal refusal;
+    std::unique_ptr<CoffImage> image(CoffImage::open(path, refusal));
+    if (!image) return failed(coffRefusalReason(path, refusal) + "; nothing sent");
     image->close();
     if (!writer) {
         std::printf("+ image %s: %u pages\n", path, static_cast<unsigned>(image->pages));

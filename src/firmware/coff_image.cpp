@@ -1,6 +1,12 @@
 #include "firmware/coff_image.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 
 #include "core/byte_reader.h"
 #include "firmware/buffer_requests.h"
@@ -27,6 +33,64 @@ bool readAt(FILE* file, uint64_t offset, uint8_t* out, size_t count) {
     return std::fread(out, 1, count, file) == count;
 }
 
+// The name field as text: up to the first NUL, anything unprintable as '?'
+// (a long name lives in the string table and leaves this field unprintable).
+std::string sectionName(const uint8_t* field) {
+    std::string name;
+    for (int i = 0; i < 8 && field[i] != 0; ++i)
+        name += std::isprint(field[i]) ? static_cast<char>(field[i]) : '?';
+    return name;
+}
+
+// The file for reading, as openInputFile opens one (never waiting, regular
+// files only) but with the firmware image's own size bound, which is far
+// above the one for scripts and setpoint files.
+InputFile openCoffFile(const char* path) {
+    InputFile result;
+    if (!path) return result;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = errno;
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        result.error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        result.outcome = InputFile::Outcome::NotRegular;
+        result.mode = info.st_mode;
+    } else if (info.st_size > CoffImage::kMaxFileBytes) {
+        result.outcome = InputFile::Outcome::TooLarge;
+        result.size = info.st_size;
+    } else if ((result.file = ::fdopen(fd, "rb")) != nullptr) {
+        result.outcome = InputFile::Outcome::Opened;
+        return result;
+    } else {
+        result.error = errno;
+    }
+    ::close(fd);
+    return result;
+}
+
+CoffProblem openProblem(const InputFile& opened) {
+    switch (opened.outcome) {
+        case InputFile::Outcome::NotRegular:
+            return CoffProblem::NotRegularFile;
+        case InputFile::Outcome::TooLarge:
+            return CoffProblem::FileTooLarge;
+        case InputFile::Outcome::Unopened:
+        case InputFile::Outcome::Opened:
+            break;
+    }
+    return CoffProblem::CannotOpen;
+}
+
+std::string hexWord(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
 }  // namespace
 
 const char* coffProblemText(CoffProblem problem) {
@@ -35,6 +99,10 @@ const char* coffProblemText(CoffProblem problem) {
             return "no problem";
         case CoffProblem::CannotOpen:
             return "cannot open or read the file";
+        case CoffProblem::NotRegularFile:
+            return "not a regular file";
+        case CoffProblem::FileTooLarge:
+            return "file larger than 16 MiB";
         case CoffProblem::ShortHeader:
             return "file too short for a COFF header";
         case CoffProblem::WrongTarget:
@@ -45,26 +113,79 @@ const char* coffProblemText(CoffProblem problem) {
             return "a section's data lies outside the file";
         case CoffProblem::NoLoadableSection:
             return "no loadable section (program memory at 0x1000 or above)";
-        case CoffProblem::ImageTooLarge:
-            return "sections span more than 4 MiB";
+        case CoffProblem::SectionWraps:
+            return "wraps past the end of the 32-bit address space";
+        case CoffProblem::SectionBelowFlash:
+            return "starts below the flash at 0x1000 and reaches into it";
+        case CoffProblem::SectionBeyondFlash:
+            return "lies beyond the flash: the image may span 4 MiB (8192 pages)";
     }
     return "unknown problem";
 }
 
+std::string coffRefusalText(const CoffRefusal& refusal) {
+    if (refusal.section == 0) return coffProblemText(refusal.problem);
+    std::string text = "section " + std::to_string(refusal.section);
+    if (!refusal.name.empty()) text += " (" + refusal.name + ")";
+    text += " at words " + hexWord(refusal.address) + "-" +
+            hexWord(uint64_t{refusal.address} + refusal.words - 1) + " ";
+    if (refusal.problem == CoffProblem::SectionOutsideFile)
+        return text + "has its data outside the file";
+    return text + coffProblemText(refusal.problem);
+}
+
+std::string coffRefusalReason(const char* path, const CoffRefusal& refusal) {
+    switch (refusal.problem) {
+        case CoffProblem::NotRegularFile:
+            return refusedInputFileReason("firmware image", path, refusal.opened);
+        case CoffProblem::CannotOpen:
+            // The open's own error when the open failed; a file that opened
+            // but could not be read is said by the problem's text.
+            if (refusal.opened.outcome == InputFile::Outcome::Unopened && refusal.opened.error != 0)
+                return refusedInputFileReason("firmware image", path, refusal.opened);
+            break;
+        case CoffProblem::FileTooLarge:
+            return std::string("firmware image ") + path + " holds " +
+                   std::to_string(refusal.opened.size) + " bytes, more than the " +
+                   std::to_string(CoffImage::kMaxFileBytes) + " a firmware image may have";
+        default:
+            break;
+    }
+    return std::string("firmware image ") + path + " refused: " + coffRefusalText(refusal);
+}
+
 CoffImage* CoffImage::open(const char* path, CoffProblem* problem) {
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) {
-        if (problem) *problem = CoffProblem::CannotOpen;
+    CoffRefusal refusal;
+    CoffImage* image = open(path, refusal);
+    if (problem) *problem = refusal.problem;
+    return image;
+}
+
+CoffImage* CoffImage::open(const char* path, CoffRefusal& refusal) {
+    refusal = CoffRefusal{};
+    refusal.opened = openCoffFile(path);
+    if (refusal.opened.outcome != InputFile::Outcome::Opened) {
+        refusal.problem = openProblem(refusal.opened);
         return nullptr;
     }
-    return read(file, problem);
+    FILE* file = refusal.opened.file;
+    refusal.opened.file = nullptr;  // the image owns it now
+    return read(file, refusal);
 }
 
 CoffImage* CoffImage::read(FILE* file, CoffProblem* problem) {
+    CoffRefusal refusal;
+    CoffImage* image = read(file, refusal);
+    if (problem) *problem = refusal.problem;
+    return image;
+}
+
+CoffImage* CoffImage::read(FILE* file, CoffRefusal& refusal) {
     CoffImage* image = new CoffImage(file);
-    const CoffProblem found = image->load();
-    if (problem) *problem = found;
-    if (found != CoffProblem::None) {
+    const InputFile opened = refusal.opened;
+    refusal = image->load();
+    refusal.opened = opened;
+    if (refusal.problem != CoffProblem::None) {
         delete image;  // closes the file
         return nullptr;
     }
@@ -84,39 +205,66 @@ void CoffImage::close() {
     file = nullptr;
 }
 
-CoffProblem CoffImage::load() {
+CoffRefusal CoffImage::load() {
+    CoffRefusal refusal;
+    const auto refused = [&refusal](CoffProblem problem) {
+        refusal.problem = problem;
+        return refusal;
+    };
     uint8_t header[kFileHeaderBytes];
-    if (!readAt(file, 0, header, sizeof header)) return CoffProblem::ShortHeader;
+    if (!readAt(file, 0, header, sizeof header)) return refused(CoffProblem::ShortHeader);
     ByteReader fields(ByteView(header, sizeof header));
     fields.skip(2);
     const uint32_t sectionCount = fields.readWord16();
     fields.skip(16);
-    if (fields.readWord16() != kTargetId) return CoffProblem::WrongTarget;
+    if (fields.readWord16() != kTargetId) return refused(CoffProblem::WrongTarget);
 
-    if (fseeko(file, 0, SEEK_END) != 0) return CoffProblem::CannotOpen;
+    if (fseeko(file, 0, SEEK_END) != 0) return refused(CoffProblem::CannotOpen);
     const off_t end = ftello(file);
-    if (end < 0) return CoffProblem::CannotOpen;
+    if (end < 0) return refused(CoffProblem::CannotOpen);
     const uint64_t fileBytes = static_cast<uint64_t>(end);
 
+    // A program-memory section that cannot lie wholly in the flash is a
+    // damaged header or a wrong link: leaving it out would program the rest
+    // and report success, so the whole file is refused, naming the section.
     for (uint32_t i = 0; i < sectionCount; ++i) {
         uint8_t raw[kSectionHeaderBytes];
         if (!readAt(file, kSectionTableOffset + uint64_t{kSectionHeaderBytes} * i, raw,
                     sizeof raw)) {
-            return CoffProblem::ShortSectionTable;
+            return refused(CoffProblem::ShortSectionTable);
         }
         ByteReader section(ByteView(raw, sizeof raw));
         section.skip(12);
-        const int32_t address = static_cast<int32_t>(section.readWord32());
+        const uint32_t address = section.readWord32();
         const uint32_t words = section.readWord32();
         const uint32_t fileOffset = section.readWord32();
         const uint8_t memoryPage = raw[39];
-        if (memoryPage != 0 || address < kLowestLoadAddress || words == 0) continue;
+        if (memoryPage != 0 || words == 0) continue;
+        const auto sectionRefused = [&](CoffProblem problem) {
+            refusal.section = i + 1;
+            refusal.name = sectionName(raw);
+            refusal.address = address;
+            refusal.words = words;
+            return refused(problem);
+        };
+        if (uint64_t{address} + words > (uint64_t{1} << 32))
+            return sectionRefused(CoffProblem::SectionWraps);
+        // The address is signed: a section below the flash (RAM, boot ROM)
+        // is not programmed, unless it reaches into the flash.
+        const int32_t signedAddress = static_cast<int32_t>(address);
+        if (signedAddress < kLowestLoadAddress) {
+            if (int64_t{signedAddress} + words > kLowestLoadAddress)
+                return sectionRefused(CoffProblem::SectionBelowFlash);
+            continue;
+        }
         const uint64_t sectionBytes = uint64_t{words} * 2;
-        if (sectionBytes > kMaxImageBytes) return CoffProblem::ImageTooLarge;
-        if (fileOffset + sectionBytes > fileBytes) return CoffProblem::SectionOutsideFile;
-        sections.push_back({fileOffset, static_cast<uint32_t>(sectionBytes), address});
+        if (sectionBytes > kMaxImageBytes) return sectionRefused(CoffProblem::SectionBeyondFlash);
+        if (fileOffset + sectionBytes > fileBytes)
+            return sectionRefused(CoffProblem::SectionOutsideFile);
+        sections.push_back({fileOffset, static_cast<uint32_t>(sectionBytes), signedAddress, i + 1,
+                            sectionName(raw)});
     }
-    if (sections.empty()) return CoffProblem::NoLoadableSection;
+    if (sections.empty()) return refused(CoffProblem::NoLoadableSection);
 
     int64_t low = 0xFFFF;
     int64_t high = 0;
@@ -124,10 +272,17 @@ CoffProblem CoffImage::load() {
         low = std::min<int64_t>(low, s.address);
         high = std::max<int64_t>(high, int64_t{s.address} + s.bytes / 2);
     }
+    for (const Section& s : sections) {
+        if ((int64_t{s.address} + s.bytes / 2 - low) * 2 <= kMaxImageBytes) continue;
+        refusal.section = s.number;
+        refusal.name = s.name;
+        refusal.address = static_cast<uint32_t>(s.address);
+        refusal.words = s.bytes / 2;
+        return refused(CoffProblem::SectionBeyondFlash);
+    }
     const uint64_t spanBytes = static_cast<uint64_t>(high - low) * 2;
     const uint64_t imageBytes =
         (spanBytes + kFlashPageBytes - 1) / kFlashPageBytes * kFlashPageBytes;
-    if (imageBytes > kMaxImageBytes) return CoffProblem::ImageTooLarge;
 
     base = static_cast<uint32_t>(low);
     size = static_cast<uint32_t>(imageBytes);
@@ -140,5 +295,5 @@ CoffProblem CoffImage::load() {
         if (fseeko(file, static_cast<off_t>(s.fileOffset), SEEK_SET) != 0) continue;
         if (std::fread(bytes.data() + at, 1, s.bytes, file) != s.bytes) continue;
     }
-    return CoffProblem::None;
+    return refusal;
 }

@@ -8,6 +8,7 @@
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
 #include "core/byte_reader.h"
+#include "core/interrupt.h"
 #include "core/settings.h"
 #include "core/utc_time_text.h"
 #include "monitor/inverter_clock_forms.h"
@@ -23,6 +24,13 @@ namespace {
 
 void fail(const char* text) {
     std::fprintf(stderr, "-FAIL: %s\n", text);
+}
+
+// The "-FAIL" line the command has always printed for a word it cannot take,
+// then the reason naming the value and what the word takes.
+CommandOutcome refuse(const char* text, const std::string& reason) {
+    fail(text);
+    return commandNotUnderstood(reason);
 }
 
 // The "-FAIL" line the command has always printed, then why the request failed.
@@ -70,8 +78,9 @@ InverterReply lastReply() {
 CommandOutcome targetCommand(CommandArgs& args) {
     int32_t turbine = 0;
     if (!args.getInt(turbine)) {
-        fail("no turbine");
-        return CommandOutcome::NotUnderstood;
+        const std::string stays = std::to_string(targetTurbine);
+        return refuse("no turbine",
+                      "turb needs a turbine number (0 to 16777215); the target stays " + stays);
     }
     if (!setTargetTurbine(turbine)) return CommandOutcome::NotUnderstood;
     if (RecordWriter* writer = chosenRecordWriter())
@@ -104,12 +113,13 @@ CommandOutcome securityCommand(CommandArgs& args) {
 CommandOutcome siteKeyCommand(CommandArgs& args) {
     char word[32];
     if (!args.getWord(word, sizeof word, false)) {
-        fail("no param");
-        return CommandOutcome::NotUnderstood;
+        return refuse("no param",
+                      "key needs 'reset' (the site key reset is all it does); nothing sent");
     }
     if (word[0] != 'r') {
-        fail("?huh");
-        return CommandOutcome::NotUnderstood;
+        return refuse("?huh", std::string("key does not take '") + word +
+                                  "': 'reset' (or any word beginning with r) resets the site "
+                                  "key; nothing sent");
     }
     RecordWriter* writer = chosenRecordWriter();
     const ExchangeResult result = resetSiteKey();
@@ -266,76 +276,89 @@ CommandOutcome dataCounts(CommandArgs&) {
     return withDayData("inv dpc", readDataCounts(), printCountList, countListRecord);
 }
 
-// Events i to j one request each; j 0 means i alone, i above j reads nothing.
-// A range ends at the last event the inverter holds, as its event list counts
-// them: the index goes out as 16 bits, so a wide range would otherwise ask for
-// the same events again and again for hours.  The first event that gets no
-// answer ends the reading; the inverter is not there to ask for the rest.
+// Events i to j, one request each and nothing else; j 0 means i alone, i
+// above j reads nothing.  The index goes out as 16 bits, so a range reaching
+// past 65535 would ask for the same events again and again: it is refused.
+// An event that gets no answer is reported and the range goes on to the next
+// (one lost answer on a poor link must not cost the rest); after
+// kUnansweredInARow unanswered events in a row, each already retried, the
+// inverter is gone or past the end of its log, and asking on would cost a
+// full time-out per event for the rest of the range.
+constexpr int kUnansweredInARow = 3;
+constexpr int64_t kHighestEventIndex = 0xFFFF;
+
+bool nothingCameBack(const ExchangeResult& result) {
+    return result.status == ExchangeStatus::NoAnswer ||
+           result.status == ExchangeStatus::DeliveryFailed ||
+           result.status == ExchangeStatus::NotConnected;
+}
+
 CommandOutcome singleEvents(CommandArgs& args) {
     const int32_t first = intOr(args, 0);
     int64_t last = intOr(args, 0);
     if (first == 0) {
-        fail("no event count value or range given");
-        return CommandOutcome::NotUnderstood;
+        return refuse("no event count value or range given",
+                      "inv event needs an event number or a range, such as 'inv event 3' or "
+                      "'inv event 3,5'; nothing sent");
     }
     if (last == 0) last = first;
     if (first > last) return done();
+    if (last > kHighestEventIndex) {
+        return commandNotUnderstood("inv event " + std::to_string(first) + "," +
+                                    std::to_string(last) + " refused: event " +
+                                    std::to_string(last) +
+                                    " lies beyond the 16-bit event index (at most 65535); "
+                                    "nothing sent");
+    }
     RecordWriter* writer = chosenRecordWriter();
     constexpr const char* kCommand = "inv event";
-    if (last > first) {
-        uint32_t count = 0;
-        const ExchangeResult result = readEventCount(count);
-        if (!result) {
-            fail("error retrieving event", result, writer, kCommand);
-            std::fprintf(stderr,
-                         "turbinectl: turbine %u did not say how many events it holds; events %d "
-                         "to %lld are not read\n",
-                         targetTurbine, first, static_cast<long long>(last));
-            return CommandOutcome::Failed;
-        }
-        const int64_t held = count;
-        if (last > held) {
-            std::fprintf(stderr,
-                         "turbinectl: turbine %u holds %lld events; events %lld to %lld are not "
-                         "read\n",
-                         targetTurbine, static_cast<long long>(held),
-                         static_cast<long long>(first > held ? first : held + 1),
-                         static_cast<long long>(last));
-            last = held;
-        }
-    }
+    CommandOutcome outcome = done();
+    int unansweredInARow = 0;
     for (int64_t k = first; k <= last; ++k) {
         const ExchangeResult result = readEvent(static_cast<int32_t>(k));
-        if (!result) {
-            const CommandOutcome outcome = fail("error retrieving event", result, writer, kCommand);
-            if (k < last) {
-                std::fprintf(stderr,
-                             "turbinectl: event %lld of turbine %u got no answer; events %lld to "
-                             "%lld are not read\n",
-                             static_cast<long long>(k), targetTurbine,
-                             static_cast<long long>(k + 1), static_cast<long long>(last));
-            }
-            return outcome;
+        if (result) {
+            unansweredInARow = 0;
+            const InverterReply reply = lastReply();
+            answered(
+                writer, [&] { return singleEventRecord(kCommand, reply); },
+                [&] { printEvent(reply); });
+            continue;
         }
-        const InverterReply reply = lastReply();
-        answered(
-            writer, [&] { return singleEventRecord(kCommand, reply); }, [&] { printEvent(reply); });
+        const std::string why = exchangeFailureReason(result);
+        // An interrupted run is reported once for the whole run.
+        if (why.empty() || interrupted()) return CommandOutcome::Failed;
+        const std::string reason = "event " + std::to_string(k) + " not read: " + why;
+        if (writer) {
+            writer->writeFailure({kCommand, result.turbine, reason});
+        } else {
+            fail("error retrieving event");
+        }
+        outcome = commandFailed(reason);
+        unansweredInARow = nothingCameBack(result) ? unansweredInARow + 1 : 0;
+        if (unansweredInARow == kUnansweredInARow && k < last) {
+            return commandFailed("events " + std::to_string(k - kUnansweredInARow + 1) + " to " +
+                                 std::to_string(k) + " of turbine " +
+                                 std::to_string(targetTurbine) +
+                                 " got no answer in a row; events " + std::to_string(k + 1) +
+                                 " to " + std::to_string(last) + " are not read");
+        }
     }
-    return done();
+    return outcome;
 }
+
+// The inverter's event list holds at most this many entries.
+constexpr int32_t kMaxEventsPerList = 5;
 
 CommandOutcome eventRange(CommandArgs& args, bool lineForm) {
     RecordWriter* writer = chosenRecordWriter();
     const char* command = lineForm ? "inv em" : "inv erange";
     const int32_t count = intOr(args, 0);
     const int32_t offset = intOr(args, -1);
-    if (count < 0) {
-        fail("no event count given");
-        return CommandOutcome::NotUnderstood;
-    }
-    if (count > 5) {
-        fail("total number of events should not exceed 5");
-        return CommandOutcome::NotUnderstood;
+    if (count < 0 || count > kMaxEventsPerList) {
+        return refuse(
+            count < 0 ? "no event count given" : "total number of events should not exceed 5",
+            std::string(command) + " " + std::to_string(count) +
+                " refused: an event list holds 0 to 5 events; nothing sent");
     }
     const ExchangeResult result =
         readEvents(count, offset < 0 ? 0u : static_cast<uint32_t>(offset));

@@ -11,11 +11,11 @@
 #include "link/api_frame_dispatcher.h"
 #include "link/radio_address.h"
 #include "link/radio_records.h"
-#include "link/tx_frame.h"
 #include "link/site_nodes.h"
-#include "protocol/turbine_modules.h"
+#include "link/tx_frame.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
+#include "protocol/turbine_modules.h"
 
 RadioCommand radioCommand;
 
@@ -130,7 +130,7 @@ CommandOutcome RadioCommand::localAt(CommandArgs& args) {
     char command[kWordSize];
     if (!args.getWord(command, sizeof command, false)) {
         std::printf("- no cmd\n");
-        return CommandOutcome::NotUnderstood;
+        return commandNotUnderstood("zb at needs an AT command, such as 'zb at NI'; nothing sent");
     }
     LocalAtChannel channel;
     ByteBuffer payload;
@@ -155,7 +155,8 @@ CommandOutcome RadioCommand::remoteAt(CommandArgs& args) {
     char command[kWordSize];
     if (!args.getWord(command, sizeof command, false)) {
         std::printf("- no cmd\n");
-        return CommandOutcome::NotUnderstood;
+        return commandNotUnderstood(
+            "zb rat needs an AT command, such as 'zb rat NI'; nothing sent");
     }
     RemoteAtChannel channel;
     ByteBuffer payload;
@@ -192,10 +193,10 @@ CommandOutcome RadioCommand::message(CommandArgs& args) {
     const ExchangeResult result = exchangeFrame(ByteView(text), kMessageTimeoutMs, 1);
     if (!result) return exchangeFailed(result, writer, "zb msg");
     if (writer) {
-        writer->writeRecord({"zb msg",
-                             targetTurbine,
-                             {{"message", std::string(text)},
-                              {"answer", std::string(textReplyDecoder().line())}}});
+        writer->writeRecord(
+            {"zb msg",
+             targetTurbine,
+             {{"message", std::string(text)}, {"answer", std::string(textReplyDecoder().line())}}});
     } else {
         std::printf("+ %s\n", textReplyDecoder().line());
     }
@@ -217,7 +218,8 @@ CommandOutcome RadioCommand::setTarget(CommandArgs& args) {
     if (isNodeNameText(text)) {
         // The name of a node, as zls prints it.
         const NamedNode node = findNodeNamed(text);
-        if (!node.found) return radioFailed("ztar", std::string("ztar ") + text + ": " + node.reason);
+        if (!node.found)
+            return radioFailed("ztar", std::string("ztar ") + text + ": " + node.reason);
         address = node.radio;
     } else if (!parseRadioAddress(text, address)) {
         return commandNotUnderstood(std::string("'") + text + "' is no radio address");

@@ -1,10 +1,13 @@
 #include "firmware/coff_image.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "coff_writer.h"
 
@@ -82,7 +85,8 @@ TEST(CoffImage, LeavesOutSectionsThatAreNotLoadable) {
         {"below 0x1000", CoffSection(0x0800, sectionData(10, 1))},
         {"data memory page", CoffSection(0x1000, sectionData(10, 1), 1)},
         {"empty", CoffSection(0x1000, {})},
-        {"negative address", CoffSection(-4, sectionData(10, 1))},
+        {"negative address", CoffSection(-0x100, sectionData(10, 1))},
+        {"ending at the flash", CoffSection(0x0F00, sectionData(0x100, 1))},
     };
     for (const auto& c : cases) {
         Loaded loaded = load(coffFile({c.section, {0x1100, kept}}));
@@ -143,16 +147,95 @@ TEST(CoffImage, RefusesFilesThatGiveNoSoundImage) {
         {"no sections at all", coffFile({}), CoffProblem::NoLoadableSection},
         {"sections 2 GiB apart",
          coffFile({{0x1000, sectionData(1, 1)}, {0x7FFFFFF0, sectionData(1, 2)}}),
-         CoffProblem::ImageTooLarge},
+         CoffProblem::SectionBeyondFlash},
         {"one section of 3 Gwords",
          coffFile({CoffSection(0x1000, sectionData(1, 1)).claimingWords(0xC0000000u)}),
-         CoffProblem::ImageTooLarge},
+         CoffProblem::SectionBeyondFlash},
+        {"one word past 4 MiB from the lowest section",
+         coffFile({{0x1000, sectionData(1, 1)}, {0x1000 + 0x200000, sectionData(1, 2)}}),
+         CoffProblem::SectionBeyondFlash},
+        {"end wrapping past 2^32 words",
+         coffFile({{0x1000, sectionData(256, 1)}, {-0x100, sectionData(0x200, 2)}}),
+         CoffProblem::SectionWraps},
+        {"negative address wrapping into word 5", coffFile({{-4, sectionData(10, 1)}}),
+         CoffProblem::SectionWraps},
+        {"starting below the flash and reaching into it",
+         coffFile({{0x0F00, sectionData(0x101, 1)}}), CoffProblem::SectionBelowFlash},
     };
     for (const auto& c : cases) {
         Loaded loaded = load(c.file, "refused.out");
         EXPECT_FALSE(loaded.image) << c.what;
         EXPECT_EQ(loaded.problem, c.problem) << c.what << ": " << coffProblemText(loaded.problem);
     }
+}
+
+// A section that cannot lie wholly in the flash is named with its place in
+// the table, its name and its word range, so the build can be put right.
+TEST(CoffImage, RefusalNamesTheSectionAndItsWordRange) {
+    const struct {
+        std::vector<CoffSection> sections;
+        std::string text;
+    } cases[] = {
+        {{{0x1000, sectionData(256, 1)}, {-0x100, sectionData(0x200, 2)}},
+         "section 2 (.sec1) at words 0xffffff00-0x1000000ff wraps past the end of the 32-bit "
+         "address space"},
+        {{{0x0F00, sectionData(0x101, 1)}},
+         "section 1 (.sec0) at words 0x00000f00-0x00001000 starts below the flash at 0x1000 and "
+         "reaches into it"},
+        {{{0x1000, sectionData(1, 1)}, {0x7FFFFFF0, sectionData(1, 2)}},
+         "section 2 (.sec1) at words 0x7ffffff0-0x7ffffff0 lies beyond the flash: the image may "
+         "span 4 MiB (8192 pages)"},
+        {{CoffSection(0x1000, sectionData(4, 1)).withDataAt(0x7FFFFF00)},
+         "section 1 (.sec0) at words 0x00001000-0x00001003 has its data outside the file"},
+    };
+    for (const auto& c : cases) {
+        CoffRefusal refusal;
+        std::unique_ptr<CoffImage> image(
+            CoffImage::open(writeCoffFile("named.out", coffFile(c.sections)).c_str(), refusal));
+        EXPECT_FALSE(image) << c.text;
+        EXPECT_EQ(coffRefusalText(refusal), c.text);
+        EXPECT_EQ(coffRefusalReason("a.out", refusal), "firmware image a.out refused: " + c.text);
+    }
+}
+
+// The largest span the flash takes is read whole.
+TEST(CoffImage, TakesSectionsSpanningExactlyTheFlash) {
+    Loaded loaded =
+        load(coffFile({{0x1000, sectionData(1, 1)}, {0x1000 + 0x1FFFFF, sectionData(1, 2)}}));
+    ASSERT_TRUE(loaded.image) << coffProblemText(loaded.problem);
+    EXPECT_EQ(loaded.image->size, CoffImage::kMaxImageBytes);
+    EXPECT_EQ(loaded.image->pages, kMaxImagePages);
+}
+
+// Only a regular file of bounded size is opened, and the open never waits.
+TEST(CoffImage, RefusesFilesThatAreNotRegularOrTooLarge) {
+    const std::string large = writeCoffFile("large.out", coffFile({{0x1000, sectionData(4, 1)}}));
+    ASSERT_EQ(truncate(large.c_str(), CoffImage::kMaxFileBytes + 1), 0);
+    const std::string fifo = large + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        CoffProblem problem;
+        std::string reason;
+    } cases[] = {
+        {"/", CoffProblem::NotRegularFile, "firmware image / is a directory, not a regular file"},
+        {fifo, CoffProblem::NotRegularFile,
+         "firmware image " + fifo + " is a FIFO, not a regular file"},
+        {large, CoffProblem::FileTooLarge,
+         "firmware image " + large +
+             " holds 16777217 bytes, more than the 16777216 a firmware "
+             "image may have"},
+        {"/nonexistent/firmware.out", CoffProblem::CannotOpen,
+         "cannot open firmware image /nonexistent/firmware.out: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        CoffRefusal refusal;
+        std::unique_ptr<CoffImage> image(CoffImage::open(c.path.c_str(), refusal));
+        EXPECT_FALSE(image) << c.path;
+        EXPECT_EQ(refusal.problem, c.problem) << c.path;
+        EXPECT_EQ(coffRefusalReason(c.path.c_str(), refusal), c.reason);
+    }
+    unlink(fifo.c_str());
 }
 
 TEST(CoffImage, MissingFileGivesNoImage) {

@@ -84,7 +84,9 @@ TEST_F(InverterControlHandlerTest, TurbineSetsTheTargetSilently) {
 
     const Outcome missing = control("turb", "");
     EXPECT_TRUE(missing.taken);
-    EXPECT_EQ(missing.err, "-FAIL: no turbine\n");
+    EXPECT_EQ(missing.err,
+              "-FAIL: no turbine\nturbinectl: turb needs a turbine number (0 to 16777215); the "
+              "target stays 5\n");
     EXPECT_EQ(targetTurbine, 5u);
 
     // Beyond the 24 bits of an inverter address, or below 0, a number would
@@ -125,15 +127,31 @@ TEST_F(InverterControlHandlerTest, LocalRefusalsSendNothing) {
         const char* rest;
         const char* err;
     } cases[] = {
-        {"key", "", "-FAIL: no param\n"},
-        {"key", "x", "-FAIL: ?huh\n"},
-        {"inv", "event", "-FAIL: no event count value or range given\n"},
-        {"inv", "event 0,4", "-FAIL: no event count value or range given\n"},
+        {"key", "",
+         "-FAIL: no param\nturbinectl: key needs 'reset' (the site key reset is all it does); "
+         "nothing sent\n"},
+        {"key", "x",
+         "-FAIL: ?huh\nturbinectl: key does not take 'x': 'reset' (or any word beginning with "
+         "r) resets the site key; nothing sent\n"},
+        {"inv", "event",
+         "-FAIL: no event count value or range given\nturbinectl: inv event needs an event "
+         "number or a range, such as 'inv event 3' or 'inv event 3,5'; nothing sent\n"},
+        {"inv", "event 0,4",
+         "-FAIL: no event count value or range given\nturbinectl: inv event needs an event "
+         "number or a range, such as 'inv event 3' or 'inv event 3,5'; nothing sent\n"},
         {"inv", "event 5,3", ""},
-        {"inv", "erange 6", "-FAIL: total number of events should not exceed 5\n"},
-        {"inv", "emac 6,2", "-FAIL: total number of events should not exceed 5\n"},
-        {"inv", "erng -1", "-FAIL: no event count given\n"},
-        {"inv", "em -3", "-FAIL: no event count given\n"},
+        {"inv", "erange 6",
+         "-FAIL: total number of events should not exceed 5\nturbinectl: inv erange 6 refused: "
+         "an event list holds 0 to 5 events; nothing sent\n"},
+        {"inv", "emac 6,2",
+         "-FAIL: total number of events should not exceed 5\nturbinectl: inv em 6 refused: an "
+         "event list holds 0 to 5 events; nothing sent\n"},
+        {"inv", "erng -1",
+         "-FAIL: no event count given\nturbinectl: inv erange -1 refused: an event list holds 0 "
+         "to 5 events; nothing sent\n"},
+        {"inv", "em -3",
+         "-FAIL: no event count given\nturbinectl: inv em -3 refused: an event list holds 0 to 5 "
+         "events; nothing sent\n"},
         {"inv", "", "turbinectl: inv needs a sub-command (try 'help inv')\n"},
         {"inv", "frobnicate", "turbinectl: unknown command 'inv frobnicate' (try 'help inv')\n"},
         {"inv", "stall", "turbinectl: inv stall needs 0 or 1\n"},

@@ -328,10 +328,13 @@ TEST(MonitorCommandsEndToEnd, FailuresWhenTheTurbineDoesNotAnswer) {
         {"inv dlog 2", "", "-FAIL: error retrieving day data\n" + noAnswer("0x2700", 1)},
         {"inv dpc", "", "-FAIL: error retrieving day data\n" + noAnswer("0x2800", 1)},
         {"inv event 3,4", "",
-         "-FAIL: error retrieving event\n" + noAnswer("0x3400", 1) +
-             "turbinectl: turbine 0 did not say how many events it holds; events 3 to 4 are not "
-             "read\n"},
-        {"inv event 3", "", "-FAIL: error retrieving event\n" + noAnswer("0x3300", 1)},
+         "-FAIL: error retrieving event\nturbinectl: event 3 not read: " +
+             noAnswer("0x3300", 1).substr(12) +
+             "-FAIL: error retrieving event\nturbinectl: event 4 not read: " +
+             noAnswer("0x3300", 1).substr(12)},
+        {"inv event 3", "",
+         "-FAIL: error retrieving event\nturbinectl: event 3 not read: " +
+             noAnswer("0x3300", 1).substr(12)},
         {"inv erange 2", "", "-FAIL: error retrieving events\n" + noAnswer("0x3400", 1)},
         {"inv lock 1", "", "-FAIL: error setting turbine lock\n\n" + noAnswer("0x0233", 1)},
         {"inv stall 1", "", "-FAIL: error setting stall\n\n" + noAnswer("0x4415", 1)},
@@ -380,7 +383,8 @@ TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
     EXPECT_NE(r.out.find("+ set turbine lock -2-> 65534\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("+ok\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err,
-              "-FAIL: total number of events should not exceed 5\n"
+              "-FAIL: total number of events should not exceed 5\nturbinectl: inv erange 6 "
+              "refused: an event list holds 0 to 5 events; nothing sent\n"
               "turbinectl: turbine 101 is behind TURBINE-1 (radio 0013a200-40000101)\n");
 
     // The stall request carries a guard word: its bytes are withheld from the
@@ -400,8 +404,7 @@ TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
         {0x4417, 0, {300}},  // tsr sends the power set value
         {0x4418, 0, {0xFFFF}},
         {0x3400, 0, {2, 0}},  // absent offset sent as 0; erange 6 sends nothing
-        {0x3400, 0, {0, 0}},  // a range first asks how many events there are
-        {0x3300, 0, {3}},
+        {0x3300, 0, {3}},     // a range asks for its events and nothing else
         {0x3300, 0, {4}},
         {0x3300, 0, {5}},
         // turb 101 chooses the turbine's radio module: inverter 0 behind the
@@ -426,36 +429,48 @@ TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
     EXPECT_EQ(sent[3].sequence, sent[4].sequence);
 }
 
-// The event index goes out as 16 bits, so an open-ended range would ask for the
-// same events for hours: it ends at the last event the turbine holds, and at
-// once when the turbine does not answer.
-TEST(MonitorCommandsEndToEnd, EventRangesEndAtTheEventsTheTurbineHolds) {
-    SimServer sim({"seed=3"});
-    ASSERT_TRUE(sim.ok());
-    const RunResult r = runTurbinectl(argsFor(sim, {}, "inv event 1 2147483647"), "", {}, 30000);
-    EXPECT_EQ(r.status, 0);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(r.err, m,
-                                 std::regex("turbinectl: turbine 0 holds (\\d+) events; events "
-                                            "(\\d+) to 2147483647 are not read\n")))
-        << r.err;
-    const int held = std::stoi(m[1]);
-    EXPECT_GT(held, 1);
-    EXPECT_EQ(std::stoi(m[2]), held + 1);
-    EXPECT_EQ(countLinesStartingWith(r.out, "+OK,"), held) << r.out;
-    EXPECT_TRUE(matches(r.out, "(\\+OK,\\d+,t .*\n)*\\+OK," + std::to_string(held) + ",t .*\n"))
-        << r.out;
-
-    SimServer silent({"silent=1"});
-    ASSERT_TRUE(silent.ok());
-    const RunResult s =
-        runTurbinectl(argsFor(silent, kQuick, "inv event 1 2147483647"), "", {}, 30000);
-    EXPECT_EQ(s.status, 2);
-    EXPECT_EQ(s.out, "");
-    EXPECT_EQ(s.err,
-              "-FAIL: error retrieving event\nturbinectl: no answer from the inverter at radio "
-              "00000000-00000000 to request 0x3400 after 1 attempt\nturbinectl: turbine 0 did not "
-              "say how many events it holds; events 1 to 2147483647 are not read\n");
+// A range reads the events asked for: an unanswered event is reported and the
+// range goes on; three unanswered in a row end it, naming the events left.
+// The index goes out as 16 bits, so a range past 65535 is refused unsent.
+TEST(MonitorCommandsEndToEnd, EventRangesGoOnPastUnansweredEvents) {
+    auto lost = [](int n) {
+        return "-FAIL: error retrieving event\nturbinectl: event " + std::to_string(n) +
+               " not read: no answer from the inverter at radio 00000000-00000000 to request "
+               "0x3300 after 1 attempt\n";
+    };
+    const struct {
+        const char* silentEvents;  // bit n: event n goes unanswered
+        const char* range;
+        std::vector<int> read;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"16", "inv event 3,5", {3, 5}, lost(4), 2},
+        {"56",
+         "inv event 2,8",
+         {2},
+         lost(3) + lost(4) + lost(5) +
+             "turbinectl: events 3 to 5 of turbine 0 got no answer in a row; events 6 to 8 are "
+             "not read\n",
+         2},
+        {"0",
+         "inv event 1 2147483647",
+         {},
+         "turbinectl: inv event 1,2147483647 refused: event 2147483647 lies beyond the 16-bit "
+         "event index (at most 65535); nothing sent\n",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        SimServer sim({std::string("seed=3,silent-events=") + c.silentEvents});
+        ASSERT_TRUE(sim.ok());
+        const RunResult r = runCommand(sim, c.range, kQuick);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        std::string pattern;
+        for (int n : c.read) pattern += "\\+OK," + std::to_string(n) + ",t .*\n";
+        EXPECT_TRUE(matches(r.out, pattern)) << r.out;
+    }
 }
 
 // The status request goes to address 0 whatever the target turbine, and gets
