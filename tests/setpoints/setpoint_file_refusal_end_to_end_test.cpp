@@ -41,7 +41,7 @@ TEST(SetpointFileRefusal, EveryCommandRefusesTheWholeFileBeforeSendingAnything) 
     const long writes = writesTaken(sim);
     for (const auto& f : files) {
         const std::string path = writeTempFile(f.name, f.text);
-        for (const std::vector<std::string> words : {std::vector<std::string>{"sp", "read", path},
+        for (const std::vector<std::string>& words : {std::vector<std::string>{"sp", "read", path},
                                                      {"sp", "apply", path},
                                                      {"sp", "diff", path},
                                                      {"sp", "config", path, "12"}}) {
