@@ -176,11 +176,12 @@ TEST(Turbinectl, AFailedConnectEndsWithCodeOneAndNoReport) {
 TEST(Turbinectl, TheRadioTargetIsShownOnlyWhenVerboseAlreadyHolds) {
     const std::string address = "0013a20040a0e001-2001";
     RunResult before = runTurbinectl({"-v", "-z", address, "-D", "/nonexistent/tty"});
-    EXPECT_EQ(before.out.rfind(" - targetting 2001\n", 0), 0u) << before.out;
+    EXPECT_EQ(before.err.rfind(" - targetting 2001\n", 0), 0u) << before.err;
+    EXPECT_FALSE(contains(before.out, "targetting")) << before.out;
     RunResult after = runTurbinectl({"-z", address, "-v", "-D", "/nonexistent/tty"});
-    EXPECT_FALSE(contains(after.out, "targetting")) << after.out;
+    EXPECT_FALSE(contains(after.err, "targetting")) << after.err;
     RunResult malformed = runTurbinectl({"-v", "-z", "zz", "-D", "/nonexistent/tty"});
-    EXPECT_FALSE(contains(malformed.out, "targetting")) << malformed.out;
+    EXPECT_FALSE(contains(malformed.err, "targetting")) << malformed.err;
 }
 
 TEST(Turbinectl, AMalformedFirmwareConstantIsRefusedAtStart) {
@@ -266,11 +267,12 @@ TEST(Turbinectl, OneCommandLineRunsAndTheReportCountsItsTraffic) {
 TEST(Turbinectl, TheInterfaceChangeIsReportedWhenVerbose) {
     RunResult r = runTurbinectl({"-v", "-ia", "-D", "sim"}, "end\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(contains(r.out, " +interface changed to a\n")) << r.out;
+    EXPECT_TRUE(contains(r.err, " +interface changed to a\n")) << r.err;
+    EXPECT_EQ(r.out, "% ");
     RunResult quiet = runTurbinectl({"-ia", "-D", "sim"}, "end\n");
     EXPECT_EQ(quiet.out, "% ");
     RunResult unknown = runTurbinectl({"-v", "-iq", "-D", "sim"}, "end\n");
-    EXPECT_FALSE(contains(unknown.out, "interface changed")) << unknown.out;
+    EXPECT_FALSE(contains(unknown.err, "interface changed")) << unknown.err;
 }
 
 TEST(Turbinectl, TheLogReportIsAppendedAndNotPrinted) {
