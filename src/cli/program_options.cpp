@@ -96,10 +96,8 @@ ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRa
         }
         const std::string unknown = std::string("unknown option '") + arg + "'";
         // "-n" stays accepted and does nothing: older usage lines listed it.
-        if (arg[1] == '-' || arg[1] == 0 || std::strcmp(arg, "-n") == 0) {
-            if (std::strcmp(arg, "-n") == 0) continue;
-            return refused(options, unknown);
-        }
+        if (std::strcmp(arg, "-n") == 0) continue;
+        if (arg[1] == '-' || arg[1] == 0) return refused(options, unknown);
         if (const NumberOption* number = findNumberOption(arg[1])) {
             const std::string name = std::string("-") + number->letter;
             const char* value = valueOf(arg);

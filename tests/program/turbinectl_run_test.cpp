@@ -215,10 +215,12 @@ TEST(Turbinectl, FullTracesNeverShowAFirmwareConstant) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("+ set stall\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("+ entered\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("bytes withheld: firmware constant"), std::string::npos) << r.out;
+    // Traces go to standard error; neither stream shows a constant.
+    EXPECT_NE(r.err.find("bytes withheld: firmware constant"), std::string::npos) << r.err;
     for (const char* bytes :
          {"a5c3", "b7d1", "f6e9", "adbe", "feca", "0df0", "c0de", "ceac", "bab0"}) {
         EXPECT_EQ(r.out.find(bytes), std::string::npos) << bytes << " in\n" << r.out;
+        EXPECT_EQ(r.err.find(bytes), std::string::npos) << bytes << " in\n" << r.err;
     }
 
     // After entering, the bootloader's state word is the entry confirmation:
@@ -231,11 +233,10 @@ TEST(Turbinectl, FullTracesNeverShowAFirmwareConstant) {
     // traced secured request the security mask could be worked out: nothing
     // of it is traced.
     r = runTurbinectl({"-D", "sim", "-vv"}, "secu 2\nend\n", env);
-    EXPECT_NE(r.out.find(" - security at level 2\n"), std::string::npos) << r.out;
-    EXPECT_TRUE(std::regex_match(
-        r.out, std::regex("% (\\(\\d+ bytes withheld: firmware constant\\)\n)+ - security at "
-                          "level 2\n% ")))
-        << r.out;
+    EXPECT_EQ(r.out, "%  - security at level 2\n% ");
+    EXPECT_TRUE(
+        std::regex_match(r.err, std::regex("(\\(\\d+ bytes withheld: firmware constant\\)\n)+")))
+        << r.err;
 }
 
 TEST(Turbinectl, TheConsoleEndsAtEndAndTheReportFollows) {
