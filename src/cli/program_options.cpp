@@ -78,10 +78,6 @@ ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRa
     for (; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') break;
-        if (std::strcmp(arg, "--") == 0) {
-            ++i;
-            break;
-        }
         if (std::strcmp(arg, "--help") == 0) {
             options.outcome = ProgramOptions::Outcome::Help;
             return options;

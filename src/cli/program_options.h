@@ -33,8 +33,8 @@ using RadioTargetHandler = bool (*)(const char* text);
 
 // Reads the options of argv[1..argc-1], getopt style: an option's value is
 // written after its letter or as the next argument (-t3, -t 3).  Stops at the
-// first argument that does not begin with "-" or after "--" (the command
-// line), at -h / --help / --version, or at a -t turbine number beyond the
+// first argument that does not begin with "-" (the command line), at -h /
+// --help / --version, or at a -t turbine number beyond the
 // turbine range, which is a usage error named on standard error.  An unknown
 // option or a malformed value stops reading too: Refused, with the reason, so
 // nothing is connected on a typo.

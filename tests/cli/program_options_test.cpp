@@ -72,7 +72,6 @@ TEST_F(ProgramOptionsTest, NumbersAreGluedOrTheNextArgumentAndZeroKeepsTheEarlie
         {{"-p2", "-d500", "-k3"}, 1152, 2, 500, 3, 0},
         {{"-p", "2", "-d", "500", "-k", "3", "stat"}, 1152, 2, 500, 3, 1},
         {{"-d500", "-d0"}, 1152, 0, 500, 0, 0},  // -d0 is no time-out: the earlier one stays
-        {{"-d", "500", "--", "-v"}, 1152, 0, 500, 0, 1},  // "--" ends the options
     };
     for (const Case& c : cases) {
         ProgramOptions o = read(c.args);
@@ -101,6 +100,7 @@ TEST_F(ProgramOptionsTest, UnknownOptionsAndMalformedValuesAreRefusedByName) {
         {{"--jsno", "stat"}, "unknown option '--jsno'"},
         {{"-q"}, "unknown option '-q'"},
         {{"-"}, "unknown option '-'"},
+        {{"--", "stat"}, "unknown option '--'"},
         {{"--helpx"}, "unknown option '--helpx'"},
         {{"--json=1"}, "unknown option '--json=1'"},
         {{"-vvv"}, "unknown option '-vvv'"},

@@ -59,9 +59,6 @@ TEST(ProgramOptionsEndToEnd, AValueIsGluedOrTheNextArgument) {
     const RunResult glued = runTurbinectl({"-D", "sim:turbines=3", "-t102", "-d500", "stat"});
     EXPECT_EQ(glued.status, 0) << glued.err;
     EXPECT_EQ(glued.out.rfind("STAT: Turb 102;", 0), 0u) << glued.out;
-    const RunResult ended = runTurbinectl({"-D", "sim:turbines=3", "-t", "103", "--", "stat"});
-    EXPECT_EQ(ended.status, 0) << ended.err;
-    EXPECT_EQ(ended.out.rfind("STAT: Turb 103;", 0), 0u) << ended.out;
 }
 
 TEST(ProgramOptionsEndToEnd, WatchTakesItsValuesGluedSeparateOrAfterAnEqualsSign) {
