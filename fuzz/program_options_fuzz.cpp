@@ -20,9 +20,11 @@
 
 namespace {
 
-void takeRadioTarget(const char* text) {
+bool takeRadioTarget(const char* text) {
     RadioAddress address;
-    if (parseRadioAddress(text, address)) targetFrame().destination = address;
+    if (!parseRadioAddress(text, address)) return false;
+    targetFrame().destination = address;
+    return true;
 }
 
 // current and left must describe the same place in the argument array.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "cli/command_interpreter.h"
+#include "cli/command_outcome.h"
 #include "cli/command_source.h"
 #include "cli/console_history.h"
 #include "cli/line_editing_console.h"
@@ -36,18 +37,20 @@ namespace {
 // up by node discovery once the link is open.  The last -z counts.
 std::string radioTargetName;
 
-void takeRadioTarget(const char* text) {
+bool takeRadioTarget(const char* text) {
     if (isNodeNameText(text)) {
         radioTargetName = text;
         noteRadioTargetGiven();
-        return;
+        return true;
     }
     RadioAddress address;
-    if (!parseRadioAddress(text, address)) return;
+    if (!parseRadioAddress(text, address)) return false;
     radioTargetName.clear();
     noteRadioTargetGiven();
     targetFrame().destination = address;
-    if (verbosity) std::printf(" - targetting %04x\n", address.networkValue);
+    // Progress, not a result: standard output stays the commands' own.
+    if (verbosity) std::fprintf(stderr, " - targetting %04x\n", address.networkValue);
+    return true;
 }
 
 // The exit report: seven figures of the radio traffic, on standard output or
@@ -127,17 +130,21 @@ int main(int argc, char** argv) {
     CommandInterpreter& interpreter = CommandInterpreter::instance();
 
     ProgramOptions options = readProgramOptions(argc, argv, takeRadioTarget);
+    if (options.outcome == ProgramOptions::Outcome::Refused) {
+        std::fprintf(stderr, "turbinectl: %s; try 'turbinectl -h'\n", options.refusal.c_str());
+        return 1;
+    }
     if (options.outcome == ProgramOptions::Outcome::Usage) {
         printUsage();
         return 1;
     }
     if (options.outcome == ProgramOptions::Outcome::Help) {
         printProgramHelp();
-        return 0;
+        return outputChecked(CommandOutcome::Done) == CommandOutcome::Done ? 0 : 2;
     }
     if (options.outcome == ProgramOptions::Outcome::Version) {
         printVersion();
-        return 0;
+        return outputChecked(CommandOutcome::Done) == CommandOutcome::Done ? 0 : 2;
     }
 
     traceBits = verbosity;
@@ -174,14 +181,14 @@ int main(int argc, char** argv) {
                 return 1;
             }
             targetFrame().destination = node.radio;
-            if (verbosity) std::printf(" - targetting %04x\n", node.radio.networkValue);
+            if (verbosity) std::fprintf(stderr, " - targetting %04x\n", node.radio.networkValue);
         }
         // The turbine number chooses its radio module from here on (-z wins).
         enableTurbineModuleChoice();
         observeTargetTurbine(chooseTurbineModule);
         chooseTurbineModule();
         if (options.interfaceLetter && selectInterface(options.interfaceLetter) && verbosity) {
-            std::printf(" +interface changed to %c\n", options.interfaceLetter);
+            std::fprintf(stderr, " +interface changed to %c\n", options.interfaceLetter);
         }
         // -k counts as the run's first command: a level that is not granted
         // fails the run's status, and the commands still run.
@@ -215,7 +222,10 @@ int main(int argc, char** argv) {
         // line's own settings back on every way out of a run.
         dropLink();
     }
+    // The traffic report and the console's last prompt are output too.
+    interpreter.noteOutcome(outputChecked(CommandOutcome::Done));
     if (interrupted()) return interruptExitStatus();
-    // 2: the run went on, but at least one command was not understood.
+    // 2: the run went on, but at least one command failed, was not understood
+    // or could not write its result.
     return interpreter.worstOutcome == CommandOutcome::Done ? 0 : 2;
 }

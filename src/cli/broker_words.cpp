@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/input_file.h"
+
 namespace {
 
 // Digits only, 1..65535.
@@ -22,8 +24,8 @@ bool readPort(const std::string& text, int& port) {
 }  // namespace
 
 std::string readBrokerAddress(const std::string& text, BrokerSettings& settings) {
-    const std::string wrong = "watch --mqtt needs HOST or HOST:PORT with a port from 1 to 65535, not '" +
-                              text + "'";
+    const std::string wrong =
+        "watch --mqtt needs HOST or HOST:PORT with a port from 1 to 65535, not '" + text + "'";
     std::string host;
     std::string portText;
     bool hasPort = false;
@@ -59,7 +61,8 @@ std::string readBrokerAddress(const std::string& text, BrokerSettings& settings)
 std::string checkTopicPrefix(const std::string& prefix) {
     if (prefix.empty()) return "watch --topic needs a topic prefix that is not empty";
     if (prefix.find_first_of("+#") != std::string::npos)
-        return "watch --topic '" + prefix + "' holds a wildcard (+ or #), which a topic to publish to may not";
+        return "watch --topic '" + prefix +
+               "' holds a wildcard (+ or #), which a topic to publish to may not";
     return "";
 }
 
@@ -71,8 +74,14 @@ std::string checkClientId(const std::string& id) {
 }
 
 std::string readPasswordFile(const std::string& path, std::string& password) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return "cannot read the password file " + path + ": " + std::strerror(errno);
+    // A FIFO would hold the open and /dev/zero would never end a line, so only
+    // a regular file of bounded size is read.
+    const InputFile input = openInputFile(path.c_str());
+    if (input.outcome == InputFile::Outcome::Unopened)
+        return "cannot read the password file " + path + ": " + std::strerror(input.error);
+    if (input.outcome != InputFile::Outcome::Opened)
+        return refusedInputFileReason("the password file", path.c_str(), input);
+    std::FILE* file = input.file;
     std::string line;
     int c = 0;
     while ((c = std::fgetc(file)) != EOF && c != '\n') line += static_cast<char>(c);

@@ -99,11 +99,12 @@ void CommandInterpreter::dispatch(const char* word, CommandArgs& args) {
         // A blank line runs nothing; scripts carry comment lines, '#' and ';'
         // start one.
         if (word[0] == 0 || word[0] == '#' || word[0] == ';') return;
-        noteOutcome(
-            commandNotUnderstood(std::string("unknown command '") + word + "' (try 'help')"));
+        noteOutcome(outputChecked(
+            commandNotUnderstood(std::string("unknown command '") + word + "' (try 'help')")));
         return;
     }
-    noteOutcome(currentHandler->run(word, args));
+    // A result that never reached standard output is no success.
+    noteOutcome(outputChecked(currentHandler->run(word, args)));
 }
 
 void CommandInterpreter::noteOutcome(CommandOutcome outcome) {

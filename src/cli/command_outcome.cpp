@@ -1,6 +1,14 @@
 #include "cli/command_outcome.h"
 
+#include <stdio_ext.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/record_writer.h"
+#include "core/interrupt.h"
 
 namespace {
 
@@ -19,4 +27,27 @@ CommandOutcome commandFailed(std::string_view reason) {
 CommandOutcome commandNotUnderstood(std::string_view reason) {
     writeReason(reason);
     return CommandOutcome::NotUnderstood;
+}
+
+CommandOutcome outputChecked(CommandOutcome outcome) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    const bool streamFailed = !flushed || std::ferror(stdout);
+    RecordWriter* writer = chosenRecordWriter();
+    const RecordWriter::LostOutput lost =
+        writer ? writer->takeLostOutput() : RecordWriter::LostOutput();
+    if (!streamFailed && !lost.lost) return outcome;
+    // Nothing that could not be written is kept for a later command.
+    __fpurge(stdout);
+    std::clearerr(stdout);
+    if (interrupted()) return outcome;
+    // A record that could not be encoded was said already by the writer.
+    if (!streamFailed && lost.error == 0) return worseOutcome(outcome, CommandOutcome::Failed);
+    // The error mark may come from a write inside the command, whose errno is
+    // gone by now; the record writer keeps the reason of its own writes.
+    const int reasonError = error != 0 ? error : lost.error;
+    std::string reason = "cannot write standard output";
+    if (reasonError != 0) reason += std::string(": ") + std::strerror(reasonError);
+    return worseOutcome(outcome, commandFailed(reason));
 }

@@ -19,3 +19,11 @@ CommandOutcome commandFailed(std::string_view reason);
 // The same line for a word or argument that was not understood; returns
 // NotUnderstood.
 CommandOutcome commandNotUnderstood(std::string_view reason);
+
+// The outcome of a command once its output is where it should be: standard
+// output is flushed, and a failed or short write (a full disk, /dev/full, a
+// closed pipe) makes a Done command Failed with the reason
+// "cannot write standard output: <why>" on standard error.  What could not be
+// written is dropped, so the next command is judged on its own output.  After
+// an interrupt nothing is said: the interrupt ends the run with its own status.
+CommandOutcome outputChecked(CommandOutcome outcome);

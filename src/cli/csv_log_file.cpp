@@ -28,6 +28,42 @@ std::string firstLine(int fd) {
     return line;
 }
 
+// The length of the file up to and including its last line end: the whole
+// file when it ends in one, less a cut last row, 0 when it holds no line end.
+// -1 when the file cannot be read.
+off_t lengthOfWholeLines(int fd, off_t size) {
+    char chunk[512];
+    off_t end = size;
+    while (end > 0) {
+        const off_t start = end > static_cast<off_t>(sizeof chunk) ? end - sizeof chunk : 0;
+        const ssize_t n = pread(fd, chunk, static_cast<size_t>(end - start), start);
+        if (n != end - start) return -1;
+        for (ssize_t i = n; i > 0; --i) {
+            if (chunk[i - 1] == '\n') return start + i;
+        }
+        end = start;
+    }
+    return 0;
+}
+
+// Writes all of text at the end of the file, a write at a time; errno says
+// why when it could not.  A short write is followed by another, which either
+// goes on or names the reason (a full disk, the file size limit).
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 CsvLogFile openCsvLogFile(const char* path, const std::string& headerLine) {
@@ -49,7 +85,6 @@ CsvLogFile openCsvLogFile(const char* path, const std::string& headerLine) {
     file.outcome = CsvLogFile::Outcome::Opened;
     if (info.st_size == 0) {
         if (!appendCsvRow(file, headerLine)) {
-            file.error = errno;
             closeCsvLogFile(file);
             file.outcome = CsvLogFile::Outcome::Unopened;
         }
@@ -61,6 +96,30 @@ CsvLogFile openCsvLogFile(const char* path, const std::string& headerLine) {
     if (firstLine(fd) != expected) {
         closeCsvLogFile(file);
         file.outcome = CsvLogFile::Outcome::OtherHeader;
+        return file;
+    }
+    // A run that lost its disk or its power mid-row (before rows were taken
+    // back on a failed write) left a cut last row; the next row would run on
+    // from it and make the file unreadable.  The cut row was never a whole
+    // poll, so it goes.
+    const off_t whole = lengthOfWholeLines(fd, info.st_size);
+    if (whole < 0 || (whole < info.st_size && ftruncate(fd, whole) != 0)) {
+        file.error = errno;
+        closeCsvLogFile(file);
+        file.outcome = CsvLogFile::Outcome::Unopened;
+        return file;
+    }
+    if (whole < info.st_size) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "turbinectl: %s ended in a cut row (%lld bytes after its last line end); "
+                     "removed it before appending\n",
+                     path, static_cast<long long>(info.st_size - whole));
+    }
+    // The header itself was the cut line: it is written again whole.
+    if (whole == 0 && !appendCsvRow(file, headerLine)) {
+        closeCsvLogFile(file);
+        file.outcome = CsvLogFile::Outcome::Unopened;
     }
     return file;
 }
@@ -86,12 +145,20 @@ void reportRefusedCsvLogFile(const char* path, const CsvLogFile& refused) {
     }
 }
 
-bool appendCsvRow(const CsvLogFile& file, const std::string& line) {
-    ssize_t n;
-    do {
-        n = write(file.fd, line.data(), line.size());
-    } while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(line.size());
+bool appendCsvRow(CsvLogFile& file, const std::string& line) {
+    struct stat info {};
+    if (fstat(file.fd, &info) != 0) {
+        file.error = errno;
+        return false;
+    }
+    if (writeAll(file.fd, line)) return true;
+    file.error = errno;
+    // Whatever part of the row went in is taken back: a row is in the file
+    // whole or not at all.
+    // Should that fail too, the next open takes the cut row away.
+    (void)ftruncate(file.fd, info.st_size);
+    errno = file.error;
+    return false;
 }
 
 void closeCsvLogFile(CsvLogFile& file) {

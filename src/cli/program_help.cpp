@@ -24,8 +24,10 @@ void printProgramHelp() {
         "a history between runs in $XDG_STATE_HOME/turbinectl/history (Up, Down)\n"
         "and completes words with Tab.\n"
         "\n"
-        "options (read from left to right; a later one overrides an earlier one):\n"
-        "  -v, -vv        progress messages; -vv also traces the traffic\n"
+        "options (read from left to right; a later one overrides an earlier one; a\n"
+        "value follows its letter or is the next argument: -t3, -t 3; an unknown\n"
+        "option or a malformed value is refused, exit code 1):\n"
+        "  -v, -vv        progress messages; -vv also traces the traffic (standard error)\n"
         "  -bN            adapter speed in hundreds of baud (default 1152 = 115200)\n"
         "  -pN            USB serial adapter number N (default 0)\n"
         "  -D <device>    open this serial device instead of adapter N;\n"
@@ -69,9 +71,10 @@ void printProgramHelp() {
         "plot and help, given as the command line, run without a device (no -D needed)\n"
         "\n"
         "exit codes: 0 when every command succeeded (and after --help or --version);\n"
-        "1 when the program could not start (-h, a refused firmware constant, a device\n"
-        "that cannot be opened); 2 when a command failed or was not understood (each\n"
-        "says why on standard error, one line beginning \"turbinectl: \"); 130 or 143\n"
-        "when SIGINT or SIGTERM interrupted the run\n",
+        "1 when the program could not start (-h, a refused option, a refused firmware\n"
+        "constant, a device that cannot be opened); 2 when a command failed, was not\n"
+        "understood or could not write its output (each says why on standard error,\n"
+        "one line beginning \"turbinectl: \"); 129, 130, 141 or 143 when SIGHUP,\n"
+        "SIGINT, SIGPIPE or SIGTERM interrupted the run\n",
         stdout);
 }

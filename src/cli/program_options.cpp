@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/text_scan.h"
 #include "core/settings.h"
@@ -12,38 +13,54 @@ namespace {
 constexpr int kLogVerbosity = 1;
 constexpr int kTraceAllVerbosity = 0x1FF;
 
-// The number written directly after an option letter ("-b96").  Usable only
-// when it starts with a digit, is not 0 and fits in an int (a longer run of
-// digits is malformed rather than wrapped).
-bool optionNumber(const char* text, int& out) {
+// A whole decimal number that fits in an int: digits only, so "-d500ms" or
+// "-tx" is a typo to refuse rather than a number to guess at.
+bool optionNumber(const char* text, long long limit, long long& out) {
     if (!isDecimalDigit(*text)) return false;
     long long value = 0;
     for (; isDecimalDigit(*text); ++text) {
         value = value * 10 + (*text - '0');
-        if (value > INT_MAX) return false;
+        if (value > limit) return false;
     }
-    if (value == 0) return false;
-    out = static_cast<int>(value);
+    if (*text != 0) return false;
+    out = value;
     return true;
 }
 
-// -t<turb>: the number read as optionNumber reads it, except that a number
-// beyond the turbine range is no malformed number to pass over but a turbine
-// that cannot be reached: false after saying so on standard error.
-bool takeTurbineOption(const char* arg) {
-    const char* text = arg + 2;
-    if (!isDecimalDigit(*text)) return true;
-    long long value = 0;
-    for (; isDecimalDigit(*text); ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > kLargestTurbineNumber) {
-            std::fprintf(stderr, "turbinectl: %s refused: turbine numbers go from 0 to %lld\n", arg,
-                         static_cast<long long>(kLargestTurbineNumber));
-            return false;
-        }
+// The options that take a number: what the number is (for the refusal), the
+// largest value the program can use, and where it goes.  0 keeps the earlier
+// value (-d0 is no time-out, -b0 no speed).
+struct NumberOption {
+    char letter;
+    const char* needs;
+    long long largest;
+    void (*take)(ProgramOptions& options, int value);
+};
+
+const NumberOption kNumberOptions[] = {
+    // The speed goes to connect as N x 100 baud, which must fit too.
+    {'b', "a speed in hundreds of baud", INT_MAX / 100,
+     [](ProgramOptions& o, int n) { o.baudHundreds = n; }},
+    {'p', "an adapter number", INT_MAX, [](ProgramOptions& o, int n) { o.adapter = n; }},
+    {'d', "a time-out in milliseconds", INT_MAX, [](ProgramOptions& o, int n) { o.timeoutMs = n; }},
+    {'r', "a number of attempts", INT_MAX,
+     [](ProgramOptions&, int n) { retries = static_cast<uint32_t>(n); }},
+    {'t', "a turbine number", INT_MAX,
+     [](ProgramOptions&, int n) { targetTurbine = static_cast<uint32_t>(n); }},
+    {'k', "a security level", INT_MAX, [](ProgramOptions& o, int n) { o.securityLevel = n; }},
+};
+
+const NumberOption* findNumberOption(char letter) {
+    for (const NumberOption& option : kNumberOptions) {
+        if (option.letter == letter) return &option;
     }
-    if (value != 0) targetTurbine = static_cast<uint32_t>(value);
-    return true;
+    return nullptr;
+}
+
+ProgramOptions refused(ProgramOptions options, std::string reason) {
+    options.outcome = ProgramOptions::Outcome::Refused;
+    options.refusal = std::move(reason);
+    return options;
 }
 
 }  // namespace
@@ -51,6 +68,13 @@ bool takeTurbineOption(const char* arg) {
 ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRadioTarget) {
     ProgramOptions options;
     int i = 1;
+    // The value of the option at argv[i]: the text after its letter, or the
+    // next argument (getopt's two forms); nullptr when there is none.
+    auto valueOf = [&](const char* arg) -> const char* {
+        if (arg[2] != 0) return arg + 2;
+        if (i + 1 < argc) return argv[++i];
+        return nullptr;
+    };
     for (; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-') break;
@@ -66,59 +90,70 @@ ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRa
             options.json = true;
             continue;
         }
-        const char* value = arg + 2;
-        int number = 0;
-        switch (arg[1]) {
-            case 'h':
+        const std::string unknown = std::string("unknown option '") + arg + "'";
+        // "-n" stays accepted and does nothing: older usage lines listed it.
+        if (std::strcmp(arg, "-n") == 0) continue;
+        if (arg[1] == '-' || arg[1] == 0) return refused(options, unknown);
+        if (const NumberOption* number = findNumberOption(arg[1])) {
+            const std::string name = std::string("-") + number->letter;
+            const char* value = valueOf(arg);
+            if (!value) return refused(options, name + " needs " + number->needs);
+            long long n = 0;
+            if (number->letter == 't' && optionNumber(value, LLONG_MAX / 10, n) &&
+                n > kLargestTurbineNumber) {
+                // An inverter address has 24 bits: a larger number would reach
+                // the turbine of its low 24 bits.  Named as it was written.
+                const std::string written = arg[2] ? std::string(arg) : name + value;
+                std::fprintf(stderr, "turbinectl: %s refused: turbine numbers go from 0 to %lld\n",
+                             written.c_str(), static_cast<long long>(kLargestTurbineNumber));
                 options.outcome = ProgramOptions::Outcome::Usage;
                 return options;
-            case 'b':
-                // The speed goes to connect as N x 100 baud, which must fit too.
-                if (optionNumber(value, number) && number <= INT_MAX / 100) {
-                    options.baudHundreds = number;
-                }
-                break;
-            case 'p':
-                if (optionNumber(value, number)) options.adapter = number;
-                break;
-            case 'd':
-                if (optionNumber(value, number)) options.timeoutMs = number;
-                break;
-            case 'r':
-                if (optionNumber(value, number)) retries = static_cast<uint32_t>(number);
-                break;
-            case 't':
-                if (!takeTurbineOption(arg)) {
-                    options.outcome = ProgramOptions::Outcome::Usage;
-                    return options;
-                }
-                break;
-            case 'k':
-                if (optionNumber(value, number)) options.securityLevel = number;
-                break;
+            }
+            if (!optionNumber(value, number->largest, n))
+                return refused(options, name + " needs " + number->needs + ", not '" + value + "'");
+            if (n != 0) number->take(options, static_cast<int>(n));
+            continue;
+        }
+        const char* rest = arg + 2;
+        switch (arg[1]) {
+            case 'h':
+                if (*rest) return refused(options, unknown);
+                options.outcome = ProgramOptions::Outcome::Usage;
+                return options;
             case 'v':
-                verbosity = (value[0] == 'v') ? kTraceAllVerbosity : kLogVerbosity;
-                break;
+                if (*rest && std::strcmp(rest, "v") != 0) return refused(options, unknown);
+                verbosity = *rest ? kTraceAllVerbosity : kLogVerbosity;
+                continue;
             case 'l':
-                options.reportMode = (value[0] == 'f') ? 1 | ProgramOptions::kReportToLog : 1;
-                break;
-            case 'i':
-                if (value[0]) options.interfaceLetter = value[0];
-                break;
-            case 'z':
-                // The value is the next argument; a trailing -z is ignored.
-                if (i + 1 < argc) {
-                    ++i;
-                    if (onRadioTarget) onRadioTarget(argv[i]);
-                }
-                break;
-            case 'D':
-                if (i + 1 < argc) options.device = argv[++i];
-                break;
+                if (*rest && std::strcmp(rest, "f") != 0) return refused(options, unknown);
+                options.reportMode = *rest ? 1 | ProgramOptions::kReportToLog : 1;
+                continue;
+            case 'i': {
+                const char* value = valueOf(arg);
+                if (!value) return refused(options, "-i needs an interface letter");
+                if (value[0] == 0 || value[1] != 0)
+                    return refused(
+                        options, std::string("-i needs an interface letter, not '") + value + "'");
+                options.interfaceLetter = value[0];
+                continue;
+            }
+            case 'z': {
+                const char* value = valueOf(arg);
+                if (!value) return refused(options, "-z needs a radio address or a node name");
+                if (onRadioTarget && !onRadioTarget(value))
+                    return refused(options,
+                                   std::string("-z needs a radio address or a node name, not '") +
+                                       value + "'");
+                continue;
+            }
+            case 'D': {
+                const char* value = valueOf(arg);
+                if (!value || value[0] == 0) return refused(options, "-D needs a device");
+                options.device = value;
+                continue;
+            }
             default:
-                // A lone "-", "-n" (which older usage texts listed) and
-                // unknown letters are ignored.
-                break;
+                return refused(options, unknown);
         }
     }
     if (i < argc) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <string>
+
 // The options at the front of the command line.  Options are read strictly
 // from left to right; -v, -r, -t and -z take effect as they are read, the
 // others are collected here for the program entry to apply after all of them.
 struct ProgramOptions {
-    enum class Outcome { Run, Usage, Help, Version };
+    enum class Outcome { Run, Usage, Help, Version, Refused };
 
     Outcome outcome = Outcome::Run;
+    std::string refusal;           // Refused: the option and why, for one line
     int baudHundreds = 1152;       // -bN: adapter speed in hundreds of baud
     int adapter = 0;               // -pN: USB serial adapter number
     const char* device = nullptr;  // -D <device>: device text used instead of -p
@@ -24,12 +27,15 @@ struct ProgramOptions {
 };
 
 // Called for each -z value as it is read, with the verbosity of that moment
-// already in the run-time settings.
-using RadioTargetHandler = void (*)(const char* text);
+// already in the run-time settings; false when the text is neither a radio
+// address nor a node name.
+using RadioTargetHandler = bool (*)(const char* text);
 
-// Reads the options of argv[1..argc-1].  Stops at the first argument that does
-// not begin with "-" (the command line), at -h / --help / --version, or at a
-// -t turbine number beyond the turbine range, which is a usage error named on
-// standard error (the outcome says which).  Unknown options and malformed
-// numbers are ignored.
+// Reads the options of argv[1..argc-1], getopt style: an option's value is
+// written after its letter or as the next argument (-t3, -t 3).  Stops at the
+// first argument that does not begin with "-" (the command line), at -h /
+// --help / --version, or at a -t turbine number beyond the
+// turbine range, which is a usage error named on standard error.  An unknown
+// option or a malformed value stops reading too: Refused, with the reason, so
+// nothing is connected on a typo.
 ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRadioTarget);

@@ -13,6 +13,16 @@ class RecordWriter {
     // A command that failed; its reason line on standard error is written by
     // the command as before, this is the same reason as a record.
     virtual void writeFailure(const RecordFailure& failure) = 0;
+
+    // Whether a record since the last call was lost: it could not be encoded
+    // (the writer said so on standard error) or not written (error: the
+    // system's reason).  Asking clears it.  The interpreter asks after every
+    // command, so a command whose record never arrived does not count as done.
+    struct LostOutput {
+        bool lost = false;
+        int error = 0;
+    };
+    virtual LostOutput takeLostOutput() { return {}; }
 };
 
 // The writer for this run, or null when commands print their own text.

@@ -10,8 +10,26 @@ namespace {
 
 volatile std::sig_atomic_t caughtSignal = 0;
 
+struct SignalName {
+    int signal;
+    const char* name;
+};
+
+constexpr SignalName kInterruptSignals[] = {
+    {SIGINT, "SIGINT"},
+    {SIGTERM, "SIGTERM"},
+    {SIGHUP, "SIGHUP"},
+    {SIGPIPE, "SIGPIPE"},
+};
+
 void onSignal(int signal) {
-    if (caughtSignal != 0) _exit(128 + signal);  // the second one: no more waiting
+    if (caughtSignal != 0) {
+        // A second Ctrl-C or SIGTERM: no more waiting.  Every later write to
+        // a closed pipe raises SIGPIPE again, and a hangup may follow another
+        // signal; those never cut short the orderly end already under way.
+        if (signal == SIGINT || signal == SIGTERM) _exit(128 + signal);
+        return;
+    }
     caughtSignal = signal;
 }
 
@@ -22,8 +40,15 @@ void installInterruptHandlers() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const SignalName& entry : kInterruptSignals) {
+        // A hangup ignored at start (nohup) stays ignored: the run was meant
+        // to outlive its terminal.
+        if (entry.signal == SIGHUP) {
+            struct sigaction before {};
+            if (sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        }
+        sigaction(entry.signal, &action, nullptr);
+    }
 }
 
 int interruptSignal() {
@@ -35,14 +60,10 @@ int interruptExitStatus() {
 }
 
 const char* interruptSignalName() {
-    switch (caughtSignal) {
-        case SIGINT:
-            return "SIGINT";
-        case SIGTERM:
-            return "SIGTERM";
-        default:
-            return "a signal";
+    for (const SignalName& entry : kInterruptSignals) {
+        if (entry.signal == caughtSignal) return entry.name;
     }
+    return "a signal";
 }
 
 void setInterruptSignal(int signal) {

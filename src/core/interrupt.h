@@ -1,9 +1,11 @@
 #pragma once
 
-// SIGINT and SIGTERM end a run in order: the first one only marks the run as
-// interrupted, so the exchange in progress ends, no further request goes out,
-// the serial line gets its settings back and the traffic report is written.
-// A second one ends the program at once.
+// SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGPIPE (standard output
+// was a pipe whose reader ended) end a run in order: the first one only marks
+// the run as interrupted, so the exchange in progress ends, no further request
+// goes out, the serial line gets its settings back and the traffic report is
+// written.  A second SIGINT or SIGTERM ends the program at once; further
+// SIGPIPEs and SIGHUPs change nothing.  A SIGHUP ignored at start stays ignored.
 
 // Installs the handlers (without SA_RESTART, so a blocking read returns).
 void installInterruptHandlers();
@@ -17,7 +19,7 @@ inline bool interrupted() {
 // The exit status of an interrupted run: 128 + the signal number.
 int interruptExitStatus();
 
-// "SIGINT" or "SIGTERM" for the signal that interrupted the run.
+// "SIGINT", "SIGTERM", "SIGHUP" or "SIGPIPE" for the signal that interrupted the run.
 const char* interruptSignalName();
 
 // Marks the run as interrupted by signal, as the handler does (tests), or

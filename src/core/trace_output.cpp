@@ -23,8 +23,8 @@ bool traceWithheld() {
 
 void traceBytes(const ByteView& bytes) {
     if (traceWithheld()) {
-        std::printf("(%u bytes withheld: firmware constant)\n",
-                    static_cast<unsigned>(bytes.length));
+        std::fprintf(stderr, "(%u bytes withheld: firmware constant)\n",
+                     static_cast<unsigned>(bytes.length));
         return;
     }
     // One fwrite per chunk of a line: a trace of a long frame stays cheap.
@@ -33,12 +33,12 @@ void traceBytes(const ByteView& bytes) {
     static const char digits[] = "0123456789abcdef";
     for (uint32_t i = 0; i < bytes.length; ++i) {
         if (used + 2 > sizeof line - 2) {
-            std::fwrite(line, 1, used, stdout);
+            std::fwrite(line, 1, used, stderr);
             used = 0;
         }
         line[used++] = digits[bytes.data[i] >> 4];
         line[used++] = digits[bytes.data[i] & 0x0F];
     }
     line[used++] = '\n';
-    std::fwrite(line, 1, used, stdout);
+    std::fwrite(line, 1, used, stderr);
 }

@@ -157,7 +157,7 @@ std::string MqttRecordPublisher::start() {
                      brokerName.c_str(), reasonOf(rc).c_str());
     }
 
-    // SIGINT and SIGTERM must reach the watch's thread, whose waits they end;
+    // SIGINT, SIGTERM and SIGHUP must reach the watch's thread, whose waits they end;
     // a SIGPIPE of a socket the broker closed must not end the program.  The
     // network thread inherits this mask.
     sigset_t blocked;
@@ -165,6 +165,7 @@ std::string MqttRecordPublisher::start() {
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGINT);
     sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
     sigaddset(&blocked, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &blocked, &before);
     rc = mq.loopStart(mosq);

@@ -77,7 +77,7 @@ bool connect(int deviceIndex, int baud) {
     char path[512];
     if (!adapterPath(deviceIndex, path, sizeof path)) {
         lastDevice().clear();
-        if (verbosity) std::printf("- no serial adapter %d\n", deviceIndex);
+        if (verbosity) std::fprintf(stderr, "- no serial adapter %d\n", deviceIndex);
         std::printf("unable to open communication device");
         return false;
     }

@@ -41,9 +41,9 @@ bool takeExclusively(int fd, const char* path) {
         const int error = errno;
         if (verbosity) {
             if (error == EWOULDBLOCK) {
-                std::printf("- %s is in use by another program\n", path);
+                std::fprintf(stderr, "- %s is in use by another program\n", path);
             } else {
-                std::printf("- cannot lock %s: %s\n", path, std::strerror(error));
+                std::fprintf(stderr, "- cannot lock %s: %s\n", path, std::strerror(error));
             }
         }
         if (error == EWOULDBLOCK) {
@@ -106,7 +106,7 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
     int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (verbosity) std::printf("- cannot open %s: %s\n", path, std::strerror(error));
+        if (verbosity) std::fprintf(stderr, "- cannot open %s: %s\n", path, std::strerror(error));
         std::printf("unable to open communication device");
         std::fflush(stdout);
         std::fprintf(stderr, "turbinectl: cannot open %s: %s%s\n", path, std::strerror(error),
@@ -118,12 +118,12 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
         std::printf("unable to open communication device");
         return nullptr;
     }
-    if (verbosity) std::printf("ftopen\n");
+    if (verbosity) std::fprintf(stderr, "ftopen\n");
 
     termios previous{};
     if (::tcgetattr(fd, &previous) != 0) {
         const int error = errno;
-        if (verbosity) std::printf("- %s: %s\n", path, std::strerror(error));
+        if (verbosity) std::fprintf(stderr, "- %s: %s\n", path, std::strerror(error));
         std::printf("port setup err");
         std::fflush(stdout);
         std::fprintf(stderr, "turbinectl: %s is not a serial line: %s\n", path,
@@ -143,7 +143,7 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
     termios wanted = lineSettings(previous, speed);
     if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
         const int error = errno;
-        if (verbosity) std::printf("- %s: %s\n", path, std::strerror(error));
+        if (verbosity) std::fprintf(stderr, "- %s: %s\n", path, std::strerror(error));
         std::printf("port setup err");
         std::fflush(stdout);
         std::fprintf(stderr, "turbinectl: cannot set up %s: %s\n", path, std::strerror(error));
@@ -176,7 +176,7 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
         return nullptr;
     }
     ::tcflush(fd, TCIOFLUSH);
-    if (verbosity) std::printf("+ opened %s at %d baud\n", path, baud);
+    if (verbosity) std::fprintf(stderr, "+ opened %s at %d baud\n", path, baud);
     return new PosixSerialPort(fd, previous);
 }
 

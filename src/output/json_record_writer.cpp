@@ -1,5 +1,6 @@
 #include "output/json_record_writer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <exception>
@@ -81,6 +82,7 @@ void JsonRecordWriter::writeRecord(const Record& record) {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "turbinectl: the '%s' record could not be written as JSON (%s)\n",
                      record.command.c_str(), error.what());
+        lost.lost = true;
         return;
     }
     writeLine(line);
@@ -93,13 +95,25 @@ void JsonRecordWriter::writeFailure(const RecordFailure& failure) {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "turbinectl: the '%s' failure could not be written as JSON (%s)\n",
                      failure.command.c_str(), error.what());
+        lost.lost = true;
         return;
     }
     writeLine(line);
 }
 
 void JsonRecordWriter::writeLine(const std::string& line) {
-    std::fputs(line.c_str(), out);
-    std::fputc('\n', out);
-    std::fflush(out);
+    // The reason is taken here: stdio forgets it once the flush has failed.
+    errno = 0;
+    const bool written = std::fputs(line.c_str(), out) != EOF && std::fputc('\n', out) != EOF &&
+                         std::fflush(out) == 0;
+    if (!written && !lost.error) {
+        lost.lost = true;
+        lost.error = errno;
+    }
+}
+
+RecordWriter::LostOutput JsonRecordWriter::takeLostOutput() {
+    const LostOutput taken = lost;
+    lost = LostOutput();
+    return taken;
 }

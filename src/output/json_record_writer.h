@@ -19,16 +19,20 @@ using HostClock = int64_t (*)();
 int64_t hostClockNow();
 
 // Writes each line to `out` and flushes it, so the line stands before any
-// reason line the command then writes on standard error.
+// reason line the command then writes on standard error.  A line that could
+// not be encoded or written is kept as lost until the interpreter asks.
 class JsonRecordWriter : public RecordWriter {
   public:
     explicit JsonRecordWriter(std::FILE* out, HostClock clock = hostClockNow)
         : out(out), clock(clock) {}
     void writeRecord(const Record& record) override;
     void writeFailure(const RecordFailure& failure) override;
+    LostOutput takeLostOutput() override;
 
   private:
     void writeLine(const std::string& line);
+
+    LostOutput lost;
 
     std::FILE* out;
     HostClock clock;

@@ -133,12 +133,11 @@ void PacketDecoder::reportStale(const ReplyHeader& header) {
                  static_cast<unsigned>(matcher.awaited.code));
 }
 
-// The markers are diagnostics: standard output may be a backup file.
+// The markers are traces: only with -v, on standard error (standard output
+// may be a backup file), each a line of its own.  A quiet run learns of a lost
+// answer from the command's own reason.
 void PacketDecoder::reportShort() {
-    if (!verbosity) {
-        std::fputs("~ ", stderr);
-        return;
-    }
+    if (!verbosity) return;
     std::fputs("Short packet:  ", stderr);
     hexDump(incoming.view(), stderr);
 }
@@ -146,10 +145,7 @@ void PacketDecoder::reportShort() {
 // The verbose form walks the CRC byte by byte so that a corrupted byte can be
 // spotted against a known-good trace.
 void PacketDecoder::reportBadCrc(uint16_t computed, uint16_t received) {
-    if (!verbosity) {
-        std::fputs("x ", stderr);
-        return;
-    }
+    if (!verbosity) return;
     std::fprintf(stderr, "Failed crc: %04x vs %04x [r] \n", computed, received);
     hexDump(incoming.view(), stderr);
     Crc16 running;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -73,30 +74,49 @@ bool readNumber(const char* text, double& out) {
 std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
     char word[1024];
     while (args.getWord(word, sizeof word, false)) {
-        const std::string w = word;
+        const std::string given = word;
+        std::string w = given;
+        // getopt's forms: a value glued to -n (-n5) or after '=' (--count=3),
+        // taken in place of the next word.
+        std::string glued;
+        bool hasGlued = false;
+        if (w.size() > 2 && w.compare(0, 2, "-n") == 0) {
+            glued = w.substr(2);
+            w = "-n";
+            hasGlued = true;
+        } else if (w.compare(0, 2, "--") == 0 && w.find('=') != std::string::npos) {
+            glued = w.substr(w.find('=') + 1);
+            w = w.substr(0, w.find('='));
+            hasGlued = true;
+        }
+        const auto nextValue = [&]() {
+            if (!hasGlued) return args.getWord(word, sizeof word, false);
+            hasGlued = false;
+            std::snprintf(word, sizeof word, "%s", glued.c_str());
+            return true;
+        };
         double value = 0;
         if (w == "-n") {
-            if (!args.getWord(word, sizeof word, false) || !readNumber(word, value) ||
-                value < 0 || value > kLongestPeriodSeconds)
+            if (!nextValue() || !readNumber(word, value) || value < 0 ||
+                value > kLongestPeriodSeconds)
                 return "watch -n needs seconds from 0 to 86400";
             request.periodSeconds = value;
         } else if (w == "--count") {
-            if (!args.getWord(word, sizeof word, false) || !readNumber(word, value) ||
-                value < 1 || value > 1e9 || value != std::floor(value))
+            if (!nextValue() || !readNumber(word, value) || value < 1 || value > 1e9 ||
+                value != std::floor(value))
                 return "watch --count needs a whole number of rounds, at least 1";
             request.rounds = static_cast<long>(value);
         } else if (w == "--csv") {
-            if (!args.getWord(word, sizeof word, false) || word[0] == 0)
-                return "watch --csv needs a file name";
+            if (!nextValue() || word[0] == 0) return "watch --csv needs a file name";
             request.csvPath = word;
         } else if (w == "--mqtt") {
-            if (!args.getWord(word, sizeof word, false)) return "watch --mqtt needs HOST[:PORT]";
+            if (!nextValue()) return "watch --mqtt needs HOST[:PORT]";
             const std::string wrongAddress = readBrokerAddress(word, request.broker);
             if (!wrongAddress.empty()) return wrongAddress;
             request.mqtt = true;
         } else if (w == "--topic" || w == "--user" || w == "--password-file" || w == "--client-id") {
             // A missing value is an empty one: the checks below say why it is refused.
-            const std::string value = args.getWord(word, sizeof word, false) ? word : "";
+            const std::string value = nextValue() ? word : "";
             std::string wrongValue;
             if (w == "--topic") {
                 wrongValue = checkTopicPrefix(value);
@@ -113,7 +133,7 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
             }
             if (!wrongValue.empty()) return wrongValue;
             request.brokerWordsSeen.push_back(w);
-        } else if (w == "--anemometer") {
+        } else if (w == "--anemometer" && !hasGlued) {
             request.anemometer = true;
         } else if (w == "all") {
             request.all = true;
@@ -121,7 +141,8 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
                    value == std::floor(value)) {
             request.numbers.push_back(static_cast<uint32_t>(value));
         } else {
-            return "watch does not take '" + w + "' (-n SECONDS, --count N, --csv FILE, --mqtt "
+            return "watch does not take '" + given +
+                   "' (-n SECONDS, --count N, --csv FILE, --mqtt "
                    "HOST[:PORT] with --topic, --user, --password-file, --client-id, "
                    "--anemometer, turbine numbers or all)";
         }
@@ -329,6 +350,8 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
     closeCsvLogFile(csv);
     if (publisher) publisher->finish();
     writeSummary(tally);
-    if (csvFailed) return commandFailed("writing " + request.csvPath + " failed; watch stopped");
+    if (csvFailed)
+        return commandFailed("writing " + request.csvPath + " failed (" + std::strerror(csv.error) +
+                             "); watch stopped");
     return tally.failures ? CommandOutcome::Failed : CommandOutcome::Done;
 }

@@ -1,6 +1,8 @@
 #include "cli/broker_words.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -77,4 +79,22 @@ TEST(BrokerWords, ThePasswordIsTheFirstLineWithoutItsLineEnd) {
     const std::string missing = folder + ".missing";
     EXPECT_EQ(readPasswordFile(missing, password),
               "cannot read the password file " + missing + ": No such file or directory");
+}
+
+// /dev/zero never ends its first line and a FIFO without a writer never
+// answers the open: both are refused by their kind, at once.
+TEST(BrokerWords, APasswordFileMustBeARegularFile) {
+    std::string password = "left over";
+    EXPECT_EQ(readPasswordFile("/dev/zero", password),
+              "the password file /dev/zero is a character device, not a regular file");
+    const std::string fifo = writeTempFile("password-fifo-marker", "") + ".fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(readPasswordFile(fifo, password),
+              "the password file " + fifo + " is a FIFO, not a regular file");
+    ::unlink(fifo.c_str());
+    const std::string large = writeTempFile("password-large", std::string((1 << 20) + 1, 'x'));
+    EXPECT_NE(readPasswordFile(large, password).find("more than the 1048576 allowed"),
+              std::string::npos);
+    EXPECT_EQ(password, "left over");
 }

@@ -12,8 +12,9 @@ namespace {
 // The -z values in the order they were read, each with the verbosity of that
 // moment.
 std::vector<std::string> targets;
-void recordTarget(const char* text) {
+bool recordTarget(const char* text) {
     targets.push_back(std::string(text) + "@" + std::to_string(verbosity));
+    return std::string(text) != "not-an-address";
 }
 
 class ProgramOptionsTest : public testing::Test {
@@ -51,34 +52,92 @@ TEST_F(ProgramOptionsTest, WithoutArgumentsTheDefaultsHold) {
     EXPECT_EQ(verbosity, 0u);
 }
 
-TEST_F(ProgramOptionsTest, NumbersCountOnlyWhenTheyStartWithADigitAndAreNotZero) {
+// A value is glued to its letter or the next argument, as getopt reads them;
+// 0 keeps the earlier value.
+TEST_F(ProgramOptionsTest, NumbersAreGluedOrTheNextArgumentAndZeroKeepsTheEarlierValue) {
     struct Case {
         std::vector<std::string> args;
         int baudHundreds;
         int adapter;
         int timeoutMs;
         int securityLevel;
+        int commandCount;
     };
     const Case cases[] = {
-        {{"-b96"}, 96, 0, 0, 0},
-        {{"-b0"}, 1152, 0, 0, 0},
-        {{"-bx"}, 1152, 0, 0, 0},
-        {{"-b"}, 1152, 0, 0, 0},
-        {{"-b96", "-b0"}, 96, 0, 0, 0},  // a malformed later value keeps the earlier one
-        {{"-b96", "-b192"}, 192, 0, 0, 0},
-        {{"-b99999999999"}, 1152, 0, 0, 0},  // beyond an int: malformed
-        {{"-b21474837"}, 1152, 0, 0, 0},     // x 100 would overflow the baud rate
-        {{"-p2x", "-d500", "-k3"}, 1152, 2, 500, 3},
-        {{"-p-1", "-d-5", "-k0"}, 1152, 0, 0, 0},
-        {{"-d500", "-d0"}, 1152, 0, 500, 0},  // -d0 is no time-out: the earlier one stays
+        {{"-b96"}, 96, 0, 0, 0, 0},
+        {{"-b", "96"}, 96, 0, 0, 0, 0},
+        {{"-b0"}, 1152, 0, 0, 0, 0},
+        {{"-b96", "-b0"}, 96, 0, 0, 0, 0},
+        {{"-b96", "-b192"}, 192, 0, 0, 0, 0},
+        {{"-p2", "-d500", "-k3"}, 1152, 2, 500, 3, 0},
+        {{"-p", "2", "-d", "500", "-k", "3", "stat"}, 1152, 2, 500, 3, 1},
+        {{"-d500", "-d0"}, 1152, 0, 500, 0, 0},  // -d0 is no time-out: the earlier one stays
     };
     for (const Case& c : cases) {
         ProgramOptions o = read(c.args);
         std::string label = c.args[0];
+        EXPECT_EQ(o.outcome, ProgramOptions::Outcome::Run) << label;
         EXPECT_EQ(o.baudHundreds, c.baudHundreds) << label;
         EXPECT_EQ(o.adapter, c.adapter) << label;
         EXPECT_EQ(o.timeoutMs, c.timeoutMs) << label;
         EXPECT_EQ(o.securityLevel, c.securityLevel) << label;
+        EXPECT_EQ(o.commandCount, c.commandCount) << label;
+        EXPECT_EQ(verbosity, 0u) << label;
+    }
+    read({"-t", "102", "-r", "7", "stat"});
+    EXPECT_EQ(targetTurbine, 102u);
+    EXPECT_EQ(retries, 7u);
+}
+
+// A typo must not quietly run against another turbine or speed: reading stops
+// with the option named, and nothing after it takes effect.
+TEST_F(ProgramOptionsTest, UnknownOptionsAndMalformedValuesAreRefusedByName) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{"--jsno", "stat"}, "unknown option '--jsno'"},
+        {{"-q"}, "unknown option '-q'"},
+        {{"-"}, "unknown option '-'"},
+        {{"--", "stat"}, "unknown option '--'"},
+        {{"--helpx"}, "unknown option '--helpx'"},
+        {{"--json=1"}, "unknown option '--json=1'"},
+        {{"-vvv"}, "unknown option '-vvv'"},
+        {{"-lx"}, "unknown option '-lx'"},
+        {{"-hx"}, "unknown option '-hx'"},
+        {{"-tx", "stat"}, "-t needs a turbine number, not 'x'"},
+        {{"-t", "stat"}, "-t needs a turbine number, not 'stat'"},
+        {{"-t"}, "-t needs a turbine number"},
+        {{"-t-1"}, "-t needs a turbine number, not '-1'"},
+        {{"-bx"}, "-b needs a speed in hundreds of baud, not 'x'"},
+        {{"-b"}, "-b needs a speed in hundreds of baud"},
+        {{"-b99999999999"}, "-b needs a speed in hundreds of baud, not '99999999999'"},
+        {{"-b21474837"},
+         "-b needs a speed in hundreds of baud, not '21474837'"},  // x 100 overflows
+        {{"-p2x"}, "-p needs an adapter number, not '2x'"},
+        {{"-d500ms"}, "-d needs a time-out in milliseconds, not '500ms'"},
+        {{"-d", ""}, "-d needs a time-out in milliseconds, not ''"},
+        {{"-r-5"}, "-r needs a number of attempts, not '-5'"},
+        {{"-k0x3"}, "-k needs a security level, not '0x3'"},
+        {{"-i"}, "-i needs an interface letter"},
+        {{"-iab"}, "-i needs an interface letter, not 'ab'"},
+        {{"-z"}, "-z needs a radio address or a node name"},
+        {{"-z", "not-an-address"}, "-z needs a radio address or a node name, not 'not-an-address'"},
+        {{"-D"}, "-D needs a device"},
+    };
+    for (const Case& c : cases) {
+        resetSettings();
+        std::vector<std::string> args = c.args;
+        // After the refusal, never read (unless it is the value a trailing
+        // option lacks).
+        const bool valueMissing = c.refusal.find('\'') == std::string::npos;
+        if (!valueMissing) args.push_back("-r9");
+        ProgramOptions o = read(args);
+        EXPECT_EQ(o.outcome, ProgramOptions::Outcome::Refused) << c.args[0];
+        EXPECT_EQ(o.refusal, c.refusal) << c.args[0];
+        EXPECT_EQ(retries, 4u) << c.args[0];
+        EXPECT_EQ(targetTurbine, 0u) << c.args[0];
     }
 }
 
@@ -102,7 +161,7 @@ TEST_F(ProgramOptionsTest, TurbineNumbersBeyondTwentyFourBitsAreAUsageError) {
     };
     const Case cases[] = {
         {"-t16777215", false, 16777215}, {"-t16777216", true, 0}, {"-t16777317", true, 0},
-        {"-t99999999999", true, 0},      {"-t0", false, 0},       {"-tx", false, 0},
+        {"-t99999999999", true, 0},      {"-t0", false, 0},
     };
     for (const Case& c : cases) {
         resetSettings();
@@ -122,9 +181,9 @@ TEST_F(ProgramOptionsTest, TurbineNumbersBeyondTwentyFourBitsAreAUsageError) {
 }
 
 TEST_F(ProgramOptionsTest, RadioTargetsAreHandedOnInOrderWithTheVerbosityOfTheirMoment) {
-    ProgramOptions o = read({"-z", "1234", "-v", "-z", "^40A0E001", "-z"});
+    ProgramOptions o = read({"-z", "1234", "-v", "-z^40A0E001"});
     std::vector<std::string> expected = {"1234@0", "^40A0E001@1"};
-    EXPECT_EQ(targets, expected);  // the trailing -z is ignored
+    EXPECT_EQ(targets, expected);
     EXPECT_EQ(o.commandCount, 0);
 
     targets.clear();
@@ -144,10 +203,10 @@ TEST_F(ProgramOptionsTest, ModesLettersAndDevice) {
         {{"-lf"}, 5, 0, nullptr},
         {{"-lf", "-l"}, 1, 0, nullptr},
         {{"-ia"}, 0, 'a', nullptr},
-        {{"-ia", "-i"}, 0, 'a', nullptr},
+        {{"-i", "a"}, 0, 'a', nullptr},
         {{"-D", "sim:seed=3"}, 0, 0, "sim:seed=3"},
-        {{"-D"}, 0, 0, nullptr},
-        {{"-", "-n", "-q", "-D", "/dev/pts/9", "-is"}, 0, 's', "/dev/pts/9"},
+        {{"-Dsim"}, 0, 0, "sim"},
+        {{"-n", "-D", "/dev/pts/9", "-is"}, 0, 's', "/dev/pts/9"},  // -n is taken and does nothing
     };
     for (const Case& c : cases) {
         ProgramOptions o = read(c.args);
@@ -176,11 +235,10 @@ TEST_F(ProgramOptionsTest, HelpOptionsStopReadingAtOnce) {
     ProgramOptions help = read({"--help", "-r9"});
     EXPECT_EQ(help.outcome, ProgramOptions::Outcome::Help);
     EXPECT_EQ(retries, 4u);
-    EXPECT_EQ(read({"--helpx"}).outcome, ProgramOptions::Outcome::Run);
     ProgramOptions version = read({"-l", "--version", "-r9"});
     EXPECT_EQ(version.outcome, ProgramOptions::Outcome::Version);
     EXPECT_EQ(retries, 4u);
-    EXPECT_EQ(read({"--versions"}).outcome, ProgramOptions::Outcome::Run);
+    EXPECT_EQ(read({"--versions"}).outcome, ProgramOptions::Outcome::Refused);
 }
 
 }  // namespace

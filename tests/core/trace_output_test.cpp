@@ -8,10 +8,14 @@
 namespace {
 
 std::string traced(const ByteView& bytes) {
+    // Traces go to standard error: standard output is the commands' data.
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     traceBytes(bytes);
     std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    return err;
 }
 
 TEST(TraceOutput, BytesAreLowerCaseHexPairsOnOneLine) {

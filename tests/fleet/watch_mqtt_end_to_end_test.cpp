@@ -363,11 +363,13 @@ TEST(WatchMqtt, ThePasswordFromItsFileLetsTheWatchInAndIsNeverShown) {
                                              "all", "--mqtt", broker.address(), "--user", "ops",
                                              "--password-file", file});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find("time "), std::string::npos);  // the watch ran, with its -vv trace
+        EXPECT_NE(run.out.find("time "), std::string::npos);  // the watch ran; its -vv trace on standard error
         EXPECT_EQ(run.out.find(password), std::string::npos);
         EXPECT_EQ(run.err.find(password), std::string::npos) << run.err;
         if (c.letIn) {
-            EXPECT_EQ(run.err, "turbinectl: watch ended after 2 polls: 2 answers, 0 failures\n");
+            EXPECT_EQ(countOf(run.err, "turbinectl: "), 1u) << run.err;
+            EXPECT_EQ(countOf(run.err, "turbinectl: watch ended after 2 polls: 2 answers, 0 failures\n"),
+                      1u);
         } else {
             EXPECT_EQ(countOf(run.err, "turbinectl: MQTT broker " + broker.address() +
                                            " refused the connection (Connection Refused: not authorised); "

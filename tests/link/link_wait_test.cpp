@@ -66,22 +66,21 @@ TEST_F(LinkWaitTest, TraceShowsSentFramesAndReceivedBytesInHex) {
     RadioModulePlayer player(pty, {{{{answer, 0}}}});
     TxFrame& frame = targetFrame();
     frame.buildApiFrame(0x09, 1, ByteView("NI"));
-    testing::internal::CaptureStdout();
+    // Traces go to standard error: standard output is the commands' data.
+    testing::internal::CaptureStderr();
     linkFlush();
     EXPECT_TRUE(linkSendAndWait(frame.view(), 1000));
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "7e000409014e495e\n7e0005880"
               "14e4900df\n");
     player.finish();
 
     // Nothing arrived since the flush: the received trace prints nothing.
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     linkFlush();
     EXPECT_FALSE(linkWait(20));
     linkSend(ByteView());
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -22,15 +22,19 @@ class SerialPortTest : public ::testing::Test {
     }
     void TearDown() override { resetLinkState(); }
 
-    // Connects and returns what was printed meanwhile.
+    // Connects and returns what was printed on standard output meanwhile;
+    // standard error (the -v traces and the reasons) is kept in `err`.
     std::string connectPrinting(const char* device, int baud, bool& ok) {
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         ok = connectDevice(device, baud);
         std::fflush(stdout);
+        err = testing::internal::GetCapturedStderr();
         return testing::internal::GetCapturedStdout();
     }
 
     PseudoTerminal pty;
+    std::string err;
 };
 
 TEST_F(SerialPortTest, OpensRaw8N1WithoutFlowControlAndCarriesEveryByte) {
@@ -58,8 +62,9 @@ TEST_F(SerialPortTest, OpensRaw8N1WithoutFlowControlAndCarriesEveryByte) {
 TEST_F(SerialPortTest, VerboseOpenNamesTheDeviceAndSpeed) {
     verbosity = 1;
     bool ok = false;
-    EXPECT_EQ(connectPrinting(pty.slavePath().c_str(), 9600, ok),
-              "ftopen\n+ opened " + pty.slavePath() + " at 9600 baud\n");
+    // Progress, so on standard error: standard output stays the data.
+    EXPECT_EQ(connectPrinting(pty.slavePath().c_str(), 9600, ok), "");
+    EXPECT_EQ(err, "ftopen\n+ opened " + pty.slavePath() + " at 9600 baud\n");
     EXPECT_TRUE(ok);
 }
 
@@ -70,11 +75,13 @@ TEST_F(SerialPortTest, SecondOpenOfTheSameDeviceFailsUntilTheFirstIsClosed) {
 
     verbosity = 1;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     PosixSerialPort* second = PosixSerialPort::open(pty.slavePath().c_str(), 115200);
     std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "- " + pty.slavePath() +
-                                                          " is in use by another program\n" +
-                                                          "unable to open communication device");
+    const std::string secondErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unable to open communication device");
+    EXPECT_EQ(secondErr.rfind("- " + pty.slavePath() + " is in use by another program\n", 0), 0u)
+        << secondErr;
     EXPECT_EQ(second, nullptr);
     delete second;
 
@@ -115,14 +122,14 @@ TEST_F(SerialPortTest, OpenFailuresPrintTheirTextAndLeaveNoLink) {
         int baud;
         uint32_t verbosity;
         std::string printed;
+        std::string trace;  // the -v line, first on standard error
     };
     const Case cases[] = {
-        {"/nonexistent/ttyUSB7", 115200, 0, "unable to open communication device"},
-        {"/nonexistent/ttyUSB7", 115200, 1,
-         "- cannot open /nonexistent/ttyUSB7: No such file or directory\n"
-         "unable to open communication device"},
-        {pty.slavePath(), 12345, 0, "baud rate err"},
-        {"/dev/null", 9600, 0, "port setup err"},
+        {"/nonexistent/ttyUSB7", 115200, 0, "unable to open communication device", ""},
+        {"/nonexistent/ttyUSB7", 115200, 1, "unable to open communication device",
+         "- cannot open /nonexistent/ttyUSB7: No such file or directory\n"},
+        {pty.slavePath(), 12345, 0, "baud rate err", ""},
+        {"/dev/null", 9600, 0, "port setup err", ""},
     };
     for (const Case& c : cases) {
         // A working link first: a failed connect must not leave the old one.
@@ -131,6 +138,11 @@ TEST_F(SerialPortTest, OpenFailuresPrintTheirTextAndLeaveNoLink) {
         ASSERT_TRUE(ok);
         verbosity = c.verbosity;
         EXPECT_EQ(connectPrinting(c.device.c_str(), c.baud, ok), c.printed) << c.device;
+        if (c.trace.empty()) {
+            EXPECT_EQ(err.rfind("turbinectl: ", 0), 0u) << err;
+        } else {
+            EXPECT_EQ(err.rfind(c.trace, 0), 0u) << err;
+        }
         EXPECT_FALSE(ok);
         EXPECT_EQ(currentLink, nullptr);
         verbosity = 0;

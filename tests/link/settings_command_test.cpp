@@ -207,7 +207,10 @@ TEST_F(SettingsCommandTest, ReadShowsTheBytesReceivedAndClrForgetsThem) {
     ASSERT_TRUE(connectDevice(pty.slavePath().c_str(), 115200));
     traceBits = kTraceReceived;
     pty.write(wireFrame("88 01 4e 49 00"));
-    EXPECT_EQ(run("read"), "7e000588014e4900df\n");
+    // The bytes are a trace: standard error, never the data on standard output.
+    std::string err;
+    EXPECT_EQ(run("read", &err), "");
+    EXPECT_EQ(err, "7e000588014e4900df\n");
     EXPECT_EQ(apiFrameDispatcher().lastApiId, 0x88u);
 
     pty.write(wireFrame("88 01 49 44 00"));
@@ -215,7 +218,8 @@ TEST_F(SettingsCommandTest, ReadShowsTheBytesReceivedAndClrForgetsThem) {
     EXPECT_EQ(run("clr"), "");
     EXPECT_EQ(captureLayer().length, 0u);
     EXPECT_EQ(apiFrameDispatcher().lastApiId, 0u);
-    EXPECT_EQ(run("read"), "");  // nothing arrived since the flush
+    EXPECT_EQ(run("read", &err), "");
+    EXPECT_EQ(err, "");  // nothing arrived since the flush
 }
 
 }  // namespace

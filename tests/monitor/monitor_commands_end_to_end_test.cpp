@@ -382,17 +382,19 @@ TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
     EXPECT_NE(r.out.find("+ set stall\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("+ set turbine lock -2-> 65534\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("+ok\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err,
-              "-FAIL: total number of events should not exceed 5\nturbinectl: inv erange 6 "
-              "refused: an event list holds 0 to 5 events; nothing sent\n"
-              "turbinectl: turbine 101 is behind TURBINE-1 (radio 0013a200-40000101)\n");
+    // The traces are on standard error with the reasons.
+    EXPECT_NE(r.err.find("-FAIL: total number of events should not exceed 5\nturbinectl: inv erange 6 "
+                         "refused: an event list holds 0 to 5 events; nothing sent\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(countLinesStartingWith(r.out, "7e"), 0) << r.out;
 
     // The stall request carries a guard word: its bytes are withheld from the
     // trace, and the site's "+ set stall" shows it went out correctly.
     EXPECT_TRUE(
-        std::regex_search(r.out, std::regex("\\(\\d+ bytes withheld: firmware constant\\)\n")))
-        << r.out;
-    const std::vector<TracedRequest> sent = tracedRequests(r.out);
+        std::regex_search(r.err, std::regex("\\(\\d+ bytes withheld: firmware constant\\)\n")))
+        << r.err;
+    const std::vector<TracedRequest> sent = tracedRequests(r.err);
     const struct {
         uint16_t code;
         uint32_t address;
@@ -482,15 +484,15 @@ TEST(MonitorCommandsEndToEnd, StatusAsksAddressZeroFourTimes) {
     // verbose levels 2 and 3: each request once, the radio frames of each attempt.
     const RunResult stat = runScript(sim, "turb 7\nset verbose 2\nset verbose 3\nstat\n",
                                      {"-r1", "-d300", "-z", "^40000101-1001"});
-    const std::vector<TracedRequest> sent = tracedRequests(stat.out);
-    ASSERT_EQ(sent.size(), 1u) << stat.out;
+    const std::vector<TracedRequest> sent = tracedRequests(stat.err);
+    ASSERT_EQ(sent.size(), 1u) << stat.err;
     EXPECT_EQ(sent[0].code, 0x0500);
     EXPECT_EQ(sent[0].address, 0u);
     EXPECT_TRUE(sent[0].words.empty());
-    EXPECT_EQ(countLinesStartingWith(stat.out, "7e"), 4) << stat.out;
+    EXPECT_EQ(countLinesStartingWith(stat.err, "7e"), 4) << stat.err;
 
     const RunResult ripm = runScript(sim, "set verbose 3\ninv ripm\n", kQuick);
-    EXPECT_EQ(countLinesStartingWith(ripm.out, "7e"), 1) << ripm.out;
+    EXPECT_EQ(countLinesStartingWith(ripm.err, "7e"), 1) << ripm.err;
 }
 
 TEST(MonitorCommandsEndToEnd, TargetTurbineAddressesTheInverterRequests) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -130,6 +131,29 @@ TEST(JsonRecordWriter, WritesOneParsableLinePerRecordOrFailure) {
     EXPECT_EQ(second["reason"], "no \"answer\"");
     EXPECT_EQ(second["turbine"], 5);
     EXPECT_EQ(second["host_time"], "2026-12-14T12:00:00Z");
+}
+
+// A line the device does not take is kept as lost, with the system's reason,
+// until the interpreter asks; asking clears it.
+TEST(JsonRecordWriter, ALineThatCannotBeWrittenIsKeptAsLost) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    JsonRecordWriter writer(full, [] { return kNoon; });
+    EXPECT_FALSE(writer.takeLostOutput().lost);
+    writer.writeRecord(oneField(int64_t{1}));
+    writer.writeRecord(oneField(int64_t{2}));
+    const RecordWriter::LostOutput lost = writer.takeLostOutput();
+    EXPECT_TRUE(lost.lost);
+    EXPECT_EQ(lost.error, ENOSPC);
+    EXPECT_FALSE(writer.takeLostOutput().lost);
+    std::fclose(full);
+
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    JsonRecordWriter fine(out, [] { return kNoon; });
+    fine.writeFailure({"stat", 5, "no answer"});
+    EXPECT_FALSE(fine.takeLostOutput().lost);
+    std::fclose(out);
 }
 
 }  // namespace

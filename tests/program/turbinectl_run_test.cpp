@@ -176,11 +176,12 @@ TEST(Turbinectl, AFailedConnectEndsWithCodeOneAndNoReport) {
 TEST(Turbinectl, TheRadioTargetIsShownOnlyWhenVerboseAlreadyHolds) {
     const std::string address = "0013a20040a0e001-2001";
     RunResult before = runTurbinectl({"-v", "-z", address, "-D", "/nonexistent/tty"});
-    EXPECT_EQ(before.out.rfind(" - targetting 2001\n", 0), 0u) << before.out;
+    EXPECT_EQ(before.err.rfind(" - targetting 2001\n", 0), 0u) << before.err;
+    EXPECT_FALSE(contains(before.out, "targetting")) << before.out;
     RunResult after = runTurbinectl({"-z", address, "-v", "-D", "/nonexistent/tty"});
-    EXPECT_FALSE(contains(after.out, "targetting")) << after.out;
+    EXPECT_FALSE(contains(after.err, "targetting")) << after.err;
     RunResult malformed = runTurbinectl({"-v", "-z", "zz", "-D", "/nonexistent/tty"});
-    EXPECT_FALSE(contains(malformed.out, "targetting")) << malformed.out;
+    EXPECT_FALSE(contains(malformed.err, "targetting")) << malformed.err;
 }
 
 TEST(Turbinectl, AMalformedFirmwareConstantIsRefusedAtStart) {
@@ -214,10 +215,12 @@ TEST(Turbinectl, FullTracesNeverShowAFirmwareConstant) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("+ set stall\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("+ entered\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("bytes withheld: firmware constant"), std::string::npos) << r.out;
+    // Traces go to standard error; neither stream shows a constant.
+    EXPECT_NE(r.err.find("bytes withheld: firmware constant"), std::string::npos) << r.err;
     for (const char* bytes :
          {"a5c3", "b7d1", "f6e9", "adbe", "feca", "0df0", "c0de", "ceac", "bab0"}) {
         EXPECT_EQ(r.out.find(bytes), std::string::npos) << bytes << " in\n" << r.out;
+        EXPECT_EQ(r.err.find(bytes), std::string::npos) << bytes << " in\n" << r.err;
     }
 
     // After entering, the bootloader's state word is the entry confirmation:
@@ -230,11 +233,10 @@ TEST(Turbinectl, FullTracesNeverShowAFirmwareConstant) {
     // traced secured request the security mask could be worked out: nothing
     // of it is traced.
     r = runTurbinectl({"-D", "sim", "-vv"}, "secu 2\nend\n", env);
-    EXPECT_NE(r.out.find(" - security at level 2\n"), std::string::npos) << r.out;
-    EXPECT_TRUE(std::regex_match(
-        r.out, std::regex("(\\(\\d+ bytes withheld: firmware constant\\)\n)+ - security at "
-                          "level 2\n")))
-        << r.out;
+    EXPECT_EQ(r.out, " - security at level 2\n");
+    EXPECT_TRUE(
+        std::regex_match(r.err, std::regex("(\\(\\d+ bytes withheld: firmware constant\\)\n)+")))
+        << r.err;
 }
 
 TEST(Turbinectl, TheConsoleEndsAtEndAndTheReportFollows) {
@@ -266,11 +268,12 @@ TEST(Turbinectl, OneCommandLineRunsAndTheReportCountsItsTraffic) {
 TEST(Turbinectl, TheInterfaceChangeIsReportedWhenVerbose) {
     RunResult r = runTurbinectl({"-v", "-ia", "-D", "sim"}, "end\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(contains(r.out, " +interface changed to a\n")) << r.out;
+    EXPECT_TRUE(contains(r.err, " +interface changed to a\n")) << r.err;
+    EXPECT_EQ(r.out, "% ");
     RunResult quiet = runTurbinectl({"-ia", "-D", "sim"}, "end\n");
     EXPECT_EQ(quiet.out, "");
     RunResult unknown = runTurbinectl({"-v", "-iq", "-D", "sim"}, "end\n");
-    EXPECT_FALSE(contains(unknown.out, "interface changed")) << unknown.out;
+    EXPECT_FALSE(contains(unknown.err, "interface changed")) << unknown.err;
 }
 
 TEST(Turbinectl, TheLogReportIsAppendedAndNotPrinted) {

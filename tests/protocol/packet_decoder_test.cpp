@@ -125,7 +125,7 @@ TEST_F(PacketDecoderTest, ElevenBytesIsTheSmallestPacket) {
     std::vector<uint8_t> ten = withCrc({1, 0, 0, 10, 0x80, 0x00, 0x05, 0});
 
     std::string out = feedCapturing({framed(ten)});
-    EXPECT_EQ(out, "~ ");
+    EXPECT_EQ(out, "");  // the marker is a -v trace only
     EXPECT_EQ(stack.bottom.replies, 0);
     EXPECT_EQ(stack.decoder.packetsReceived(), 0u);
 
@@ -139,7 +139,7 @@ TEST_F(PacketDecoderTest, CorruptedFrameIsReportedAndNotSignalled) {
     // 65 00 00 0a 85 00 05 00 00 has the CRC 274a; the frame carries 274b.
     auto wire = bytes("10 01 65 00 00 0a 85 00 05 00 00 4b 27 10 03");
 
-    EXPECT_EQ(feedCapturing({wire}), "x ");
+    EXPECT_EQ(feedCapturing({wire}), "");  // the marker is a -v trace only
     EXPECT_EQ(stack.bottom.replies, 0);
     EXPECT_EQ(stack.decoder.packetsReceived(), 0u);
 

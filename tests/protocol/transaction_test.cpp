@@ -204,10 +204,13 @@ TEST_F(TransactionTest, TraceBitsPrintRequestFramesAndReply) {
     buildTimeRequest();
     std::string wire = plainHex(inverterRequest.wireForm());
     traceBits = kTraceRequest | kTraceFrames | kTraceReply;
+    // Traces go to standard error: standard output is the commands' data.
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     bool ok = runTransaction(inverterRequest, attempts(300, 1)).answered();
     fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_TRUE(ok);
     std::string frames = plainHex(targetFrame().view());
     std::string reply = plainHex(packetDecoder().packet.view());
