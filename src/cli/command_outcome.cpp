@@ -46,8 +46,18 @@ CommandOutcome outputChecked(CommandOutcome outcome) {
     if (!streamFailed && lost.error == 0) return worseOutcome(outcome, CommandOutcome::Failed);
     // The error mark may come from a write inside the command, whose errno is
     // gone by now; the record writer keeps the reason of its own writes.
-    const int reasonError = error != 0 ? error : lost.error;
+    return worseOutcome(outcome, standardOutputLost(error != 0 ? error : lost.error));
+}
+
+CommandOutcome standardOutputLost(int error) {
+    __fpurge(stdout);
+    std::clearerr(stdout);
+    if (RecordWriter* writer = chosenRecordWriter()) {
+        const RecordWriter::LostOutput lost = writer->takeLostOutput();
+        if (error == 0) error = lost.error;
+    }
+    if (interrupted()) return CommandOutcome::Failed;
     std::string reason = "cannot write standard output";
-    if (reasonError != 0) reason += std::string(": ") + std::strerror(reasonError);
-    return worseOutcome(outcome, commandFailed(reason));
+    if (error != 0) reason += std::string(": ") + std::strerror(error);
+    return commandFailed(reason);
 }

@@ -27,3 +27,9 @@ CommandOutcome commandNotUnderstood(std::string_view reason);
 // written is dropped, so the next command is judged on its own output.  After
 // an interrupt nothing is said: the interrupt ends the run with its own status.
 CommandOutcome outputChecked(CommandOutcome outcome);
+
+// The same reason line at once, for a command that goes on writing (watch)
+// and stops at the write that standard output refused with `error` (errno,
+// 0 when unknown); the stream is cleared, so the check after the command
+// finds nothing more to say.  Returns Failed.
+CommandOutcome standardOutputLost(int error);

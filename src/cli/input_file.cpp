@@ -10,8 +10,9 @@
 
 #include "cli/file_kind.h"
 
-InputFile openInputFile(const char* path) {
+InputFile openInputFile(const char* path, off_t maxBytes) {
     InputFile result;
+    result.limit = maxBytes;
     if (!path) return result;
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -30,7 +31,7 @@ InputFile openInputFile(const char* path) {
         ::close(fd);
         return result;
     }
-    if (info.st_size > kInputFileMaxBytes) {
+    if (info.st_size > maxBytes) {
         result.outcome = InputFile::Outcome::TooLarge;
         result.size = info.st_size;
         ::close(fd);
@@ -54,7 +55,7 @@ std::string refusedInputFileReason(const char* what, const char* path, const Inp
                    ", not a regular file";
         case InputFile::Outcome::TooLarge:
             return std::string(what) + " " + path + " holds " + std::to_string(refused.size) +
-                   " bytes, more than the " + std::to_string(kInputFileMaxBytes) + " allowed";
+                   " bytes, more than the " + std::to_string(refused.limit) + " allowed";
         case InputFile::Outcome::Unopened:
             return std::string("cannot open ") + what + " " + path + ": " +
                    std::strerror(refused.error);

@@ -18,12 +18,13 @@ struct InputFile {
     int error = 0;         // the system's error number when Unopened
     mode_t mode = 0;       // the file's type when NotRegular
     off_t size = 0;        // the file's size when TooLarge
+    off_t limit = 0;       // the largest size the caller takes
 };
 
 // Opens the file for reading without ever waiting (a FIFO with no writer
 // would hold a plain open), then refuses anything but a regular file of at
-// most kInputFileMaxBytes.
-InputFile openInputFile(const char* path);
+// most maxBytes (a firmware image may be larger than a script).
+InputFile openInputFile(const char* path, off_t maxBytes = kInputFileMaxBytes);
 
 // Why the file was refused, naming what (a "script", a "setpoint file"), the
 // path and the reason; empty for Opened.

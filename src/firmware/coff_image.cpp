@@ -1,12 +1,7 @@
 #include "firmware/coff_image.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 
 #include "core/byte_reader.h"
 #include "firmware/buffer_requests.h"
@@ -45,33 +40,6 @@ std::string sectionName(const uint8_t* field) {
 // The file for reading, as openInputFile opens one (never waiting, regular
 // files only) but with the firmware image's own size bound, which is far
 // above the one for scripts and setpoint files.
-InputFile openCoffFile(const char* path) {
-    InputFile result;
-    if (!path) return result;
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = errno;
-        return result;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        result.error = errno;
-    } else if (!S_ISREG(info.st_mode)) {
-        result.outcome = InputFile::Outcome::NotRegular;
-        result.mode = info.st_mode;
-    } else if (info.st_size > CoffImage::kMaxFileBytes) {
-        result.outcome = InputFile::Outcome::TooLarge;
-        result.size = info.st_size;
-    } else if ((result.file = ::fdopen(fd, "rb")) != nullptr) {
-        result.outcome = InputFile::Outcome::Opened;
-        return result;
-    } else {
-        result.error = errno;
-    }
-    ::close(fd);
-    return result;
-}
-
 CoffProblem openProblem(const InputFile& opened) {
     switch (opened.outcome) {
         case InputFile::Outcome::NotRegular:
@@ -163,7 +131,7 @@ CoffImage* CoffImage::open(const char* path, CoffProblem* problem) {
 
 CoffImage* CoffImage::open(const char* path, CoffRefusal& refusal) {
     refusal = CoffRefusal{};
-    refusal.opened = openCoffFile(path);
+    refusal.opened = openInputFile(path, CoffImage::kMaxFileBytes);
     if (refusal.opened.outcome != InputFile::Outcome::Opened) {
         refusal.problem = openProblem(refusal.opened);
         return nullptr;

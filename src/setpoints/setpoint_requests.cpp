@@ -1,5 +1,7 @@
 #include "setpoints/setpoint_requests.h"
 
+#include <vector>
+
 #include "core/byte_reader.h"
 #include "core/firmware_constants.h"
 #include "core/settings.h"
@@ -38,13 +40,35 @@ ExchangeResult send(uint16_t code, std::initializer_list<uint32_t> words, uint32
 // inverters answer table 3 with t 2, so it does not say which table answered.
 // The table is the one asked for; the request's code, sequence number and
 // turbine tie the answer to it.
+// An inverter that does not return sequence numbers leaves nothing but the
+// code to tie an answer to its request, so a late answer to an earlier table
+// read passes for this one's.  Its tables are then read until two answers in
+// a row agree: a late answer to another table is followed by this table's own.
+constexpr int kAgreementReads = 4;
+
 ExchangeResult readSetpointTable(int table, uint32_t* words, int maxWords, int& stored) {
     stored = 0;
-    ExchangeResult result = send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs);
-    if (!result) return result;
-    ByteReader reader(result.reply.payload);
-    while (stored < maxWords && reader.remaining() >= 2) words[stored++] = reader.readWord16();
-    return result;
+    ExchangeResult result;
+    std::vector<uint16_t> previous;
+    bool readBefore = false;
+    for (int read = 0; read < kAgreementReads; ++read) {
+        result = send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs);
+        if (!result) return result;
+        std::vector<uint16_t> answer;
+        ByteReader reader(result.reply.payload);
+        while (reader.remaining() >= 2) answer.push_back(reader.readWord16());
+        const bool tied = packetDecoder().matcher.sequenceEcho() != SequenceEcho::NotEchoed;
+        if (tied || (readBefore && answer == previous)) {
+            for (uint16_t word : answer) {
+                if (stored >= maxWords) break;
+                words[stored++] = word;
+            }
+            return result;
+        }
+        previous = std::move(answer);
+        readBefore = true;
+    }
+    return unconfirmed(result);
 }
 
 ExchangeResult setSetpointElement(int table, int index, int value) {

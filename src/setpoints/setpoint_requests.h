@@ -12,7 +12,9 @@
 constexpr int kSetpointAnswerWords = 102;
 
 // 0x5824: the table-read answer as 16-bit words (t, len, elements) widened to
-// 32 bits; `stored` says how many were stored (at most maxWords).
+// 32 bits; `stored` says how many were stored (at most maxWords).  From an
+// inverter that does not return sequence numbers two answers in a row must
+// agree (at most four reads; else Unconfirmed).
 ExchangeResult readSetpointTable(int table, uint32_t* words, int maxWords, int& stored);
 // 0x5812: table, index, value; the value travels as its low 16 bits.
 ExchangeResult setSetpointElement(int table, int index, int value);

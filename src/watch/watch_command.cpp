@@ -1,5 +1,6 @@
 #include "watch/watch_command.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -289,7 +290,9 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
     const auto period = std::chrono::milliseconds(std::llround(request.periodSeconds * 1000));
     WatchTally tally;
     bool csvFailed = false;
-    for (long round = 0; !interrupted() && !csvFailed; ++round) {
+    bool outputLost = false;
+    int outputError = 0;
+    for (long round = 0; !interrupted() && !csvFailed && !outputLost; ++round) {
         const auto started = Clock::now();
         for (const WatchSlot& slot : slots) {
             if (interrupted()) break;
@@ -331,16 +334,21 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
                     }
                 }
             }
-            if (!writer) {
-                std::fputs(watchTableLine(poll).c_str(), stdout);
-                std::fflush(stdout);
+            if (!writer) std::fputs(watchTableLine(poll).c_str(), stdout);
+            // Rows nobody can read are not worth polling for: a standard
+            // output that refuses a row ends the watch.
+            errno = 0;
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                outputLost = true;
+                outputError = errno;
+                break;
             }
             if (csv.fd >= 0 && !appendCsvRow(csv, csvLine(watchCsvRow(poll, csvColumns)))) {
                 csvFailed = true;
                 break;
             }
         }
-        if (request.rounds && round + 1 >= request.rounds) break;
+        if (outputLost || (request.rounds && round + 1 >= request.rounds)) break;
         const auto spent = Clock::now() - started;
         if (spent < period) {
             interruptiblePause(static_cast<int>(
@@ -353,5 +361,6 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
     if (csvFailed)
         return commandFailed("writing " + request.csvPath + " failed (" + std::strerror(csv.error) +
                              "); watch stopped");
+    if (outputLost) return standardOutputLost(outputError);
     return tally.failures ? CommandOutcome::Failed : CommandOutcome::Done;
 }

@@ -49,7 +49,7 @@ TEST(AnemometerEndToEnd, TextMessageAndInterfaceSelectedAtTheConsole) {
                                 "intf a\nanem values\nanem cnt m\nend\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\\+ interface changed to a\n")));
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("% \\+ [^\n]+\n")));
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)\\+ [^\n]+\n"))) << r.out;
     EXPECT_TRUE(
         std::regex_search(r.out, std::regex("\\+OK,data=n\\d+\\+t\\d+\\+v([0-9a-f]{4})*\n")))
         << r.out;

@@ -125,7 +125,15 @@ ClosedPipeRun runIntoClosingPipe(const std::vector<std::string>& args, const std
 
 TEST(LostOutput, ACommandWhoseOutputCannotBeWrittenFails) {
     const std::vector<std::vector<std::string>> commands = {
-        {"sp", "print", "all"}, {"stat"}, {"--json", "stat"}, {"zls"}, {"-l", "help"}, {"--help"},
+        {"sp", "print", "all"},
+        {"stat"},
+        {"--json", "stat"},
+        {"zls"},
+        {"-l", "help"},
+        {"--help"},
+        // A watch without a count ends too, at its first row that cannot be written.
+        {"watch", "-n", "0", "all"},
+        {"--json", "watch", "-n", "0", "all"},
     };
     for (const auto& command : commands) {
         std::vector<std::string> args = {"-D", "sim:turbines=2"};

@@ -269,7 +269,7 @@ TEST(Turbinectl, TheInterfaceChangeIsReportedWhenVerbose) {
     RunResult r = runTurbinectl({"-v", "-ia", "-D", "sim"}, "end\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(contains(r.err, " +interface changed to a\n")) << r.err;
-    EXPECT_EQ(r.out, "% ");
+    EXPECT_EQ(r.out, "");
     RunResult quiet = runTurbinectl({"-ia", "-D", "sim"}, "end\n");
     EXPECT_EQ(quiet.out, "");
     RunResult unknown = runTurbinectl({"-v", "-iq", "-D", "sim"}, "end\n");

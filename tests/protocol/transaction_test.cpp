@@ -214,7 +214,12 @@ TEST_F(TransactionTest, TraceBitsPrintRequestFramesAndReply) {
     ASSERT_TRUE(ok);
     std::string frames = plainHex(targetFrame().view());
     std::string reply = plainHex(packetDecoder().packet.view());
-    EXPECT_EQ(out, wire + "\n" + frames + "\n" + reply + "\n");
+    // The scripted inverter returns no sequence number, which is said once
+    // before the reply is taken.
+    EXPECT_EQ(out, wire + "\n" + frames + "\n" +
+                       "turbinectl: turbine 101 does not return the request's sequence number in "
+                       "its replies; matching them by request code only\n" +
+                       reply + "\n");
     EXPECT_EQ(frames.substr(6, 4), "1020");  // transmit request, frame id 32
     EXPECT_EQ(reply.substr(0, 22), "6500000a80000300001020");
 }

@@ -4,6 +4,7 @@
 // decoder marker in the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -47,6 +48,30 @@ TEST(SetpointBackupIntegrity, LateAndDuplicatedRepliesNeverChangeTheBackup) {
         ASSERT_FALSE(expected.empty());
         const RunResult r = backupThrough(sim);
         EXPECT_EQ(r.out, expected) << "seed " << c.seed << " " << c.faults[0];
+    }
+}
+
+// An inverter that does not return sequence numbers gives nothing but the
+// code to tie an answer to its table read, so a reply held past its time-out
+// once became the next table's values.  Every line a backup prints must be
+// the turbine's own; a backup that succeeds prints them all.
+TEST(SetpointBackupIntegrity, WithoutSequenceNumbersNoTableTakesAnotherTablesValues) {
+    for (const char* seed : {"21", "22"}) {
+        SimServer sim({std::string("seed=") + seed, "seq-echo=0", "late=0.3", "late-ms=4000",
+                       "duplicate=0.2"});
+        ASSERT_TRUE(sim.ok());
+        const std::vector<std::string> truth = outputLines(faultFreeBackup(seed));
+        ASSERT_EQ(truth.size(), 10u);
+        const RunResult r = backupThrough(sim);
+        for (const std::string& line : outputLines(r.out))
+            EXPECT_NE(std::find(truth.begin(), truth.end(), line), truth.end())
+                << "seed " << seed << ": " << line;
+        if (r.status == 0)
+            EXPECT_EQ(outputLines(r.out), truth) << "seed " << seed;
+        else
+            EXPECT_NE(r.err.find("answered request 0x5824 without confirming it"),
+                      std::string::npos)
+                << r.err;
     }
 }
 
