@@ -132,6 +132,7 @@ mixes=(
     "seq0|seq-echo=0"
     "seq0-late|seq-echo=0,loss-up=0.15,late=0.3,late-ms=2500"
     "seq0-dup|seq-echo=0,duplicate=0.3,loss=0.05"
+    "seq0-4000|seq-echo=0,late=0.3,late-ms=4000"
 )
 
 # The summary line of the status command (docs/monitor.md) for the one

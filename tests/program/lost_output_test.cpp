@@ -13,20 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "support/line_settings.h"
 #include "support/program_runner.h"
 
 namespace {
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    return argv;
 }
 
 // Everything the descriptor gives until its end.
@@ -165,21 +158,6 @@ TEST(LostOutput, APipeClosedByItsReaderEndsTheRunAsSigpipe) {
     EXPECT_EQ(r.status, 141) << r.err;
     EXPECT_TRUE(contains(r.err, "turbinectl: interrupted by SIGPIPE during 'sp'\n")) << r.err;
     EXPECT_FALSE(contains(r.err, "cannot write standard output")) << r.err;
-}
-
-// The settings of the line as another program that opens it finds them.
-bool lineSettings(const std::string& path, termios& settings) {
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool ok = tcgetattr(fd, &settings) == 0;
-    close(fd);
-    return ok;
-}
-
-bool sameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
-           cfgetospeed(&a) == cfgetospeed(&b) && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // The terminal closing (or the ssh session dropping) sends SIGHUP.  The watch

@@ -30,15 +30,6 @@ void closeIfOpen(int& fd) {
     fd = -1;
 }
 
-// argv for execv: the program path followed by the arguments, null-terminated.
-std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
-
 // Kills and reaps a child; a child that already ended is only reaped.
 int reap(int pid, bool kill) {
     if (pid <= 0) return -1;
@@ -251,6 +242,14 @@ struct TempFolder {
 };
 
 }  // namespace
+
+std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
 
 std::string writeTempFile(const std::string& name, const std::string& contents) {
     static TempFolder folder;

@@ -42,6 +42,10 @@ class SimServer {
     int pid = -1;
 };
 
+// argv for execv: the program path followed by the arguments, null-terminated
+// (the pointers are into the strings, which must outlive it).
+std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args);
+
 // The lines of a program's output, without their line ends.
 std::vector<std::string> outputLines(const std::string& text);
 
