@@ -193,7 +193,8 @@ std::string targetTurbineRefusal() {
 }
 
 std::vector<SiteNode> withCachedTurbineModules(std::vector<SiteNode> discovered) {
-    for (const auto& [inverter, module] : readModuleCache()) {
+    for (const auto& entry : readModuleCache()) {
+        const CachedModule& module = entry.second;
         if (nodeTurbineNumber(module.name.c_str()) == 0) continue;
         const bool heard =
             std::any_of(discovered.begin(), discovered.end(), [&](const SiteNode& n) {
