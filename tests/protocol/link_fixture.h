@@ -21,6 +21,10 @@ class LinkFixture : public ::testing::Test {
         resetSettings();
         securityState = SecurityState{};
         resetFrameCounter();
+        // Each test is a fresh run: nothing learnt of the inverter's replies
+        // (whether it returns sequence numbers, which sequences went out)
+        // carries over from the test before.
+        packetDecoder().matcher = ReplyMatcher{};
         timeout = 300;
         retries = 3;
         targetTurbine = 101;
