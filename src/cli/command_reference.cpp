@@ -23,7 +23,8 @@ constexpr ReferenceEntry kStatus[] = {
     {"dsta", "", "[level [names]]", "the DECI: line; level 1 (all) to 4; names not 0 adds name="},
     {"watch", "", "[-n SECONDS] [--count N] [--csv FILE] [TURBINES | all] [--anemometer]",
      "status every SECONDS (10), N rounds (until Ctrl-C): a row per turbine; TURBINES are k "
-     "of the nodes TURBINE-k, all every one node discovery finds; --anemometer adds a row of "
+     "of the nodes TURBINE-k, all every one node discovery finds or the module cache knows; "
+     "--anemometer adds a row of "
      "the anemometer's counts (node ANEMOMETER) to each round; exit 2 if a poll failed; "
      "--mqtt HOST[:PORT] [--topic PREFIX] [--user NAME --password-file FILE] [--client-id ID] "
      "also publishes each row to an MQTT broker (docs/fleet.md)"},
@@ -89,7 +90,8 @@ constexpr ReferenceEntry kSetpoints[] = {
     {"sp", "read", "<file>", "loads a configuration file and reads the tables back"},
     {"sp", "rede", "<file>", "the same as sp read"},
     {"sp", "config", "<file> [id]", "configures a new turbine from one file, turbine id (10)"},
-    {"sp", "diff", "<file>", "what the file would change: one line an element (G[3]: 2640 -> 2700)"},
+    {"sp", "diff", "<file>",
+     "what the file would change: one line an element (G[3]: 2640 -> 2700)"},
     {"sp", "apply", "<file>", "writes only the elements that differ, then reads them back"},
     {"sp", "help", "", "the short help of sp"},
 };
@@ -161,7 +163,8 @@ constexpr ReferenceEntry kRadio[] = {
     {"zbat", "", "<cmd> [param]", "the same as zb at"},
     {"zat", "", "<cmd> [param]", "the same as zb rat"},
     {"zls", "", "", "the same as zb ls"},
-    {"ztar", "", "<address>|<name>", "sets the radio target, by address or by node name (TURBINE-2)"},
+    {"ztar", "", "<address>|<name>",
+     "sets the radio target, by address or by node name (TURBINE-2)"},
     {"zinfo", "", "", "taken, does nothing"},
     {"intf", "", "<letter>", "inverter packet interface: s framed packets, a text lines"},
     {"link", "", "[all]",

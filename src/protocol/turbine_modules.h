@@ -36,7 +36,7 @@ void chooseTurbineModule();
 std::string targetTurbineRefusal();
 
 // Node discovery's answer with the turbine modules the module cache knows
-// and this discovery missed added at the end, so a commands over the whole
+// and this discovery missed added at the end, so a command over the whole
 // site names them (and fails for them) rather than leaving them out.
 std::vector<SiteNode> withCachedTurbineModules(std::vector<SiteNode> discovered);
 
