@@ -94,6 +94,13 @@ void ReplyMatcher::noteAnswer(const ReplyHeader& header) {
         echoState = SequenceEcho::Echoed;
 }
 
+// A surplus packet (a duplicate, a broadcast answered by several turbines)
+// is not taken as a late one arriving: it would hide an owed reply still on
+// its way.
+void ReplyMatcher::noteOwed(uint32_t attempts, uint32_t packets) {
+    if (attempts > packets) owedReplies += attempts - packets;
+}
+
 void ReplyMatcher::adoptCandidate() {
     echoState = SequenceEcho::NotEchoed;
 }

@@ -82,6 +82,14 @@ class ReplyMatcher {
     bool active() const { return awaited.active; }
     SequenceEcho sequenceEcho() const { return echoState; }
 
+    // Replies still owed by earlier requests: an attempt whose request got
+    // fewer packets than it sent attempts may yet be answered late.  Matched
+    // by code only, such a late answer passes for the next request's, so
+    // requests to an inverter that does not echo the sequence first wait
+    // for what is owed (runTransaction).
+    void noteOwed(uint32_t attempts, uint32_t packets);
+    uint32_t owedReplies = 0;
+
     AwaitedReply awaited;
     SequenceEcho echoState = SequenceEcho::Unknown;
     uint64_t earlierSequences = 0;  // sent by earlier requests of this run

@@ -270,8 +270,38 @@ ExchangeResult exchangeBuffer(ByteBuffer& buffer, uint32_t timeoutMs, uint32_t c
     return exchangeFrame(buffer.view(), timeoutMs, cycles);
 }
 
-ExchangeResult runTransaction(InverterRequest& request, const RetryPolicy& policy,
-                              const ReplyEcho& echo, AnswerCheck accepted) {
+namespace {
+
+// How long the line must stay quiet before the replies still owed are taken
+// as lost: twice the longest answer time-out of a request (a table read).
+constexpr int kOwedReplyQuietMs = 6400;
+
+// Takes in the replies earlier requests still owe before a request that only
+// its code can tie to its answer goes out: a late answer to an earlier
+// request of the same code would otherwise pass for this one's.  Ends when
+// every owed reply has come or the line stayed quiet for kOwedReplyQuietMs;
+// what has not come by then is taken as lost.
+void settleOwedReplies() {
+    PacketDecoder& decoder = packetDecoder();
+    ReplyMatcher& matcher = decoder.matcher;
+    if (matcher.sequenceEcho() != SequenceEcho::NotEchoed || matcher.owedReplies == 0) return;
+    if (verbosity)
+        std::fprintf(stderr, "turbinectl: awaiting %u late replies before the next request\n",
+                     static_cast<unsigned>(matcher.owedReplies));
+    while (matcher.owedReplies > 0 && currentLink && !interrupted()) {
+        const uint32_t before = decoder.packetsReceived();
+        linkFlushNow();  // clears the reply signal
+        linkWait(kOwedReplyQuietMs);
+        const uint32_t arrived = decoder.packetsReceived() - before;
+        if (arrived == 0) break;
+        matcher.owedReplies -= arrived < matcher.owedReplies ? arrived : matcher.owedReplies;
+    }
+    matcher.owedReplies = 0;
+    linkFlushNow();
+}
+
+ExchangeResult runAttempts(InverterRequest& request, const RetryPolicy& policy,
+                           const ReplyEcho& echo, AnswerCheck accepted) {
     if (traceBits & kTraceRequest) {
         ByteView wire = request.wireForm();
         if (wire.length) traceBytes(wire);
@@ -299,5 +329,18 @@ ExchangeResult runTransaction(InverterRequest& request, const RetryPolicy& polic
             undelivered == attempts ? ExchangeStatus::DeliveryFailed : ExchangeStatus::NoAnswer;
         if (!policy.transmitOnly) request.advanceSequence();
     }
+    return result;
+}
+
+}  // namespace
+
+ExchangeResult runTransaction(InverterRequest& request, const RetryPolicy& policy,
+                              const ReplyEcho& echo, AnswerCheck accepted) {
+    if (policy.transmitOnly) return runAttempts(request, policy, echo, accepted);
+    settleOwedReplies();
+    PacketDecoder& decoder = packetDecoder();
+    const uint32_t packetsBefore = decoder.packetsReceived();
+    ExchangeResult result = runAttempts(request, policy, echo, accepted);
+    decoder.matcher.noteOwed(result.attempts, decoder.packetsReceived() - packetsBefore);
     return result;
 }

@@ -54,11 +54,24 @@ TEST(SetpointBackupIntegrity, LateAndDuplicatedRepliesNeverChangeTheBackup) {
 // An inverter that does not return sequence numbers gives nothing but the
 // code to tie an answer to its table read, so a reply held past its time-out
 // once became the next table's values.  Every line a backup prints must be
-// the turbine's own; a backup that succeeds prints them all.
+// the turbine's own; a backup that succeeds prints them all.  At seed 427 the
+// late answers to both agreement reads of one table arrived in both reads of
+// the next, until the reads waited for the replies still owed.
 TEST(SetpointBackupIntegrity, WithoutSequenceNumbersNoTableTakesAnotherTablesValues) {
-    for (const char* seed : {"21", "22"}) {
-        SimServer sim({std::string("seed=") + seed, "seq-echo=0", "late=0.3", "late-ms=4000",
-                       "duplicate=0.2"});
+    const struct {
+        const char* seed;
+        std::vector<std::string> faults;
+    } cases[] = {
+        {"21", {"late=0.3", "late-ms=4000", "duplicate=0.2"}},
+        {"22", {"late=0.3", "late-ms=4000", "duplicate=0.2"}},
+        {"427", {"late=0.3", "late-ms=4000"}},
+    };
+    for (const auto& c : cases) {
+        const std::string seed = c.seed;
+        std::vector<std::string> options = c.faults;
+        options.push_back("seed=" + seed);
+        options.push_back("seq-echo=0");
+        SimServer sim(options);
         ASSERT_TRUE(sim.ok());
         const std::vector<std::string> truth = outputLines(faultFreeBackup(seed));
         ASSERT_EQ(truth.size(), 10u);
