@@ -62,6 +62,8 @@ const char kUsage[] =
     "  bufcrc-fail=N   the next N flash-buffer CRC answers are wrong\n"
     "  spwrite-fail=K  the K-th setpoint element write is not answered\n"
     "  silent-events=M the request for event n is not answered when bit n of M is set\n"
+    "  virtual-time=1  (turbinectl -D sim: only) the run takes the site's virtual time:\n"
+    "                  waits and pauses end at once at the moment they would end\n"
     "Firmware constants come from the same TURBINECTL_* variables as turbinectl's.\n"
     "--version prints the version of the build.\n";
 
@@ -85,6 +87,13 @@ int main(int argc, char** argv) {
     std::string error;
     if (!options.parse(text, error)) {
         std::fprintf(stderr, "turbinectl-sim: %s\n", error.c_str());
+        return 2;
+    }
+    // Over a pseudo-terminal the tool runs on the wall clock; a site on
+    // virtual time would answer when its own time says, not the tool's.
+    if (options.integer("virtual-time", 0) != 0) {
+        std::fprintf(stderr,
+                     "turbinectl-sim: option virtual-time works only in process (-D sim:...)\n");
         return 2;
     }
     char message[160];

@@ -27,6 +27,8 @@ constexpr OptionKey kKeys[] = {
     {"bufcrc-fail", ValueKind::Count, 1000000}, {"spwrite-fail", ValueKind::Count, 1000000},
     {"seq-echo", ValueKind::Flag, 1},           {"spwrite-lost", ValueKind::Count, 1000000},
     {"table-t", ValueKind::Count, 2},
+    // In process only: the site's time is virtual (core/clock.h).
+    {"virtual-time", ValueKind::Flag, 1},
     // Unanswered single-event requests: bit n set silences event n (1..62).
     {"silent-events", ValueKind::Count, 0x7FFFFFFFFFFFFFFFll},
 };

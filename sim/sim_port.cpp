@@ -17,25 +17,32 @@ int64_t simNowUs() {
 }
 
 SimPort::SimPort(const SimOptions& options)
-    : site(options, simNowUs(), static_cast<int64_t>(std::time(nullptr))) {}
+    : virtualTime(options.integer("virtual-time", 0) != 0),
+      site(options, clock().nowUs(), clock().calendarSeconds()) {}
 
 int SimPort::read(uint8_t* buffer, int max) {
     if (max <= 0) return 0;
-    int64_t now = simNowUs();
+    Clock& time = clock();
+    int64_t now = time.nowUs();
     const int64_t deadline = now + static_cast<int64_t>(readTimeoutMs) * 1000;
     for (;;) {
         size_t n = site.read(buffer, static_cast<size_t>(max), now);
         if (n > 0) return static_cast<int>(n);
         if (now >= deadline) return 0;
         int64_t until = std::min(site.nextDue(), deadline);
-        if (until > now) std::this_thread::sleep_for(std::chrono::microseconds(until - now));
-        now = simNowUs();
+        if (until > now) {
+            if (virtualTime)
+                virtualClock.advanceTo(until);
+            else
+                std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+        }
+        now = time.nowUs();
     }
 }
 
 int SimPort::write(const uint8_t* data, int count) {
     if (count <= 0) return 0;
-    site.write(data, static_cast<size_t>(count), simNowUs());
+    site.write(data, static_cast<size_t>(count), clock().nowUs());
     return count;
 }
 
@@ -60,7 +67,7 @@ class SimPortFactory : public PortFactory {
         }
         SimPort* port = new SimPort(options);
         layer = port;
-        return new Link(port, port);
+        return new Link(port, port, port->clock());
     }
 };
 

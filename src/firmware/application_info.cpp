@@ -8,6 +8,7 @@
 #include "core/crc16.h"
 #include "firmware/boot_requests.h"
 #include "firmware/buffer_requests.h"
+#include "link/link.h"
 #include "protocol/boot_query.h"
 #include "protocol/packet_interfaces.h"
 
@@ -69,7 +70,7 @@ PresetResult refused(std::string why) {
 }  // namespace
 
 PresetResult presetApplicationInfo(uint32_t pages, uint32_t crc, uint32_t version) {
-    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    const uint32_t now = static_cast<uint32_t>(linkClock().calendarSeconds());
     const BootQueryAnswer check = bootCheck();
     if (!check.result) return failedStep("the boot status query", check.result);
     if (check.word == 0) return refused("the boot status query answered state 0");

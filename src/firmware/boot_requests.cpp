@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/trace_output.h"
 #include "firmware/boot_request_builder.h"
+#include "link/link.h"
 #include "protocol/bootloader_session.h"
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
@@ -74,7 +75,7 @@ ExchangeResult bootPageCrc(uint32_t count, int32_t& crc) {
 
 // Data words: pages | crc | 1000 | version | time bits 0-15 | time bits 16-31
 ExchangeResult bootProgramInfo(uint32_t pages, uint32_t crc, uint32_t version) {
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const int64_t now = linkClock().calendarSeconds();
     buildBootRequest(
         kBootProgramInfoCode, BootForm::Bootloader,
         {pages, crc, kProgramInfoConstant, version, static_cast<uint32_t>(now & 0xFFFF),
@@ -110,7 +111,7 @@ ExchangeResult bootHalt() {
     buildGuardedRequest(kBootHaltCode);
     ExchangeResult result =
         runTransaction(bootRequest, sessionRetryPolicy(), ReplyEcho::none(), haltConfirmed);
-    if (!result) interruptiblePause(static_cast<int>(kFailedHaltPause.count()));
+    if (!result) linkPause(static_cast<int>(kFailedHaltPause.count()));
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include "firmware/image_pages.h"
 #include "firmware/image_programmer.h"
 #include "firmware/page_comparison.h"
+#include "link/link.h"
 #include "protocol/request_catalogue.h"
 
 namespace {
@@ -60,8 +61,7 @@ class UpdateRun {
             report.outcome = UpdateOutcome::Updated;
         if (interrupted() && report.outcome != UpdateOutcome::Updated)
             report.outcome = UpdateOutcome::Interrupted;
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds = static_cast<double>(linkClock().nowUs() - startedUs) / 1e6;
         report.seconds = seconds;
         if (seconds > 0) report.bytesPerSecond = report.written * kFlashPageBytes / seconds;
         return report;
@@ -197,7 +197,7 @@ class UpdateRun {
     ByteView image;
     UpdateReport report;
     bool enteredHere = false;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    int64_t startedUs = linkClock().nowUs();
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/firmware_constants.h"
 #include "core/interrupt.h"
 #include "core/settings.h"
+#include "link/link.h"
 #include "protocol/boot_query.h"
 #include "protocol/link_check.h"
 
@@ -19,7 +20,7 @@ std::string LinkProbe::figures() const {
 }
 
 LinkProbe probeBootloaderLink(int drainMs) {
-    using Clock = std::chrono::steady_clock;
+    const Clock& clock = linkClock();
     LinkProbe probe;
     RequestRoute route = sessionRoute();
     route.policy.attempts = 1;
@@ -27,15 +28,14 @@ LinkProbe probeBootloaderLink(int drainMs) {
     while (probe.sent < LinkProbe::kMostProbes && probe.answered < LinkProbe::kEnoughAnswers &&
            !interrupted()) {
         ++probe.sent;
-        const auto started = Clock::now();
+        const int64_t startedUs = clock.nowUs();
         const BootQueryAnswer answer =
             bootQuery(BootForm::Bootloader, firmwareConstants.bootEntryGuard, route);
         probe.undelivered += answer.result.undelivered;
         if (!answer.result) continue;
         ++probe.answered;
         probe.lastState = answer.word;
-        probe.roundTripMs.push_back(
-            std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        probe.roundTripMs.push_back(static_cast<double>(clock.nowUs() - startedUs) / 1000.0);
     }
     std::sort(probe.roundTripMs.begin(), probe.roundTripMs.end());
     return probe;

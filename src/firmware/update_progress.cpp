@@ -5,6 +5,7 @@
 
 #include "core/settings.h"
 #include "firmware/buffer_requests.h"
+#include "link/link.h"
 
 std::string UpdateProgress::lineText(int done, int total, double seconds) {
     const int percent = total > 0 ? done * 100 / total : 100;
@@ -21,7 +22,7 @@ std::string UpdateProgress::lineText(int done, int total, double seconds) {
 
 void UpdateProgress::onStart(int) {
     started = true;
-    startedAt = std::chrono::steady_clock::now();
+    startedAtUs = linkClock().nowUs();
 }
 
 void UpdateProgress::onPageCount(int pages) {
@@ -38,8 +39,7 @@ void UpdateProgress::onPageStored(int count) {
     if (form == ProgressForm::Dots) {
         std::printf(".");
     } else {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+        const double seconds = static_cast<double>(linkClock().nowUs() - startedAtUs) / 1e6;
         // The blanks wipe what a longer line before left behind.
         std::printf("\r%s   ", lineText(done, total, seconds).c_str());
     }

@@ -29,5 +29,5 @@ class UpdateProgress : public ProgrammingListener {
     int total = 0;
     int done = 0;
     bool started = false;
-    std::chrono::steady_clock::time_point startedAt;
+    int64_t startedAtUs = 0;
 };

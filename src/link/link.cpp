@@ -106,6 +106,14 @@ bool linkWait(int ms) {
     return replied;
 }
 
+Clock& linkClock() {
+    return currentLink ? *currentLink->clock : steadyClock();
+}
+
+void linkPause(int ms) {
+    linkClock().pauseMs(ms);
+}
+
 bool linkSendAndWait(const ByteView& bytes, int ms) {
     if (!linkSend(bytes)) return false;
     return linkWait(ms);

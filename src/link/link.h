@@ -1,13 +1,17 @@
 #pragma once
 
 #include "core/byte_view.h"
+#include "core/clock.h"
 #include "link/stream.h"
 
 // The one current connection through which every frame is written and every
-// answer awaited.  It owns its port (through the port's StreamLayer).
+// answer awaited.  It owns its port (through the port's StreamLayer).  Its
+// clock is the one the port's read time-outs run on: the wall clock for a
+// serial device, the site's own for a simulated site on virtual time.
 class Link {
   public:
-    Link(StreamLayer* portLayer, SerialPort* serialPort) : layer(portLayer), port(serialPort) {}
+    Link(StreamLayer* portLayer, SerialPort* serialPort, Clock& portClock = steadyClock())
+        : layer(portLayer), port(serialPort), clock(&portClock) {}
     virtual ~Link();
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
@@ -20,6 +24,7 @@ class Link {
 
     StreamLayer* layer;
     SerialPort* port;
+    Clock* clock;
 };
 
 extern Link* currentLink;
@@ -37,3 +42,9 @@ bool linkSend(const ByteView& bytes);
 // A time of 0 means the timeout setting.
 bool linkWait(int ms);
 bool linkSendAndWait(const ByteView& bytes, int ms);
+
+// The clock of the run's connection (the wall clock while none is open):
+// waits, pauses and time reads of commands go through it.
+Clock& linkClock();
+// Pauses ms milliseconds on that clock, less when the run is interrupted.
+void linkPause(int ms);

@@ -173,7 +173,7 @@ CommandOutcome pause(CommandArgs& args) {
     int32_t seconds = 1;
     args.getInt(seconds);
     std::fflush(stdout);
-    interruptiblePause(pauseMilliseconds(seconds));
+    linkPause(pauseMilliseconds(seconds));
     return done();
 }
 

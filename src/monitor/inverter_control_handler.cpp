@@ -11,6 +11,7 @@
 #include "core/interrupt.h"
 #include "core/settings.h"
 #include "core/utc_time_text.h"
+#include "link/link.h"
 #include "monitor/inverter_clock_forms.h"
 #include "monitor/inverter_records.h"
 #include "protocol/exchange_result.h"
@@ -197,7 +198,7 @@ CommandOutcome withClock(const char* command, void (*print)(uint32_t)) {
     return answered(
         writer,
         [&] {
-            return inverterClockRecord(command, lastReply().address, seconds, std::time(nullptr));
+            return inverterClockRecord(command, lastReply().address, seconds, linkClock().calendarSeconds());
         },
         [&] { print(seconds); });
 }
@@ -212,7 +213,7 @@ CommandOutcome clockRaw(CommandArgs&) {
 // positive delta rather than a wrap-around.
 CommandOutcome clockDelta(CommandArgs&) {
     return withClock("inv dt", [](uint32_t seconds) {
-        printClockDelta(static_cast<int64_t>(seconds) - static_cast<int64_t>(std::time(nullptr)));
+        printClockDelta(static_cast<int64_t>(seconds) - linkClock().calendarSeconds());
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/interrupt.h"
 #include "link/api_frame_dispatcher.h"
+#include "link/link.h"
 #include "link/radio_configuration.h"
 #include "link/radio_records.h"
 #include "link/tx_frame.h"
@@ -67,7 +68,7 @@ std::string LinkCheck::summary() const {
 }
 
 LinkCheck checkRadioTarget() {
-    using Clock = std::chrono::steady_clock;
+    const Clock& clock = linkClock();
     LinkCheck check;
     check.radio = targetFrame().destination;
     ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
@@ -79,11 +80,10 @@ LinkCheck checkRadioTarget() {
     route.policy.attempts = 1;
     for (uint32_t i = 0; i < LinkCheck::kProbes && !interrupted(); ++i) {
         ++check.probes;
-        const auto started = Clock::now();
+        const int64_t startedUs = clock.nowUs();
         if (!pingInverter(route)) continue;
         ++check.answered;
-        check.roundTripMs.push_back(
-            std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        check.roundTripMs.push_back(static_cast<double>(clock.nowUs() - startedUs) / 1000.0);
     }
     check.undelivered = dispatcher.deliveryFailures - failuresBefore;
     check.radioRetries = dispatcher.retryTotal - retriesBefore;

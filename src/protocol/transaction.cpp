@@ -35,7 +35,7 @@ uint8_t nextFrameId() {
 }
 
 void pause(int ms) {
-    interruptiblePause(ms);
+    linkPause(ms);
 }
 
 // Length of the radio API frame at pos: 7E | length (2, MSB first) | data | checksum.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/interrupt.h"
+#include "link/link.h"
 #include "setpoints/setpoint_requests.h"
 #include "setpoints/setpoint_table_names.h"
 
@@ -38,7 +39,7 @@ bool applyLine(const SetpointFileLine& line, SetpointFileLoad& load, LoadProgres
             fputs(".", stdout);
             fflush(stdout);
         }
-        if (index + 1 < line.count) interruptiblePause(static_cast<int>(kElementPause.count()));
+        if (index + 1 < line.count) linkPause(static_cast<int>(kElementPause.count()));
     }
     if (dots) {
         fputs("\n", stdout);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/interrupt.h"
+#include "link/link.h"
 #include "setpoints/setpoint_requests.h"
 
 namespace {
@@ -84,7 +85,7 @@ SetpointApply applySetpointChanges(const std::vector<SetpointChange>& changes,
             break;
         }
         ++apply.written;
-        if (next + 1 < changes.size()) interruptiblePause(kElementPauseMs);
+        if (next + 1 < changes.size()) linkPause(kElementPauseMs);
     }
     if (next < changes.size()) {
         apply.left.assign(changes.begin() + static_cast<long>(next), changes.end());

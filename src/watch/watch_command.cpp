@@ -20,6 +20,7 @@
 #include "cli/record_writer.h"
 #include "core/csv_line.h"
 #include "core/interrupt.h"
+#include "link/link.h"
 #include "link/tx_frame.h"
 #include "monitor/status_handler.h"
 #include "protocol/exchange_result.h"
@@ -115,7 +116,8 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
             const std::string wrongAddress = readBrokerAddress(word, request.broker);
             if (!wrongAddress.empty()) return wrongAddress;
             request.mqtt = true;
-        } else if (w == "--topic" || w == "--user" || w == "--password-file" || w == "--client-id") {
+        } else if (w == "--topic" || w == "--user" || w == "--password-file" ||
+                   w == "--client-id") {
             // A missing value is an empty one: the checks below say why it is refused.
             const std::string value = nextValue() ? word : "";
             std::string wrongValue;
@@ -171,7 +173,8 @@ std::string chooseSlots(const WatchRequest& request, std::vector<WatchSlot>& slo
         if (site.turbines.empty())
             return "node discovery found no turbine (no node named TURBINE-k)";
         for (const WatchedTurbine& turbine : site.turbines)
-            slots.push_back(WatchSlot{WatchedDevice::Turbine, turbine.number, false, turbine.radio});
+            slots.push_back(
+                WatchSlot{WatchedDevice::Turbine, turbine.number, false, turbine.radio});
     }
     for (uint32_t number : request.numbers) {
         const WatchedTurbine* match = nullptr;
@@ -215,7 +218,8 @@ ExchangeResult pollSlot(const WatchSlot& slot, WatchPoll& poll) {
 void writeSummary(const WatchTally& tally) {
     std::fflush(stdout);
     if (interrupted()) {
-        std::fprintf(stderr, "turbinectl: watch ended by %s after %ld polls: %ld answers, %ld failures\n",
+        std::fprintf(stderr,
+                     "turbinectl: watch ended by %s after %ld polls: %ld answers, %ld failures\n",
                      interruptSignalName(), tally.polls, tally.answers, tally.failures);
     } else {
         std::fprintf(stderr, "turbinectl: watch ended after %ld polls: %ld answers, %ld failures\n",
@@ -286,14 +290,14 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
         std::fflush(stdout);
     }
 
-    using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::milliseconds(std::llround(request.periodSeconds * 1000));
+    Clock& clock = linkClock();
+    const int64_t periodMs = std::llround(request.periodSeconds * 1000);
     WatchTally tally;
     bool csvFailed = false;
     bool outputLost = false;
     int outputError = 0;
     for (long round = 0; !interrupted() && !csvFailed && !outputLost; ++round) {
-        const auto started = Clock::now();
+        const int64_t startedMs = clock.nowMs();
         for (const WatchSlot& slot : slots) {
             if (interrupted()) break;
             WatchPoll poll;
@@ -301,7 +305,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
             // An exchange cut short by the signal is no poll: it has no answer
             // and no failure of the turbine.
             if (result.status == ExchangeStatus::Interrupted) break;
-            poll.hostTime = static_cast<int64_t>(std::time(nullptr));
+            poll.hostTime = clock.calendarSeconds();
             poll.device = slot.device;
             poll.turbine = slot.number;
             poll.answered = result.answered();
@@ -349,11 +353,8 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
             }
         }
         if (outputLost || (request.rounds && round + 1 >= request.rounds)) break;
-        const auto spent = Clock::now() - started;
-        if (spent < period) {
-            interruptiblePause(static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(period - spent).count()));
-        }
+        const int64_t spentMs = clock.nowMs() - startedMs;
+        if (spentMs < periodMs) clock.pauseMs(periodMs - spentMs);
     }
     closeCsvLogFile(csv);
     if (publisher) publisher->finish();

@@ -21,7 +21,7 @@ TEST(ProgramRunner, PassesInputAndCollectsBothOutputsAndTheExitCode) {
 }
 
 TEST(ProgramRunner, KillsAProgramThatOutlivesItsTimeOut) {
-    RunResult r = runTurbinectl({"-D", "sim", "wait", "30"}, "", {}, 300);
+    RunResult r = runTurbinectl({"-D", "sim:virtual-time=0", "wait", "30"}, "", {}, 300);
     EXPECT_EQ(r.status, -1);
 }
 

@@ -59,3 +59,45 @@ TEST(SimPort, ReadReturnsWhatTheSiteWroteOrNothingAfterTheTimeOut) {
     }
     EXPECT_EQ(hexString(got), "7e 00 09 88 01 53 4c 00 40 00 00 01 96");
 }
+
+// On virtual time the port's waits move the site's clock, not the wall's: a
+// read time-out passes in full on the link's clock, a pause moves it on, and
+// an answer ends the read when the site has it ready.
+TEST(SimPort, OnVirtualTimeAWaitMovesTheLinksClockToTheMomentItEnds) {
+    const char* device = "sim:virtual-time=1";
+    StreamLayer* layer = nullptr;
+    std::unique_ptr<Link> link(findPortFactory(device)->create(layer, device, 115200));
+    ASSERT_TRUE(link);
+    Clock& clock = *link->clock;
+    EXPECT_FALSE(clock.real());
+    SerialPort* port = link->port;
+
+    uint8_t buffer[512];
+    const int64_t start = clock.nowUs();
+    port->setReadTimeout(30000);
+    EXPECT_EQ(port->read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(clock.nowUs() - start, 30000000);
+
+    clock.pauseMs(250);
+    EXPECT_EQ(clock.nowUs() - start, 30250000);
+
+    auto frame = simApiFrame({0x08, 0x01, 'S', 'L'});
+    port->write(frame.data(), static_cast<int>(frame.size()));
+    const int64_t sent = clock.nowUs();
+    port->setReadTimeout(500);
+    std::vector<uint8_t> got;
+    while (got.size() < 13) {
+        int n = port->read(buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    EXPECT_EQ(hexString(got), "7e 00 09 88 01 53 4c 00 40 00 00 01 96");
+    EXPECT_LT(clock.nowUs() - sent, 500000);
+}
+
+TEST(SimPort, TheWallClockLinkStaysOnRealTime) {
+    StreamLayer* layer = nullptr;
+    std::unique_ptr<Link> link(findPortFactory("sim")->create(layer, "sim", 115200));
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->clock->real());
+}

@@ -42,6 +42,36 @@ int reap(int pid, bool kill) {
 
 }  // namespace
 
+namespace {
+
+// An in-process simulated site runs on virtual time, so that time-outs,
+// retries and pauses cost the test nothing; a test that needs the wall clock
+// says virtual-time=0, and a run that is sent a signal keeps it (the signal
+// must find the run waiting).
+std::vector<std::string> onVirtualTime(const std::vector<std::string>& args, bool signalled) {
+    std::vector<std::string> out = args;
+    if (signalled) return out;
+    for (size_t i = 0; i < out.size(); ++i) {
+        std::string* device = nullptr;
+        size_t at = 0;
+        if (out[i] == "-D" && i + 1 < out.size()) {
+            device = &out[++i];
+        } else if (out[i].rfind("-D", 0) == 0 && out[i].size() > 2) {
+            device = &out[i];
+            at = 2;
+        }
+        if (!device || device->find("virtual-time=") != std::string::npos) continue;
+        const std::string name = device->substr(at);
+        if (name == "sim" || name == "sim:")
+            device->replace(at, std::string::npos, "sim:virtual-time=1");
+        else if (name.rfind("sim:", 0) == 0)
+            device->append(",virtual-time=1");
+    }
+    return out;
+}
+
+}  // namespace
+
 RunResult runTurbinectl(const std::vector<std::string>& args, const std::string& input,
                         const std::vector<std::pair<std::string, std::string>>& env, int timeoutMs,
                         const SignalOnOutput& interrupt) {
@@ -61,7 +91,8 @@ RunResult runTurbinectl(const std::vector<std::string>& args, const std::string&
         return result;
     }
     const std::string program = TURBINECTL_BIN;
-    auto argv = argvOf(program, args);
+    const std::vector<std::string> timedArgs = onVirtualTime(args, interrupt.signal != 0);
+    auto argv = argvOf(program, timedArgs);
     // The cache of radio modules lives with the test's files, never in the
     // home of whoever runs the tests, and one test's site never leaks into
     // the next one's: each test has a cache of its own.
