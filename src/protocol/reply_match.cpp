@@ -101,6 +101,36 @@ void ReplyMatcher::noteOwed(uint32_t attempts, uint32_t packets) {
     if (attempts > packets) owedReplies += attempts - packets;
 }
 
+namespace {
+
+bool samePayload(const std::vector<uint8_t>& kept, const ByteView& payload) {
+    if (kept.size() != payload.length) return false;
+    for (uint32_t i = 0; i < payload.length; ++i)
+        if (kept[i] != payload[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+void ReplyMatcher::noteTaken(uint16_t code, uint32_t argument, const ByteView& payload) {
+    for (TakenAnswer& taken : takenAnswers) {
+        if (taken.code == code && taken.argument == argument) {
+            taken.payload.assign(payload.data, payload.data + payload.length);
+            return;
+        }
+    }
+    takenAnswers.push_back(
+        TakenAnswer{code, argument, std::vector<uint8_t>(payload.data, payload.data + payload.length)});
+}
+
+bool ReplyMatcher::takenForAnother(uint16_t code, uint32_t argument,
+                                   const ByteView& payload) const {
+    for (const TakenAnswer& taken : takenAnswers)
+        if (taken.code == code && taken.argument != argument && samePayload(taken.payload, payload))
+            return true;
+    return false;
+}
+
 void ReplyMatcher::adoptCandidate() {
     echoState = SequenceEcho::NotEchoed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/byte_view.h"
 
@@ -89,6 +90,20 @@ class ReplyMatcher {
     // for what is owed (runTransaction).
     void noteOwed(uint32_t attempts, uint32_t packets);
     uint32_t owedReplies = 0;
+
+    // Under code-only matching a late or repeated answer to an earlier
+    // request of the same code can be told only by its content: an answer
+    // identical to one taken for the same code with another argument (another
+    // table) is that request's, not this one's.
+    void noteTaken(uint16_t code, uint32_t argument, const ByteView& payload);
+    bool takenForAnother(uint16_t code, uint32_t argument, const ByteView& payload) const;
+
+    struct TakenAnswer {
+        uint16_t code = 0;
+        uint32_t argument = 0;
+        std::vector<uint8_t> payload;
+    };
+    std::vector<TakenAnswer> takenAnswers;
 
     AwaitedReply awaited;
     SequenceEcho echoState = SequenceEcho::Unknown;

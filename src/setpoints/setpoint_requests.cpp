@@ -44,6 +44,8 @@ ExchangeResult send(uint16_t code, std::initializer_list<uint32_t> words, uint32
 // code to tie an answer to its request, so a late answer to an earlier table
 // read passes for this one's.  Its tables are then read until two answers in
 // a row agree: a late answer to another table is followed by this table's own.
+// A late answer and its duplicate would agree, so an answer identical to the
+// one taken for another table counts as that table's and is read past.
 constexpr int kAgreementReads = 4;
 
 ExchangeResult readSetpointTable(int table, uint32_t* words, int maxWords, int& stored) {
@@ -57,8 +59,15 @@ ExchangeResult readSetpointTable(int table, uint32_t* words, int maxWords, int& 
         std::vector<uint16_t> answer;
         ByteReader reader(result.reply.payload);
         while (reader.remaining() >= 2) answer.push_back(reader.readWord16());
-        const bool tied = packetDecoder().matcher.sequenceEcho() != SequenceEcho::NotEchoed;
+        ReplyMatcher& matcher = packetDecoder().matcher;
+        const bool tied = matcher.sequenceEcho() != SequenceEcho::NotEchoed;
+        if (!tied && matcher.takenForAnother(kCodeTableRead, static_cast<uint32_t>(table),
+                                             result.reply.payload)) {
+            readBefore = false;
+            continue;
+        }
         if (tied || (readBefore && answer == previous)) {
+            matcher.noteTaken(kCodeTableRead, static_cast<uint32_t>(table), result.reply.payload);
             for (uint16_t word : answer) {
                 if (stored >= maxWords) break;
                 words[stored++] = word;

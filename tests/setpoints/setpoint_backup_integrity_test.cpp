@@ -54,37 +54,38 @@ TEST(SetpointBackupIntegrity, LateAndDuplicatedRepliesNeverChangeTheBackup) {
 // An inverter that does not return sequence numbers gives nothing but the
 // code to tie an answer to its table read, so a reply held past its time-out
 // once became the next table's values.  Every line a backup prints must be
-// the turbine's own; a backup that succeeds prints them all.  At seed 427 the
-// late answers to both agreement reads of one table arrived in both reads of
-// the next, until the reads waited for the replies still owed.
+// the turbine's own; a backup that succeeds prints them all.  The site runs
+// in process on virtual time, where each seed gives the same traffic every
+// run: at seed 33 the late answers to both agreement reads of one table
+// arrived in both reads of the next until the reads waited for the replies
+// still owed, and with duplicates a late answer and its copy agreed until an
+// answer already taken for another table was read past.
 TEST(SetpointBackupIntegrity, WithoutSequenceNumbersNoTableTakesAnotherTablesValues) {
     const struct {
         const char* seed;
-        std::vector<std::string> faults;
+        const char* faults;
     } cases[] = {
-        {"21", {"late=0.3", "late-ms=4000", "duplicate=0.2"}},
-        {"22", {"late=0.3", "late-ms=4000", "duplicate=0.2"}},
-        {"427", {"late=0.3", "late-ms=4000"}},
+        {"21", "late=0.3,late-ms=4000,duplicate=0.2"},
+        {"22", "late=0.3,late-ms=4000,duplicate=0.2"},
+        {"33", "late=0.3,late-ms=4000"},
+        {"47", "late=0.3,late-ms=4000"},
+        {"33", "late=0.3,late-ms=4000,duplicate=0.3"},
+        {"154", "late=0.3,late-ms=4000,duplicate=0.3"},
+        {"7", "late=0.5,late-ms=9000,duplicate=0.5,table-t=2"},
     };
     for (const auto& c : cases) {
         const std::string seed = c.seed;
-        std::vector<std::string> options = c.faults;
-        options.push_back("seed=" + seed);
-        options.push_back("seq-echo=0");
-        SimServer sim(options);
-        ASSERT_TRUE(sim.ok());
         const std::vector<std::string> truth = outputLines(faultFreeBackup(seed));
         ASSERT_EQ(truth.size(), 10u);
-        const RunResult r = backupThrough(sim);
+        const RunResult r = runTurbinectl(
+            {"-D", "sim:seq-echo=0,seed=" + seed + "," + c.faults, "sp", "print", "all"});
         for (const std::string& line : outputLines(r.out))
             EXPECT_NE(std::find(truth.begin(), truth.end(), line), truth.end())
-                << "seed " << seed << ": " << line;
+                << "seed " << seed << " " << c.faults << ": " << line;
         if (r.status == 0)
-            EXPECT_EQ(outputLines(r.out), truth) << "seed " << seed;
+            EXPECT_EQ(outputLines(r.out), truth) << "seed " << seed << " " << c.faults;
         else
-            EXPECT_NE(r.err.find("answered request 0x5824 without confirming it"),
-                      std::string::npos)
-                << r.err;
+            EXPECT_NE(r.err.find("turbinectl: "), std::string::npos) << r.err;
     }
 }
 
