@@ -3,10 +3,17 @@
 # and serial-line faults, each judged against what the simulated turbine
 # really holds afterwards.
 #
-#   scripts/fault-soak.sh [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS]
+#   scripts/fault-soak.sh [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS] [-v]
 #
 # Defaults: 1000 runs, build dir "build", first seed 1, one job.  Run i uses
 # seed FIRST_SEED+i and the fault mix i modulo the number of mixes.
+#
+# -v runs every step in process on virtual time (-D sim:...,virtual-time=1)
+# instead of over turbinectl-sim's pseudo-terminal: the site keeps its state
+# between the runs in a state file (state=PATH), the faulty steps name the
+# mix, and the clean read-back names none, in place of SIGUSR2.  A run then
+# takes a fraction of a second and the same seed gives the same traffic; the
+# serial driver and the wall clock are left out.
 #
 # One run is one turbinectl-sim process (seed=K plus the mix), ended with
 # SIGTERM, and these turbinectl runs against it:
@@ -79,14 +86,16 @@ runs=1000
 build=build
 first=1
 jobs=1
-while getopts "n:b:s:j:h" opt; do
+virtual=0
+while getopts "n:b:s:j:vh" opt; do
     case $opt in
         n) runs=$OPTARG ;;
         b) build=$OPTARG ;;
         s) first=$OPTARG ;;
         j) jobs=$OPTARG ;;
+        v) virtual=1 ;;
         *)
-            echo "usage: $0 [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS]" >&2
+            echo "usage: $0 [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS] [-v]" >&2
             exit 2
             ;;
     esac
@@ -203,9 +212,9 @@ note_corrupt() { corrupt="$corrupt $1"; }
 # lets it see that before the next run opens the device, so that a reply held
 # back during one run cannot reach the next.
 over_faulty_line() {
-    "$tool" -D "$pty" "$@"
+    "$tool" -D "$faulty" "$@"
     local status=$?
-    sleep 0.1
+    [ $virtual = 1 ] || sleep 0.1
     return $status
 }
 
@@ -233,27 +242,33 @@ soak_run() {
     # must not be taken for granted by another.
     export XDG_CACHE_HOME=$dir/cache
 
-    "$sim" "seed=$seed,$options" > "$dir/sim.out" 2> "$dir/sim.err" &
-    local sim_pid=$!
-    echo $sim_pid > "$results.sim"
-    local waited=0
-    while [ ! -s "$dir/sim.out" ] && [ $waited -lt 500 ]; do
-        sleep 0.01
-        waited=$((waited + 1))
-    done
-    local pty
-    pty=$(head -n 1 "$dir/sim.out")
-    if [ -z "$pty" ]; then
-        echo "$mix harness $seed 0 - turbinectl-sim-did-not-start" >> "$results"
-        stop_sim $sim_pid "$results"
-        return
+    local sim_pid="" faulty clean
+    if [ $virtual = 1 ]; then
+        faulty="sim:seed=$seed,$options,state=$dir/site.state,virtual-time=1"
+        clean="sim:seed=$seed,state=$dir/site.state,virtual-time=1"
+    else
+        "$sim" "seed=$seed,$options" > "$dir/sim.out" 2> "$dir/sim.err" &
+        sim_pid=$!
+        echo $sim_pid > "$results.sim"
+        local waited=0
+        while [ ! -s "$dir/sim.out" ] && [ $waited -lt 500 ]; do
+            sleep 0.01
+            waited=$((waited + 1))
+        done
+        faulty=$(head -n 1 "$dir/sim.out")
+        clean=$faulty
+        if [ -z "$faulty" ]; then
+            echo "$mix harness $seed 0 - turbinectl-sim-did-not-start" >> "$results"
+            stop_sim $sim_pid "$results"
+            return
+        fi
     fi
 
     # The truth before any write: the same seed without faults, in process.
     "$tool" -D "sim:seed=$seed" sp print all > "$dir/truth.sp" 2> "$dir/truth.err"
     if [ "$(table_lines "$dir/truth.sp" | wc -l)" -ne 10 ]; then
         echo "$mix harness $seed 0 - fault-free-read-failed" >> "$results"
-        stop_sim $sim_pid "$results"
+        [ -z "$sim_pid" ] || stop_sim $sim_pid "$results"
         return
     fi
 
@@ -331,10 +346,10 @@ soak_run() {
     fi
 
     # 6. the clean read-back: the CRC lines come in the order asked
-    kill -USR2 $sim_pid
+    [ -z "$sim_pid" ] || kill -USR2 $sim_pid
     printf 'boot enter\nboot crc %s\nboot crc %s\nboot exit\nsp print all\nstat\n' \
         "$pages" "$update_pages" > "$dir/verify.cmd"
-    "$tool" -D "$pty" file "$dir/verify.cmd" > "$dir/verify.out" 2> "$dir/verify.err"
+    "$tool" -D "$clean" file "$dir/verify.cmd" > "$dir/verify.out" 2> "$dir/verify.err"
     if [ $restore_claimed = 1 ] && [ "$(compare_tables "$dir/verify.out" "$dir/expected.sp")" != same ]; then
         note_corrupt restore
     fi
@@ -357,7 +372,7 @@ soak_run() {
         fi
     fi
 
-    stop_sim $sim_pid "$results"
+    [ -z "$sim_pid" ] || stop_sim $sim_pid "$results"
 
     local took
     took=$(awk -v a="$began" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }')

@@ -64,6 +64,8 @@ const char kUsage[] =
     "  silent-events=M the request for event n is not answered when bit n of M is set\n"
     "  virtual-time=1  (turbinectl -D sim: only) the run takes the site's virtual time:\n"
     "                  waits and pauses end at once at the moment they would end\n"
+    "  state=FILE      (turbinectl -D sim: only) the site keeps its state in FILE\n"
+    "                  between runs: tables, controls, bootloader and flash, time\n"
     "Firmware constants come from the same TURBINECTL_* variables as turbinectl's.\n"
     "--version prints the version of the build.\n";
 
@@ -91,10 +93,12 @@ int main(int argc, char** argv) {
     }
     // Over a pseudo-terminal the tool runs on the wall clock; a site on
     // virtual time would answer when its own time says, not the tool's.
-    if (options.integer("virtual-time", 0) != 0) {
-        std::fprintf(stderr,
-                     "turbinectl-sim: option virtual-time works only in process (-D sim:...)\n");
-        return 2;
+    for (const char* inProcessOnly : {"virtual-time", "state"}) {
+        if (options.has(inProcessOnly)) {
+            std::fprintf(stderr, "turbinectl-sim: option %s works only in process (-D sim:...)\n",
+                         inProcessOnly);
+            return 2;
+        }
     }
     char message[160];
     if (!loadFirmwareConstants(message, sizeof message)) {

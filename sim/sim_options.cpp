@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class ValueKind { Probability, Count, Signed, Flag };
+enum class ValueKind { Probability, Count, Signed, Flag, Path };
 
 struct OptionKey {
     const char* name;
@@ -29,6 +29,8 @@ constexpr OptionKey kKeys[] = {
     {"table-t", ValueKind::Count, 2},
     // In process only: the site's time is virtual (core/clock.h).
     {"virtual-time", ValueKind::Flag, 1},
+    // In process only: the file the site keeps its state in between runs.
+    {"state", ValueKind::Path, 4096},
     // Unanswered single-event requests: bit n set silences event n (1..62).
     {"silent-events", ValueKind::Count, 0x7FFFFFFFFFFFFFFFll},
 };
@@ -76,6 +78,10 @@ bool checkValue(const OptionKey& key, const std::string& value, std::string& err
             if (wholeNumber(value, true, n) && n > -4000000000ll && n < 4000000000ll) return true;
             error = "option " + std::string(key.name) + " takes a whole number of seconds, not '" +
                     value + "'";
+            return false;
+        case ValueKind::Path:
+            if (!value.empty() && value.size() <= static_cast<size_t>(key.max)) return true;
+            error = "option " + std::string(key.name) + " takes a file path, not '" + value + "'";
             return false;
         case ValueKind::Count:
             if (wholeNumber(value, false, n) && n <= key.max) return true;

@@ -9,6 +9,7 @@
 
 #include "link/link.h"
 #include "link/port_factory.h"
+#include "sim/sim_site_state.h"
 
 int64_t simNowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -18,7 +19,25 @@ int64_t simNowUs() {
 
 SimPort::SimPort(const SimOptions& options)
     : virtualTime(options.integer("virtual-time", 0) != 0),
-      site(options, clock().nowUs(), clock().calendarSeconds()) {}
+      site(options, clock().nowUs(), clock().calendarSeconds()),
+      statePath(options.text("state", "")) {}
+
+bool SimPort::resumeState(std::string& error) {
+    if (statePath.empty()) return true;
+    int64_t elapsedMs = 0;
+    if (!loadSiteState(statePath, site, elapsedMs, error)) return false;
+    site.resumeAfter(elapsedMs);
+    return true;
+}
+
+// The state is written when the run lets go of the port (the link closes at
+// exit), so the next run starts where this one ended.
+SimPort::~SimPort() {
+    if (statePath.empty()) return;
+    std::string error;
+    if (!saveSiteState(statePath, site, site.instant(clock().nowUs()).elapsedMs, error))
+        std::fprintf(stderr, "sim: %s\n", error.c_str());
+}
 
 int SimPort::read(uint8_t* buffer, int max) {
     if (max <= 0) return 0;
@@ -66,6 +85,11 @@ class SimPortFactory : public PortFactory {
             return nullptr;
         }
         SimPort* port = new SimPort(options);
+        if (!port->resumeState(error)) {
+            std::fprintf(stderr, "sim: %s\n", error.c_str());
+            delete port;
+            return nullptr;
+        }
         layer = port;
         return new Link(port, port, port->clock());
     }

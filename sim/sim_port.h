@@ -15,6 +15,14 @@
 class SimPort : public SerialPort, public StreamLayer {
   public:
     explicit SimPort(const SimOptions& options);
+    // Keeps the site's state in its state file, when it has one.
+    ~SimPort() override;
+    SimPort(const SimPort&) = delete;
+    SimPort& operator=(const SimPort&) = delete;
+
+    // Takes up the state an earlier run left in the state file (state=PATH);
+    // false, with the reason, when the file cannot be read.
+    bool resumeState(std::string& error);
 
     Clock& clock() { return virtualTime ? static_cast<Clock&>(virtualClock) : steadyClock(); }
 
@@ -27,6 +35,7 @@ class SimPort : public SerialPort, public StreamLayer {
     VirtualClock virtualClock;
     SimSite site;
     int readTimeoutMs = 200;
+    std::string statePath;
 };
 
 // Microseconds on the steady clock that drives the simulated sites.

@@ -100,6 +100,11 @@ SimInstant SimSite::instant(int64_t us) const {
     return i;
 }
 
+void SimSite::resumeAfter(int64_t elapsedMs) {
+    startUs -= elapsedMs * 1000;
+    hostStart -= elapsedMs / 1000;
+}
+
 SimNode* SimSite::turbine(int k) {
     for (SimNode& n : nodes)
         if (n.turbine == k) return &n;

@@ -57,6 +57,10 @@ class SimSite {
     void announceNodes(int64_t nowUs);
 
     SimInstant instant(int64_t us) const;
+    // Takes up the site's time where an earlier run left it: at the moment
+    // the site was made, elapsedMs have passed (the turbines' energy and the
+    // host calendar go on from there).
+    void resumeAfter(int64_t elapsedMs);
     SimNode* turbine(int k);
     SimNode* anemometerNode();
 
