@@ -9,6 +9,22 @@
 #include "sim/sim_api_frame.h"
 #include "support/hex_bytes.h"
 
+namespace {
+
+// Reads until count bytes have come; a read that brings nothing ends it.
+std::vector<uint8_t> readBytes(SerialPort& port, size_t count) {
+    std::vector<uint8_t> got;
+    uint8_t buffer[512];
+    while (got.size() < count) {
+        const int n = port.read(buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+}
+
+}  // namespace
+
 TEST(SimPortFactory, ClaimsSimWithOrWithoutOptions) {
     for (const char* device : {"sim", "sim:seed=3", "sim:"}) {
         PortFactory* factory = findPortFactory(device);
@@ -51,13 +67,7 @@ TEST(SimPort, ReadReturnsWhatTheSiteWroteOrNothingAfterTheTimeOut) {
     EXPECT_EQ(port->write(frame.data(), static_cast<int>(frame.size())),
               static_cast<int>(frame.size()));
     port->setReadTimeout(500);
-    std::vector<uint8_t> got;
-    while (got.size() < 13) {
-        int n = port->read(buffer, sizeof buffer);
-        ASSERT_GT(n, 0);
-        got.insert(got.end(), buffer, buffer + n);
-    }
-    EXPECT_EQ(hexString(got), "7e 00 09 88 01 53 4c 00 40 00 00 01 96");
+    EXPECT_EQ(hexString(readBytes(*port, 13)), "7e 00 09 88 01 53 4c 00 40 00 00 01 96");
 }
 
 // On virtual time the port's waits move the site's clock, not the wall's: a
@@ -85,13 +95,7 @@ TEST(SimPort, OnVirtualTimeAWaitMovesTheLinksClockToTheMomentItEnds) {
     port->write(frame.data(), static_cast<int>(frame.size()));
     const int64_t sent = clock.nowUs();
     port->setReadTimeout(500);
-    std::vector<uint8_t> got;
-    while (got.size() < 13) {
-        int n = port->read(buffer, sizeof buffer);
-        ASSERT_GT(n, 0);
-        got.insert(got.end(), buffer, buffer + n);
-    }
-    EXPECT_EQ(hexString(got), "7e 00 09 88 01 53 4c 00 40 00 00 01 96");
+    EXPECT_EQ(hexString(readBytes(*port, 13)), "7e 00 09 88 01 53 4c 00 40 00 00 01 96");
     EXPECT_LT(clock.nowUs() - sent, 500000);
 }
 
