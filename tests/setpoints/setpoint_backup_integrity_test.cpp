@@ -113,22 +113,28 @@ TEST(SetpointBackupIntegrity, ALoadReportedAsDoneLeftEveryValueOnTheTurbine) {
     const std::string changed = eachValuePlusOne(table.out);
     const std::string file = writeTempFile("g.csv", changed);
 
-    for (const char* echo : {"seq-echo=1", "seq-echo=0"}) {
-        SimServer sim({"seed=1", "late=0.3", "late-ms=2500", "loss-up=0.15", echo});
-        ASSERT_TRUE(sim.ok());
-        const RunResult load =
-            runTurbinectl({"-D", sim.devicePath(), "sp", "read", file}, "", {}, 120000);
-        ASSERT_EQ(kill(sim.pid, SIGUSR2), 0);  // every fault off: the check reads cleanly
-        const RunResult back = runTurbinectl({"-D", sim.devicePath(), "sp", "print", "G"});
-        if (load.out.find("+ setpoints loaded\n") != std::string::npos) {
-            EXPECT_EQ(load.status, 0) << echo;
-            EXPECT_EQ(back.out, changed) << echo;
-        } else {
-            // A load that did not finish must say so rather than claim success.
-            EXPECT_EQ(load.status, 2) << echo;
-            EXPECT_NE(load.err.find("turbinectl: setpoint file " + file + " not loaded: "),
-                      std::string::npos)
-                << echo << load.err;
+    // The site keeps what the load left in a state file, and the read-back
+    // runs without faults, so it sees exactly what the turbine holds.
+    for (const char* seed : {"1", "2", "3"}) {
+        for (const char* echo : {"seq-echo=1", "seq-echo=0"}) {
+            const std::string state = writeTempFile("g.state", "");
+            std::remove(state.c_str());
+            const std::string faults = std::string("sim:seed=") + seed +
+                                       ",late=0.3,late-ms=2500,loss-up=0.15," + echo +
+                                       ",state=" + state;
+            const RunResult load = runTurbinectl({"-D", faults, "sp", "read", file});
+            const RunResult back =
+                runTurbinectl({"-D", "sim:seed=1,state=" + state, "sp", "print", "G"});
+            if (load.out.find("+ setpoints loaded\n") != std::string::npos) {
+                EXPECT_EQ(load.status, 0) << seed << echo;
+                EXPECT_EQ(back.out, changed) << seed << echo;
+            } else {
+                // A load that did not finish must say so rather than claim success.
+                EXPECT_EQ(load.status, 2) << seed << echo;
+                EXPECT_NE(load.err.find("turbinectl: setpoint file " + file + " not loaded: "),
+                          std::string::npos)
+                    << seed << echo << load.err;
+            }
         }
     }
 }
