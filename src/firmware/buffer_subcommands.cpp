@@ -22,14 +22,13 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
-
 CommandOutcome load(CommandArgs& args) {
     int32_t page = 0;
     if (!args.getInt(page)) return commandNotUnderstood("buffer load needs a page number");
     const ExchangeResult result = bufferLoad(static_cast<uint32_t>(page) & 0xFFFF);
     if (!result) return subcommandFailed(result, "buffer load");
     return subcommandAnswered("buffer load", {{"page", static_cast<int64_t>(page)}},
-                    [&] { std::printf("+ page %d loaded to buffer\n", page); });
+                              [&] { std::printf("+ page %d loaded to buffer\n", page); });
 }
 
 CommandOutcome store(CommandArgs& args) {
@@ -40,9 +39,9 @@ CommandOutcome store(CommandArgs& args) {
     const ExchangeResult result =
         bufferStore(static_cast<uint32_t>(page) & 0xFFFF, static_cast<uint32_t>(crc));
     if (!result) return subcommandFailed(result, "buffer stor");
-    return subcommandAnswered("buffer stor",
-                    {{"page", static_cast<int64_t>(page)}, {"crc", static_cast<int64_t>(crc)}},
-                    [&] { std::printf("+ page %d recorded\n", page); });
+    return subcommandAnswered(
+        "buffer stor", {{"page", static_cast<int64_t>(page)}, {"crc", static_cast<int64_t>(crc)}},
+        [&] { std::printf("+ page %d recorded\n", page); });
 }
 
 // What a read of the buffer gave: the answer's two words and its data.
@@ -74,8 +73,7 @@ CommandOutcome readBuffer(CommandArgs& args, const char* word, BufferReadAnswer&
 }
 
 // The fields both read words share; the data follows under its own name.
-NamedValues readFields(const BufferReadAnswer& answer, const char* listName,
-                       RecordIntegers list) {
+NamedValues readFields(const BufferReadAnswer& answer, const char* listName, RecordIntegers list) {
     return {{"length", static_cast<int64_t>(answer.length)},
             {"offset", static_cast<int64_t>(answer.offset)},
             {"first_word", static_cast<int64_t>(answer.first)},
@@ -149,11 +147,12 @@ CommandOutcome fill(CommandArgs& args) {
         bufferFill(static_cast<uint32_t>(offset), static_cast<uint32_t>(length),
                    static_cast<uint32_t>(pattern));
     if (!result) return subcommandFailed(result, "buffer fill");
-    return subcommandAnswered("buffer fill",
-                    {{"pattern", static_cast<int64_t>(pattern)},
-                     {"length", static_cast<int64_t>(length)},
-                     {"offset", static_cast<int64_t>(offset)}},
-                    [&] { std::printf("+ fill (%04x)\n", static_cast<unsigned>(pattern)); });
+    return subcommandAnswered(
+        "buffer fill",
+        {{"pattern", static_cast<int64_t>(pattern)},
+         {"length", static_cast<int64_t>(length)},
+         {"offset", static_cast<int64_t>(offset)}},
+        [&] { std::printf("+ fill (%04x)\n", static_cast<unsigned>(pattern)); });
 }
 
 CommandOutcome crc(CommandArgs&) {
@@ -161,7 +160,7 @@ CommandOutcome crc(CommandArgs&) {
     const ExchangeResult result = bufferCrc(value);
     if (!result) return subcommandFailed(result, "buffer crc");
     return subcommandAnswered("buffer crc", {{"crc", static_cast<int64_t>(value)}},
-                    [&] { std::printf("+ buffer crc (%04x) %d\n", value, value); });
+                              [&] { std::printf("+ buffer crc (%04x) %d\n", value, value); });
 }
 
 // A negative length has nothing to test, like 0.

@@ -115,7 +115,8 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
             const std::string wrongAddress = readBrokerAddress(word, request.broker);
             if (!wrongAddress.empty()) return wrongAddress;
             request.mqtt = true;
-        } else if (w == "--topic" || w == "--user" || w == "--password-file" || w == "--client-id") {
+        } else if (w == "--topic" || w == "--user" || w == "--password-file" ||
+                   w == "--client-id") {
             // A missing value is an empty one: the checks below say why it is refused.
             const std::string value = nextValue() ? word : "";
             std::string wrongValue;
@@ -171,7 +172,8 @@ std::string chooseSlots(const WatchRequest& request, std::vector<WatchSlot>& slo
         if (site.turbines.empty())
             return "node discovery found no turbine (no node named TURBINE-k)";
         for (const WatchedTurbine& turbine : site.turbines)
-            slots.push_back(WatchSlot{WatchedDevice::Turbine, turbine.number, false, turbine.radio});
+            slots.push_back(
+                WatchSlot{WatchedDevice::Turbine, turbine.number, false, turbine.radio});
     }
     for (uint32_t number : request.numbers) {
         const WatchedTurbine* match = nullptr;
@@ -215,7 +217,8 @@ ExchangeResult pollSlot(const WatchSlot& slot, WatchPoll& poll) {
 void writeSummary(const WatchTally& tally) {
     std::fflush(stdout);
     if (interrupted()) {
-        std::fprintf(stderr, "turbinectl: watch ended by %s after %ld polls: %ld answers, %ld failures\n",
+        std::fprintf(stderr,
+                     "turbinectl: watch ended by %s after %ld polls: %ld answers, %ld failures\n",
                      interruptSignalName(), tally.polls, tally.answers, tally.failures);
     } else {
         std::fprintf(stderr, "turbinectl: watch ended after %ld polls: %ld answers, %ld failures\n",
