@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "firmware/buffer_requests.h"
-#include "protocol/packet_interfaces.h"
 
 namespace {
 
@@ -38,8 +37,9 @@ bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page, SelfTestSteps
     if (print) std::printf("+ Read Page (%d)  (%s) \n", page, outcome(loaded));
 
     bool verified = false;
-    if (bufferRead(0, static_cast<uint32_t>(length)).answered()) {
-        const ByteView payload = packetDecoder().payload();
+    const ExchangeResult read = bufferRead(0, static_cast<uint32_t>(length));
+    if (read.answered()) {
+        const ByteView payload = read.reply.payload();
         const uint32_t available =
             payload.length > kReadHeaderBytes ? payload.length - kReadHeaderBytes : 0;
         const uint32_t wanted = static_cast<uint32_t>(length);

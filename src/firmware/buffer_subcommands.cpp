@@ -11,7 +11,6 @@
 #include "firmware/buffer_self_test.h"
 #include "firmware/subcommand_outcome.h"
 #include "firmware/subcommand_table.h"
-#include "protocol/packet_interfaces.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ struct BufferReadAnswer {
     int32_t offset = 0;
     int first = 0;
     int second = 0;
-    ByteView data;  // valid until the next exchange
+    std::vector<uint8_t> data;
 };
 
 // Reads `length` at `offset`; Done only when something was read.  A failure
@@ -63,12 +62,12 @@ CommandOutcome readBuffer(CommandArgs& args, const char* word, BufferReadAnswer&
     const ExchangeResult result =
         bufferRead(static_cast<uint32_t>(answer.offset), static_cast<uint32_t>(answer.length));
     if (!result) return subcommandFailed(result, command.c_str());
-    const ByteView payload = packetDecoder().payload();
+    const ByteView payload = result.reply.payload();
     ByteReader header(payload);
     answer.first = header.readWord16();
     answer.second = header.readWord16();
     if (payload.length > kReadHeaderBytes)
-        answer.data = ByteView(payload.data + kReadHeaderBytes, payload.length - kReadHeaderBytes);
+        answer.data.assign(payload.begin() + kReadHeaderBytes, payload.end());
     return done();
 }
 
@@ -89,13 +88,13 @@ CommandOutcome read(CommandArgs& args) {
     BufferReadAnswer answer;
     const CommandOutcome outcome = readBuffer(args, "read", answer);
     if (outcome != CommandOutcome::Done) return outcome;
-    const ByteView data = answer.data;
+    const std::vector<uint8_t>& data = answer.data;
     RecordIntegers bytes(data.begin(), data.end());
     return subcommandAnswered("buffer read", readFields(answer, "data", std::move(bytes)), [&] {
         printReadHeader(answer);
-        for (uint32_t i = 0; i < data.length; ++i) {
+        for (size_t i = 0; i < data.size(); ++i) {
             std::printf(" %02x", data[i]);
-            if (i % 16 == 15 || i + 1 == data.length) std::printf("\n");
+            if (i % 16 == 15 || i + 1 == data.size()) std::printf("\n");
         }
     });
 }
@@ -106,10 +105,10 @@ CommandOutcome value(CommandArgs& args) {
     BufferReadAnswer answer;
     const CommandOutcome outcome = readBuffer(args, "value", answer);
     if (outcome != CommandOutcome::Done) return outcome;
-    const ByteView data = answer.data;
+    const std::vector<uint8_t>& data = answer.data;
     RecordIntegers words;
-    for (uint32_t at = 0; at < data.length; at += 2)
-        words.push_back(data[at] | (at + 1 < data.length ? data[at + 1] << 8 : 0));
+    for (size_t at = 0; at < data.size(); at += 2)
+        words.push_back(data[at] | (at + 1 < data.size() ? data[at + 1] << 8 : 0));
     return subcommandAnswered("buffer value", readFields(answer, "values", words), [&] {
         printReadHeader(answer);
         for (size_t w = 0; w < words.size(); ++w) {

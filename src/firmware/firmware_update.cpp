@@ -23,8 +23,8 @@ constexpr uint32_t kRecordedVersionOffset = 18;
 // prints it; empty when the record does not come.
 std::string applicationVersionText() {
     const ExchangeResult result = readInverterInfo();
-    if (!result || result.reply.payload.length < 6) return "";
-    ByteReader reader(result.reply.payload);
+    if (!result || result.reply.payload().length < 6) return "";
+    ByteReader reader(result.reply.payload());
     const unsigned major = reader.readWord16();
     const unsigned minor = reader.readWord16();
     const unsigned patch = reader.readWord16();
@@ -36,7 +36,7 @@ std::string applicationVersionText() {
 // The version the bootloader has recorded; 0 when the status does not say.
 uint32_t recordedVersion() {
     const BootQueryAnswer status = bootStatus();
-    const ByteView payload = status.result.reply.payload;
+    const ByteView payload = status.result.reply.payload();
     if (!status.result || payload.length < kRecordedVersionOffset + 2) return 0;
     return payload[kRecordedVersionOffset] | (payload[kRecordedVersionOffset + 1] << 8);
 }

@@ -38,9 +38,9 @@ struct ExchangeResult {
     // needs; a mismatch explains a missing answer.
     char interfaceSelected = 's';
     char interfaceNeeded = 's';
-    // The answer (Answered, TooShort, Unconfirmed): sender and payload, valid
-    // until the next exchange.
-    InverterReply reply;
+    // The answer of an inverter request (Answered, TooShort, Unconfirmed): its
+    // sender and a copy of its payload, which later exchanges leave alone.
+    OwnedReply reply;
     // TooShort: payload bytes the record needs.
     uint32_t neededBytes = 0;
     // TurbineNotFound: why (which turbine, what the site holds).

@@ -55,7 +55,7 @@ ExchangeResult readSetpointTable(int table, uint32_t* words, int maxWords, int& 
         result = send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs);
         if (!result) return result;
         std::vector<uint16_t> answer;
-        ByteReader reader(result.reply.payload);
+        ByteReader reader(result.reply.payload());
         while (reader.remaining() >= 2) answer.push_back(reader.readWord16());
         const bool tied = packetDecoder().matcher.sequenceEcho() != SequenceEcho::NotEchoed;
         if (tied || (readBefore && answer == previous)) {

@@ -309,7 +309,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
             poll.turbine = slot.number;
             poll.answered = result.answered();
             if (poll.answered) {
-                if (slot.device == WatchedDevice::Turbine) poll.reply = result.reply;
+                if (slot.device == WatchedDevice::Turbine) poll.reply = result.reply.view();
             } else {
                 poll.reason = exchangeFailureReason(result);
             }
