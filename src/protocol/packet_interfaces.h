@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/byte_buffer.h"
@@ -51,6 +52,17 @@ struct OwnedReply {
     ByteView payload() const { return ByteView(bytes.data(), static_cast<uint32_t>(bytes.size())); }
     // Valid as long as this reply lives and is not changed.
     InverterReply view() const { return InverterReply{address, payload()}; }
+};
+
+// A text message's answer as a result keeps it: the line without its end and
+// the binary block that followed it (empty when none came whole).
+struct TextReply {
+    std::string line;
+    std::vector<uint8_t> block;
+
+    ByteView blockView() const {
+        return ByteView(block.data(), static_cast<uint32_t>(block.size()));
+    }
 };
 
 // De-frames one packet, checks length and CRC, and keeps it when it answers
@@ -134,6 +146,8 @@ class TextReplyDecoder : public LayerBase {
 
     const char* line() const { return line_.text(); }
     ByteView block() const { return block_.view(); }
+    // A copy of both, for a result to own.
+    TextReply reply() const;
 
     ByteBuffer line_;
     ByteBuffer block_;

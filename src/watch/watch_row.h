@@ -17,7 +17,7 @@ struct WatchPoll {
     uint32_t turbine = 0;  // k of the node TURBINE-k; 0 for the current radio target
     bool answered = false;
     InverterReply reply;       // a turbine's answer: the status record, inside the poll's result
-    AnemometerReading counts;  // the anemometer's answer: its counts, valid until the next exchange
+    AnemometerReading counts;  // the anemometer's answer: its counts, inside the poll's result
     std::string reason;        // when not answered: why, as the exchange's reason line says it
 };
 

@@ -122,6 +122,29 @@ TEST_F(TransactionTest, AKeptResultHoldsItsOwnReplyWhileTheNextRequestIsAnswered
     EXPECT_EQ(hexString(second.reply.payload()), "05 06 07 08");
 }
 
+// The same for the text interface: each result keeps the line and the block
+// that answered it.
+TEST_F(TransactionTest, AKeptTextResultHoldsItsOwnLineAndBlock) {
+    std::atomic<int> seen{0};
+    start([&](ScriptedRadio& r, const ApiFrame& frame) {
+        if (frame.api != 0x10) return;
+        r.send(txStatusFrame(frame.frameId()));
+        // A capitalised line is followed by a block: length, bytes, their XOR.
+        r.send(receivePacketFrame(++seen == 1 ? bytes("44 41 54 41 0d 03 41 42 43 40")
+                                              : bytes("56 61 6c 73 0d 02 01 02 03")));
+    });
+    selectInterface('a');
+    const ExchangeResult first = exchangeFrame(ByteView("C"), 300, 1);
+    ASSERT_TRUE(first.answered());
+    const ExchangeResult second = exchangeFrame(ByteView("r"), 300, 1);
+    ASSERT_TRUE(second.answered());
+
+    EXPECT_EQ(first.text.line, "DATA");
+    EXPECT_EQ(hexString(first.text.blockView()), "41 42 43");
+    EXPECT_EQ(second.text.line, "Vals");
+    EXPECT_EQ(hexString(second.text.blockView()), "01 02");
+}
+
 TEST_F(TransactionTest, DoubledEscapeInAddressAndSequenceStillMatchesTheReply) {
     targetTurbine = 16;
     sequenceNumber = 16;
