@@ -10,7 +10,6 @@
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
 #include "core/settings.h"
-#include "protocol/packet_interfaces.h"
 
 namespace {
 
