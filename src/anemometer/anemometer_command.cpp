@@ -10,7 +10,6 @@
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
 #include "core/settings.h"
-#include "protocol/packet_interfaces.h"
 
 namespace {
 
@@ -47,7 +46,8 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
         const char* command = counts ? "anem count" : "anem vals";
         const ExchangeResult result = counts ? askAnemometerCounts() : askAnemometerValues();
         if (!result) return exchangeFailed(result, writer, command);
-        const AnemometerReading reading = counts ? lastAnemometerCounts() : lastAnemometerValues();
+        const AnemometerReading reading =
+            counts ? anemometerCounts(result) : anemometerValues(result);
         if (writer) {
             writer->writeRecord(counts ? countsRecord(command, targetTurbine, reading)
                                        : valuesRecord(command, targetTurbine, reading));
@@ -62,11 +62,9 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
     if (!result) return exchangeFailed(result, writer, "anem");
     if (writer) {
         writer->writeRecord(
-            {"anem",
-             targetTurbine,
-             {{"message", std::string(sub)}, {"answer", std::string(textReplyDecoder().line())}}});
+            {"anem", targetTurbine, {{"message", std::string(sub)}, {"answer", result.text.line}}});
     } else {
-        std::printf("+ %s\n", textReplyDecoder().line());
+        std::printf("+ %s\n", result.text.line.c_str());
     }
     return CommandOutcome::Done;
 }

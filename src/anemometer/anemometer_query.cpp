@@ -1,7 +1,6 @@
 #include "anemometer/anemometer_query.h"
 
 #include "core/settings.h"
-#include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
 
 namespace {
@@ -33,10 +32,10 @@ ExchangeResult sendAnemometerMessage(const ByteView& message) {
     return ask(message, kMessageCycles);
 }
 
-AnemometerReading lastAnemometerCounts() {
-    return decodeCounts(textReplyDecoder().block());
+AnemometerReading anemometerCounts(const ExchangeResult& answered) {
+    return decodeCounts(answered.text.blockView());
 }
 
-AnemometerReading lastAnemometerValues() {
-    return decodeValues(textReplyDecoder().block());
+AnemometerReading anemometerValues(const ExchangeResult& answered) {
+    return decodeValues(answered.text.blockView());
 }

@@ -76,7 +76,7 @@ PresetResult presetApplicationInfo(uint32_t pages, uint32_t crc, uint32_t versio
     if (check.word == 0) return refused("the boot status query answered state 0");
 
     // A status too short to hold the words below is not one we can judge by.
-    const ByteView status = check.result.reply.payload;
+    const ByteView status = check.result.reply.payload();
     if (status.length < kStatusBytesRead) {
         return failedStep("the boot status query", tooShort(check.result, kStatusBytesRead));
     }

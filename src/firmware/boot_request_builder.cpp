@@ -2,7 +2,6 @@
 
 #include "core/settings.h"
 #include "protocol/inverter_request.h"
-#include "protocol/packet_interfaces.h"
 
 void buildBootRequest(uint16_t code, BootForm form, std::initializer_list<uint32_t> words) {
     const bool bootloader = form == BootForm::Bootloader;
@@ -15,8 +14,8 @@ void buildBootRequest(uint16_t code, BootForm form, std::initializer_list<uint32
     for (uint32_t word : words) bootRequest.appendWord(static_cast<uint16_t>(word));
 }
 
-int32_t replyWord(uint32_t index) {
-    const ByteView payload = packetDecoder().payload();
+int32_t replyWord(const OwnedReply& reply, uint32_t index) {
+    const ByteView payload = reply.payload();
     if (payload.length < 2 * index + 2) return -1;
     return payload[2 * index] | (payload[2 * index + 1] << 8);
 }

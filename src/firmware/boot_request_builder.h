@@ -8,6 +8,6 @@
 // sequence number and the 16-bit data words.
 void buildBootRequest(uint16_t code, BootForm form, std::initializer_list<uint32_t> words);
 
-// Word `index` (16 bits, low byte first) of the last reply's payload, -1 when
-// the payload is too short to hold it.
-int32_t replyWord(uint32_t index);
+// Word `index` (16 bits, low byte first) of the reply's payload, -1 when the
+// payload is too short to hold it.
+int32_t replyWord(const OwnedReply& reply, uint32_t index);

@@ -51,7 +51,7 @@ ExchangeResult bootPageCrc(uint32_t first, uint32_t count, int32_t& crc, int dra
     ExchangeResult result =
         runTransaction(bootRequest, policy, ReplyEcho::words2(-4, first, -2, count));
     if (!result) return result;
-    const ByteView payload = result.reply.payload;
+    const ByteView payload = result.reply.payload();
     if (payload.length < 6) return tooShort(result, 6);
     ByteReader tail(ByteView(payload.data + payload.length - 6, 6));
     const int32_t value = tail.readWord16();
@@ -67,7 +67,7 @@ ExchangeResult bootPageCrc(uint32_t count, int32_t& crc) {
     ExchangeResult result =
         runTransaction(bootRequest, sessionRetryPolicy(std::max(timeout, kPageCrcTimeoutMs)));
     if (!result) return result;
-    const int32_t value = bootReplyWord(kBootPageCrcCode);
+    const int32_t value = bootReplyWord(result.reply, kBootPageCrcCode);
     if (value < 0) return tooShort(result, 2);
     crc = value;
     return result;
@@ -88,12 +88,12 @@ ExchangeResult bootProgramInfo(uint32_t pages, uint32_t crc, uint32_t version) {
 
 namespace {
 
-bool resetConfirmed(const InverterReply&) {
-    return bootReplyWord(kBootResetCode) == kResetConfirm;
+bool resetConfirmed(const OwnedReply& reply) {
+    return bootReplyWord(reply, kBootResetCode) == kResetConfirm;
 }
 
-bool haltConfirmed(const InverterReply&) {
-    return bootReplyWord(kBootHaltCode) == kHaltConfirm;
+bool haltConfirmed(const OwnedReply& reply) {
+    return bootReplyWord(reply, kBootHaltCode) == kHaltConfirm;
 }
 
 }  // namespace

@@ -8,8 +8,7 @@
 // The bootloader requests (codes 0x8100-0x810C), all built on bootRequest.
 // Each takes the next sequence number and says what became of it; an answer
 // that is not the expected one is Unconfirmed (or TooShort).  Nothing is
-// printed here.  After a successful request the answer stays in
-// packetDecoder() for the caller to print.
+// printed here: the result holds the answer for the caller to print.
 
 constexpr uint16_t kBootInitCode = 0x8100;
 constexpr uint16_t kBootPageCrcCode = 0x8105;

@@ -19,18 +19,17 @@
 #include "firmware/image_programmer.h"
 #include "firmware/subcommand_outcome.h"
 #include "firmware/subcommand_table.h"
-#include "protocol/packet_interfaces.h"
 
 namespace {
 
 constexpr int32_t kDefaultChunkBytes = 128;
 constexpr size_t kPathSize = 1024;
 
-// " %d," for each 16-bit word of the last reply; a word that equals a
-// firmware constant is shown by the constant's name (after entering, the
-// status word is the entry confirmation).
-void printReplyWords() {
-    const ByteView payload = packetDecoder().payload();
+// " %d," for each 16-bit word of the reply; a word that equals a firmware
+// constant is shown by the constant's name (after entering, the status word
+// is the entry confirmation).
+void printReplyWords(const OwnedReply& reply) {
+    const ByteView payload = reply.payload();
     for (uint32_t i = 0; i + 1 < payload.length; i += 2) {
         const uint32_t word = payload[i] | (payload[i + 1] << 8);
         if (const char* name = firmwareConstantName(word))
@@ -41,10 +40,10 @@ void printReplyWords() {
     std::printf("\n");
 }
 
-// "%02x" for each byte of the last reply; a 16-bit word that equals a
-// firmware constant is shown as "<NAME>" instead of its four digits.
-void printReplyBytes() {
-    const ByteView payload = packetDecoder().payload();
+// "%02x" for each byte of the reply; a 16-bit word that equals a firmware
+// constant is shown as "<NAME>" instead of its four digits.
+void printReplyBytes(const OwnedReply& reply) {
+    const ByteView payload = reply.payload();
     uint32_t i = 0;
     for (; i + 1 < payload.length; i += 2) {
         if (const char* name = firmwareConstantName(payload[i] | (payload[i + 1] << 8)))
@@ -61,8 +60,8 @@ CommandOutcome done() {
 }
 
 // The answer's words as a record field, constants by name.
-NamedValues replyWords() {
-    return {{"words", answerWords(packetDecoder().payload())}};
+NamedValues replyWords(const OwnedReply& reply) {
+    return {{"words", answerWords(reply.payload())}};
 }
 
 CommandOutcome enter(CommandArgs&) {
@@ -91,20 +90,20 @@ CommandOutcome reset(CommandArgs& args) {
     }
     const ExchangeResult result = bootReset(true);
     if (!result) return subcommandFailed(result, "boot reset");
-    NamedValues fields = replyWords();
+    NamedValues fields = replyWords(result.reply);
     fields.insert(fields.begin(), {"waited", true});
-    return subcommandAnswered("boot reset", std::move(fields), [] {
+    return subcommandAnswered("boot reset", std::move(fields), [&] {
         std::printf("+ reset ");
-        printReplyBytes();
+        printReplyBytes(result.reply);
     });
 }
 
 CommandOutcome halt(CommandArgs&) {
     const ExchangeResult result = bootHalt();
     if (!result) return subcommandFailed(result, "boot halt");
-    return subcommandAnswered("boot halt", replyWords(), [] {
+    return subcommandAnswered("boot halt", replyWords(result.reply), [&] {
         std::printf("+ halted ");
-        printReplyBytes();
+        printReplyBytes(result.reply);
     });
 }
 
@@ -112,10 +111,10 @@ CommandOutcome halt(CommandArgs&) {
 // written all the same.
 CommandOutcome printQuery(const BootQueryAnswer& answer, const char* command, const char* heading) {
     if (!answer.result) return subcommandFailed(answer.result, command);
-    return subcommandAnswered(command, replyWords(), [&] {
+    return subcommandAnswered(command, replyWords(answer.result.reply), [&] {
         if (answer.word == 0) return;
         std::printf("%s", heading);
-        printReplyWords();
+        printReplyWords(answer.result.reply);
     });
 }
 
@@ -164,9 +163,9 @@ CommandOutcome pageCrcFrom(CommandArgs& args) {
 CommandOutcome init(CommandArgs&) {
     const ExchangeResult result = bootInit();
     if (!result) return subcommandFailed(result, "boot init");
-    return subcommandAnswered("boot init", replyWords(), [] {
+    return subcommandAnswered("boot init", replyWords(result.reply), [&] {
         std::printf("+ init\n");
-        printReplyWords();
+        printReplyWords(result.reply);
     });
 }
 

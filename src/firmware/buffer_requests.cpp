@@ -11,7 +11,7 @@ constexpr uint32_t kBufferCrcTimeoutMs = 3200;
 
 ExchangeResult confirmedWords(const ExchangeResult& result, int32_t first, int32_t second) {
     if (!result) return result;
-    if (replyWord(0) == first && replyWord(1) == second) return result;
+    if (replyWord(result.reply, 0) == first && replyWord(result.reply, 1) == second) return result;
     return unconfirmed(result);
 }
 
@@ -46,7 +46,7 @@ ExchangeResult bufferCrc(int32_t& crc, const RetryPolicy& policy) {
     slow.timeoutMs = kBufferCrcTimeoutMs;
     ExchangeResult result = runTransaction(bootRequest, slow);
     if (!result) return result;
-    crc = bootReplyWord(kBufferCrcCode);
+    crc = bootReplyWord(result.reply, kBufferCrcCode);
     if (crc < 0) return tooShort(result, 2);
     return result;
 }
@@ -57,7 +57,7 @@ ExchangeResult bufferStore(uint32_t page, uint32_t crc, const RetryPolicy& polic
     buildBootRequest(kBufferStoreCode, BootForm::Bootloader, {page, crc});
     ExchangeResult result =
         confirmedWords(runTransaction(bootRequest, policy), page & 0xFFFF, crc & 0xFFFF);
-    if (result && replyWord(2) != 0) return unconfirmed(result);
+    if (result && replyWord(result.reply, 2) != 0) return unconfirmed(result);
     return result;
 }
 
@@ -65,7 +65,8 @@ ExchangeResult bufferStore(uint32_t page, uint32_t crc, const RetryPolicy& polic
 ExchangeResult bufferLoad(uint32_t page, const RetryPolicy& policy) {
     buildBootRequest(kBufferLoadCode, BootForm::Bootloader, {page});
     ExchangeResult result = runTransaction(bootRequest, policy);
-    if (result && bootReplyWord(kBufferLoadCode) != static_cast<int32_t>(page & 0xFFFF))
+    if (result &&
+        bootReplyWord(result.reply, kBufferLoadCode) != static_cast<int32_t>(page & 0xFFFF))
         return unconfirmed(result);
     return result;
 }

@@ -8,8 +8,8 @@
 // The flash-buffer requests (codes 0x8201-0x8206), bootloader form, on
 // bootRequest.  The buffer holds one 512-byte flash page; offsets are in
 // 16-bit words.  An answer that does not echo the request is Unconfirmed;
-// the answer stays in packetDecoder().  Each takes the policy its caller
-// works under (the session's unless a firmware write asks for another).
+// the result holds the answer.  Each takes the policy its caller works under
+// (the session's unless a firmware write asks for another).
 
 constexpr uint16_t kBufferWriteCode = 0x8201;
 constexpr uint16_t kBufferFillCode = 0x8202;

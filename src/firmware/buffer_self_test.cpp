@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "firmware/buffer_requests.h"
-#include "protocol/packet_interfaces.h"
 
 namespace {
 
@@ -19,11 +18,14 @@ constexpr uint32_t kReadHeaderBytes = 4;
 bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page, SelfTestSteps steps) {
     const bool print = steps == SelfTestSteps::Printed;
     const unsigned shownPattern = static_cast<unsigned>(pattern);
-    if (print) std::printf("+ Pattern = (%X), Page = (%d), Len =(%d) \n", shownPattern, page, length);
+    if (print)
+        std::printf("+ Pattern = (%X), Page = (%d), Len =(%d) \n", shownPattern, page, length);
 
     const bool filled =
         bufferFill(0, static_cast<uint32_t>(length), static_cast<uint32_t>(pattern)).answered();
-    if (print) std::printf("+ Load Page %d with test pattern %X (%s) \n", page, shownPattern, outcome(filled));
+    if (print)
+        std::printf("+ Load Page %d with test pattern %X (%s) \n", page, shownPattern,
+                    outcome(filled));
 
     int32_t crc = -1;
     bufferCrc(crc);
@@ -35,8 +37,9 @@ bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page, SelfTestSteps
     if (print) std::printf("+ Read Page (%d)  (%s) \n", page, outcome(loaded));
 
     bool verified = false;
-    if (bufferRead(0, static_cast<uint32_t>(length)).answered()) {
-        const ByteView payload = packetDecoder().payload();
+    const ExchangeResult read = bufferRead(0, static_cast<uint32_t>(length));
+    if (read.answered()) {
+        const ByteView payload = read.reply.payload();
         const uint32_t available =
             payload.length > kReadHeaderBytes ? payload.length - kReadHeaderBytes : 0;
         const uint32_t wanted = static_cast<uint32_t>(length);
@@ -52,8 +55,9 @@ bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page, SelfTestSteps
             // When the answer ends early there is no differing byte to show: 0 stands in.
             const unsigned differing =
                 matched < available ? payload[kReadHeaderBytes + matched] : 0;
-            if (print) std::printf("+ Test Pattern Failed at buffer[%d]= (%X) \n", static_cast<int>(matched),
-                        differing);
+            if (print)
+                std::printf("+ Test Pattern Failed at buffer[%d]= (%X) \n",
+                            static_cast<int>(matched), differing);
         }
     }
     if (print) std::printf("+ Flash buffer test  (%s) \n", outcome(verified));

@@ -11,7 +11,6 @@
 #include "firmware/buffer_self_test.h"
 #include "firmware/subcommand_outcome.h"
 #include "firmware/subcommand_table.h"
-#include "protocol/packet_interfaces.h"
 
 namespace {
 
@@ -22,14 +21,13 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
-
 CommandOutcome load(CommandArgs& args) {
     int32_t page = 0;
     if (!args.getInt(page)) return commandNotUnderstood("buffer load needs a page number");
     const ExchangeResult result = bufferLoad(static_cast<uint32_t>(page) & 0xFFFF);
     if (!result) return subcommandFailed(result, "buffer load");
     return subcommandAnswered("buffer load", {{"page", static_cast<int64_t>(page)}},
-                    [&] { std::printf("+ page %d loaded to buffer\n", page); });
+                              [&] { std::printf("+ page %d loaded to buffer\n", page); });
 }
 
 CommandOutcome store(CommandArgs& args) {
@@ -40,9 +38,9 @@ CommandOutcome store(CommandArgs& args) {
     const ExchangeResult result =
         bufferStore(static_cast<uint32_t>(page) & 0xFFFF, static_cast<uint32_t>(crc));
     if (!result) return subcommandFailed(result, "buffer stor");
-    return subcommandAnswered("buffer stor",
-                    {{"page", static_cast<int64_t>(page)}, {"crc", static_cast<int64_t>(crc)}},
-                    [&] { std::printf("+ page %d recorded\n", page); });
+    return subcommandAnswered(
+        "buffer stor", {{"page", static_cast<int64_t>(page)}, {"crc", static_cast<int64_t>(crc)}},
+        [&] { std::printf("+ page %d recorded\n", page); });
 }
 
 // What a read of the buffer gave: the answer's two words and its data.
@@ -51,7 +49,7 @@ struct BufferReadAnswer {
     int32_t offset = 0;
     int first = 0;
     int second = 0;
-    ByteView data;  // valid until the next exchange
+    std::vector<uint8_t> data;
 };
 
 // Reads `length` at `offset`; Done only when something was read.  A failure
@@ -64,18 +62,17 @@ CommandOutcome readBuffer(CommandArgs& args, const char* word, BufferReadAnswer&
     const ExchangeResult result =
         bufferRead(static_cast<uint32_t>(answer.offset), static_cast<uint32_t>(answer.length));
     if (!result) return subcommandFailed(result, command.c_str());
-    const ByteView payload = packetDecoder().payload();
+    const ByteView payload = result.reply.payload();
     ByteReader header(payload);
     answer.first = header.readWord16();
     answer.second = header.readWord16();
     if (payload.length > kReadHeaderBytes)
-        answer.data = ByteView(payload.data + kReadHeaderBytes, payload.length - kReadHeaderBytes);
+        answer.data.assign(payload.begin() + kReadHeaderBytes, payload.end());
     return done();
 }
 
 // The fields both read words share; the data follows under its own name.
-NamedValues readFields(const BufferReadAnswer& answer, const char* listName,
-                       RecordIntegers list) {
+NamedValues readFields(const BufferReadAnswer& answer, const char* listName, RecordIntegers list) {
     return {{"length", static_cast<int64_t>(answer.length)},
             {"offset", static_cast<int64_t>(answer.offset)},
             {"first_word", static_cast<int64_t>(answer.first)},
@@ -91,13 +88,13 @@ CommandOutcome read(CommandArgs& args) {
     BufferReadAnswer answer;
     const CommandOutcome outcome = readBuffer(args, "read", answer);
     if (outcome != CommandOutcome::Done) return outcome;
-    const ByteView data = answer.data;
+    const std::vector<uint8_t>& data = answer.data;
     RecordIntegers bytes(data.begin(), data.end());
     return subcommandAnswered("buffer read", readFields(answer, "data", std::move(bytes)), [&] {
         printReadHeader(answer);
-        for (uint32_t i = 0; i < data.length; ++i) {
+        for (size_t i = 0; i < data.size(); ++i) {
             std::printf(" %02x", data[i]);
-            if (i % 16 == 15 || i + 1 == data.length) std::printf("\n");
+            if (i % 16 == 15 || i + 1 == data.size()) std::printf("\n");
         }
     });
 }
@@ -108,10 +105,10 @@ CommandOutcome value(CommandArgs& args) {
     BufferReadAnswer answer;
     const CommandOutcome outcome = readBuffer(args, "value", answer);
     if (outcome != CommandOutcome::Done) return outcome;
-    const ByteView data = answer.data;
+    const std::vector<uint8_t>& data = answer.data;
     RecordIntegers words;
-    for (uint32_t at = 0; at < data.length; at += 2)
-        words.push_back(data[at] | (at + 1 < data.length ? data[at + 1] << 8 : 0));
+    for (size_t at = 0; at < data.size(); at += 2)
+        words.push_back(data[at] | (at + 1 < data.size() ? data[at + 1] << 8 : 0));
     return subcommandAnswered("buffer value", readFields(answer, "values", words), [&] {
         printReadHeader(answer);
         for (size_t w = 0; w < words.size(); ++w) {
@@ -149,11 +146,12 @@ CommandOutcome fill(CommandArgs& args) {
         bufferFill(static_cast<uint32_t>(offset), static_cast<uint32_t>(length),
                    static_cast<uint32_t>(pattern));
     if (!result) return subcommandFailed(result, "buffer fill");
-    return subcommandAnswered("buffer fill",
-                    {{"pattern", static_cast<int64_t>(pattern)},
-                     {"length", static_cast<int64_t>(length)},
-                     {"offset", static_cast<int64_t>(offset)}},
-                    [&] { std::printf("+ fill (%04x)\n", static_cast<unsigned>(pattern)); });
+    return subcommandAnswered(
+        "buffer fill",
+        {{"pattern", static_cast<int64_t>(pattern)},
+         {"length", static_cast<int64_t>(length)},
+         {"offset", static_cast<int64_t>(offset)}},
+        [&] { std::printf("+ fill (%04x)\n", static_cast<unsigned>(pattern)); });
 }
 
 CommandOutcome crc(CommandArgs&) {
@@ -161,7 +159,7 @@ CommandOutcome crc(CommandArgs&) {
     const ExchangeResult result = bufferCrc(value);
     if (!result) return subcommandFailed(result, "buffer crc");
     return subcommandAnswered("buffer crc", {{"crc", static_cast<int64_t>(value)}},
-                    [&] { std::printf("+ buffer crc (%04x) %d\n", value, value); });
+                              [&] { std::printf("+ buffer crc (%04x) %d\n", value, value); });
 }
 
 // A negative length has nothing to test, like 0.

@@ -24,8 +24,8 @@ constexpr uint32_t kRecordedVersionOffset = 18;
 // prints it; empty when the record does not come.
 std::string applicationVersionText() {
     const ExchangeResult result = readInverterInfo();
-    if (!result || result.reply.payload.length < 6) return "";
-    ByteReader reader(result.reply.payload);
+    if (!result || result.reply.payload().length < 6) return "";
+    ByteReader reader(result.reply.payload());
     const unsigned major = reader.readWord16();
     const unsigned minor = reader.readWord16();
     const unsigned patch = reader.readWord16();
@@ -37,7 +37,7 @@ std::string applicationVersionText() {
 // The version the bootloader has recorded; 0 when the status does not say.
 uint32_t recordedVersion() {
     const BootQueryAnswer status = bootStatus();
-    const ByteView payload = status.result.reply.payload;
+    const ByteView payload = status.result.reply.payload();
     if (!status.result || payload.length < kRecordedVersionOffset + 2) return 0;
     return payload[kRecordedVersionOffset] | (payload[kRecordedVersionOffset + 1] << 8);
 }
@@ -51,7 +51,10 @@ class UpdateRun {
   public:
     UpdateRun(const UpdateRequest& request, ImageSource& source, ProgrammingListener& progress,
               UpdateSteps& steps)
-        : request(request), source(source), progress(progress), steps(steps),
+        : request(request),
+          source(source),
+          progress(progress),
+          steps(steps),
           image(source.image()) {}
 
     UpdateReport run() {
@@ -90,10 +93,10 @@ class UpdateRun {
                                                    std::to_string(probe.sent) +
                                                    " status probes; nothing written");
         if (probe.poor() && !request.force)
-            return fail(UpdateOutcome::Refused,
-                        "the link to " + targetTurbineText() +
-                            " is too poor for a firmware update (" + probe.figures() +
-                            "); nothing written (--force writes anyway)");
+            return fail(UpdateOutcome::Refused, "the link to " + targetTurbineText() +
+                                                    " is too poor for a firmware update (" +
+                                                    probe.figures() +
+                                                    "); nothing written (--force writes anyway)");
         const bool running = probe.lastState == kApplicationRunningState;
         steps.onTurbine(running, running ? applicationVersionText() : "");
         report.recordedVersion = request.hasVersion ? request.version : recordedVersion();
@@ -105,10 +108,10 @@ class UpdateRun {
         if (running) {
             const ExchangeResult entered = bootEnter();
             if (!entered)
-                return fail(UpdateOutcome::Failed,
-                            withReason(targetTurbineText() + " did not enter its bootloader",
-                                       entered) +
-                                "; nothing written");
+                return fail(
+                    UpdateOutcome::Failed,
+                    withReason(targetTurbineText() + " did not enter its bootloader", entered) +
+                        "; nothing written");
             enteredHere = true;
         }
         return true;
@@ -147,11 +150,11 @@ class UpdateRun {
         report.writing = true;
         report.stoppedAtPage = programmer.failedPage();
         if (interrupted()) return false;
-        return fail(UpdateOutcome::Failed,
-                    withReason("writing page " + std::to_string(programmer.failedPage()) +
-                                   " failed",
-                               programmer.failure()) +
-                        inBootloaderNote());
+        return fail(
+            UpdateOutcome::Failed,
+            withReason("writing page " + std::to_string(programmer.failedPage()) + " failed",
+                       programmer.failure()) +
+                inBootloaderNote());
     }
 
     // Verify the whole flash, record the identification, leave, confirm.
@@ -159,10 +162,10 @@ class UpdateRun {
         int32_t crc = -1;
         const ExchangeResult checked = bootPageCrc(0, report.pages, crc, request.drainMs);
         if (!checked)
-            return fail(UpdateOutcome::Failed,
-                        withReason("the flash CRC of " + targetTurbineText() + " did not come",
-                                   checked) +
-                            inBootloaderNote());
+            return fail(
+                UpdateOutcome::Failed,
+                withReason("the flash CRC of " + targetTurbineText() + " did not come", checked) +
+                    inBootloaderNote());
         if (static_cast<uint16_t>(crc) != report.imageCrc) {
             char text[96];
             std::snprintf(text, sizeof text, "the flash CRC 0x%04x differs from the image's 0x%04x",
@@ -172,9 +175,8 @@ class UpdateRun {
         const PresetResult preset =
             presetApplicationInfo(report.pages, report.imageCrc, report.recordedVersion);
         if (!preset.recorded())
-            return fail(UpdateOutcome::Failed,
-                        "recording the identification failed: " + preset.failure +
-                            inBootloaderNote());
+            return fail(UpdateOutcome::Failed, "recording the identification failed: " +
+                                                   preset.failure + inBootloaderNote());
         const ExchangeResult left = bootExit();
         if (!left)
             return fail(UpdateOutcome::Failed,

@@ -69,10 +69,6 @@ int32_t intOr(CommandArgs& args, int32_t fallback) {
     return args.getInt(value) ? value : fallback;
 }
 
-InverterReply lastReply() {
-    return packetDecoder().reply();
-}
-
 // ---- top-level words ------------------------------------------------------
 
 // The text form prints nothing; the record names the new target.
@@ -107,7 +103,7 @@ CommandOutcome securityCommand(CommandArgs& args) {
     const ExchangeResult result = setSecurityLevel(static_cast<uint32_t>(level));
     if (!result) return fail("error setting security level", result, writer, kCommand);
     return answered(
-        writer, [&] { return granted(lastReply().address); },
+        writer, [&] { return granted(result.reply.address); },
         [&] { std::printf(" - security at level %d\n", level); });
 }
 
@@ -128,7 +124,7 @@ CommandOutcome siteKeyCommand(CommandArgs& args) {
     return answered(
         writer,
         [&] {
-            return Record{"key", lastReply().address, {}};
+            return Record{"key", result.reply.address, {}};
         },
         [] { std::printf("+ok\n"); });
 }
@@ -143,7 +139,7 @@ CommandOutcome enableCommand(CommandArgs& args) {
     return answered(
         writer,
         [&] {
-            return Record{"ena", lastReply().address, {{"enabled", enable}}};
+            return Record{"ena", result.reply.address, {{"enabled", enable}}};
         },
         [] { std::printf("+ok\n"); });
 }
@@ -156,7 +152,7 @@ CommandOutcome withInfo(const char* command, void (*print)(const InverterReply&)
     RecordWriter* writer = chosenRecordWriter();
     const ExchangeResult result = readInverterInfo();
     if (!result) return fail("error retrieving event", result, writer, command);
-    const InverterReply reply = lastReply();
+    const InverterReply reply = result.reply.view();
     return answered(
         writer, [&] { return record(command, reply); }, [&] { print(reply); });
 }
@@ -198,7 +194,8 @@ CommandOutcome withClock(const char* command, void (*print)(uint32_t)) {
     return answered(
         writer,
         [&] {
-            return inverterClockRecord(command, lastReply().address, seconds, linkClock().calendarSeconds());
+            return inverterClockRecord(command, result.reply.address, seconds,
+                                       linkClock().calendarSeconds());
         },
         [&] { print(seconds); });
 }
@@ -219,8 +216,8 @@ CommandOutcome clockDelta(CommandArgs&) {
 
 // The record of a set word: what was sent, and what the inverter said back
 // where its answer says anything.
-Record settingRecord(const char* command, NamedValues fields) {
-    return Record{command, lastReply().address, std::move(fields)};
+Record settingRecord(const char* command, const ExchangeResult& result, NamedValues fields) {
+    return Record{command, result.reply.address, std::move(fields)};
 }
 
 // A stamp has a date only below 2^31 s, as the inverter's records have.
@@ -239,8 +236,9 @@ CommandOutcome setClock(CommandArgs& args) {
     return answered(
         writer,
         [&] {
-            return settingRecord(kCommand, {{"time_utc", stampDate(seconds)},
-                                            {"time_s", static_cast<int64_t>(seconds)}});
+            return settingRecord(
+                kCommand, result,
+                {{"time_utc", stampDate(seconds)}, {"time_s", static_cast<int64_t>(seconds)}});
         },
         [&] { std::printf("+ set timestamp %d\n", seconds); });
 }
@@ -250,7 +248,7 @@ CommandOutcome withDayData(const char* command, const ExchangeResult& result,
                            Record (*record)(const char*, const InverterReply&)) {
     RecordWriter* writer = chosenRecordWriter();
     if (!result) return fail("error retrieving day data", result, writer, command);
-    const InverterReply reply = lastReply();
+    const InverterReply reply = result.reply.view();
     return answered(
         writer, [&] { return record(command, reply); }, [&] { print(reply); });
 }
@@ -319,7 +317,7 @@ CommandOutcome singleEvents(CommandArgs& args) {
         const ExchangeResult result = readEvent(static_cast<int32_t>(k));
         if (result) {
             unansweredInARow = 0;
-            const InverterReply reply = lastReply();
+            const InverterReply reply = result.reply.view();
             answered(
                 writer, [&] { return singleEventRecord(kCommand, reply); },
                 [&] { printEvent(reply); });
@@ -364,7 +362,7 @@ CommandOutcome eventRange(CommandArgs& args, bool lineForm) {
     const ExchangeResult result =
         readEvents(count, offset < 0 ? 0u : static_cast<uint32_t>(offset));
     if (!result) return fail("error retrieving events", result, writer, command);
-    const InverterReply reply = lastReply();
+    const InverterReply reply = result.reply.view();
     return answered(
         writer, [&] { return eventListRecord(command, reply); },
         [&] { printEventList(reply, lineForm); });
@@ -383,13 +381,13 @@ CommandOutcome turbineLock(CommandArgs& args) {
     constexpr const char* kCommand = "inv lock";
     const ExchangeResult result = setTurbineLock(value);
     if (!result) return fail("error setting turbine lock\n", result, writer, kCommand);
-    ByteReader reader(lastReply().payload);
+    ByteReader reader(result.reply.payload());
     const RecordField reported = readField(reader, 2);
     return answered(
         writer,
         [&] {
             return settingRecord(
-                kCommand,
+                kCommand, result,
                 {{"lock_value", static_cast<int64_t>(value)},
                  {"lock_state", reported.present ? RecordValue(static_cast<int64_t>(reported.value))
                                                  : RecordValue(nullptr)}});
@@ -410,7 +408,7 @@ CommandOutcome icsValues(CommandArgs& args) {
     constexpr const char* kCommand = "inv ics";
     const ExchangeResult result = readIcs(first, static_cast<uint32_t>(count));
     if (!result) return exchangeFailed(result, writer, kCommand);
-    const InverterReply reply = lastReply();
+    const InverterReply reply = result.reply.view();
     if (reply.payload.length < 2) {
         if (writer) return exchangeFailed(tooShort(result, 2), writer, kCommand);
         std::printf("- no data\n");
@@ -433,7 +431,7 @@ CommandOutcome setValue(CommandArgs& args, int field, const char* word, const ch
     return answered(
         writer,
         [&] {
-            return settingRecord(command.c_str(), {{"value", static_cast<int64_t>(value)}});
+            return settingRecord(command.c_str(), result, {{"value", static_cast<int64_t>(value)}});
         },
         [&] { std::printf(form, value); });
 }
@@ -456,7 +454,7 @@ CommandOutcome withRipple(const char* command, void (*print)(const InverterReply
         std::printf("error retrieving VIN ripple\n");
         return exchangeFailed(result);
     }
-    const InverterReply reply = lastReply();
+    const InverterReply reply = result.reply.view();
     return answered(
         writer, [&] { return rippleRecord(command, reply); }, [&] { print(reply); });
 }
@@ -478,7 +476,7 @@ CommandOutcome stall(CommandArgs& args) {
     return answered(
         writer,
         [&] {
-            return settingRecord(kCommand,
+            return settingRecord(kCommand, result,
                                  {{"value", static_cast<int64_t>(value)}, {"stalled", value == 0}});
         },
         [&] { std::printf("+ set %sstall\n", value != 0 ? "no" : ""); });

@@ -68,7 +68,7 @@ CommandOutcome StatusHandler::run(const char* word, CommandArgs& args) {
     const char* command = w == kStat ? "stat" : w == kMsta ? "msta" : "dsta";
     const ExchangeResult result = requestStatus();
     if (!result) return exchangeFailed(result, writer, command);
-    const InverterReply reply = result.reply;
+    const InverterReply reply = result.reply.view();
     if (writer) {
         writer->writeRecord(statusRecord(command, reply));
         return CommandOutcome::Done;

@@ -3,13 +3,11 @@
 #include "core/byte_reader.h"
 #include "core/trace_output.h"
 #include "protocol/inverter_request.h"
-#include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
 
-int32_t bootReplyWord(uint16_t code) {
-    PacketDecoder& decoder = packetDecoder();
-    ByteView payload = decoder.payload();
-    if (decoder.code() != code || payload.length < 2) return -1;
+int32_t bootReplyWord(const OwnedReply& reply, uint16_t code) {
+    const ByteView payload = reply.payload();
+    if (reply.code != code || payload.length < 2) return -1;
     ByteReader reader(payload);
     return reader.readWord16();
 }
@@ -22,7 +20,7 @@ BootQueryAnswer bootQuery(BootForm form, uint16_t word, const RequestRoute& rout
                  takeSequenceNumber(), bootloader ? kBootloaderAddress : route.turbine, {word});
     BootQueryAnswer answer;
     answer.result = runTransaction(bootRequest, route.policy);
-    if (answer.result) answer.word = bootReplyWord(kBootQueryCode);
+    if (answer.result) answer.word = bootReplyWord(answer.result.reply, kBootQueryCode);
     return answer;
 }
 

@@ -14,10 +14,10 @@ constexpr uint32_t kBootloaderAddress = 0xFFFFBB;
 constexpr uint16_t kBootQueryCode = 33032;  // 0x8108
 constexpr uint16_t kApplicationRunningState = 17;
 
-// First payload word of the last reply when its code is `code`, else -1.
-int32_t bootReplyWord(uint16_t code);
-// The boot query's outcome and its answer word (bootReplyWord(0x8108)); the
-// word is 0 when the request failed.
+// First payload word of the reply when its code is `code`, else -1.
+int32_t bootReplyWord(const OwnedReply& reply, uint16_t code);
+// The boot query's outcome and its answer word (bootReplyWord of its reply
+// for 0x8108); the word is 0 when the request failed.
 struct BootQueryAnswer {
     ExchangeResult result;
     int32_t word = 0;

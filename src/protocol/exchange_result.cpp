@@ -111,7 +111,7 @@ std::string exchangeFailureReason(const ExchangeResult& r) {
                    attempts(r.attempts) + ": " + delivery(r);
         case ExchangeStatus::TooShort:
             return answerer(r) + " answered " + request(r) + " with " +
-                   std::to_string(r.reply.payload.length) + " bytes, too short for its record (" +
+                   std::to_string(r.reply.bytes.size()) + " bytes, too short for its record (" +
                    std::to_string(r.neededBytes) + " needed)";
         case ExchangeStatus::Unconfirmed:
             return answerer(r) + " answered " + request(r) + " without confirming it";

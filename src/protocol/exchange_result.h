@@ -9,7 +9,7 @@
 
 // What became of one request.
 enum class ExchangeStatus {
-    Answered,         // the answer is in `reply`
+    Answered,         // the answer is in `reply` (or `text`)
     NoAnswer,         // no answer in any attempt
     DeliveryFailed,   // the radio reported every attempt undelivered
     TooShort,         // answered, but too short to hold what the request asks for
@@ -38,9 +38,12 @@ struct ExchangeResult {
     // needs; a mismatch explains a missing answer.
     char interfaceSelected = 's';
     char interfaceNeeded = 's';
-    // The answer (Answered, TooShort, Unconfirmed): sender and payload, valid
-    // until the next exchange.
-    InverterReply reply;
+    // The answer of an inverter request (Answered, TooShort, Unconfirmed): its
+    // sender and a copy of its payload, which later exchanges leave alone.
+    OwnedReply reply;
+    // The answer of a text exchange (the anemometer, text messages): its line
+    // and block, copied the same way.
+    TextReply text;
     // TooShort: payload bytes the record needs.
     uint32_t neededBytes = 0;
     // TurbineNotFound: why (which turbine, what the site holds).

@@ -173,9 +173,7 @@ ByteView PacketDecoder::payload() const {
     return payloadOf(packet.view());
 }
 
-InverterReply PacketDecoder::reply() const {
-    InverterReply r;
-    r.address = address_;
-    r.payload = payload();
-    return r;
+OwnedReply PacketDecoder::reply() const {
+    const ByteView held = payload();
+    return OwnedReply{address_, code_, std::vector<uint8_t>(held.begin(), held.end())};
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/byte_buffer.h"
 #include "link/protocol_layer.h"
@@ -38,6 +40,31 @@ struct InverterReply {
     ByteView payload;
 };
 
+// An answer as a result keeps it: the replying turbine, the reply's code and
+// a copy of the payload.  The decoder's buffers are reused by the next
+// exchange, so a reply that a command reads after another request went out
+// must be one of these, not a view into them.
+struct OwnedReply {
+    uint32_t address = 0;
+    uint32_t code = 0;
+    std::vector<uint8_t> bytes;
+
+    ByteView payload() const { return ByteView(bytes.data(), static_cast<uint32_t>(bytes.size())); }
+    // Valid as long as this reply lives and is not changed.
+    InverterReply view() const { return InverterReply{address, payload()}; }
+};
+
+// A text message's answer as a result keeps it: the line without its end and
+// the binary block that followed it (empty when none came whole).
+struct TextReply {
+    std::string line;
+    std::vector<uint8_t> block;
+
+    ByteView blockView() const {
+        return ByteView(block.data(), static_cast<uint32_t>(block.size()));
+    }
+};
+
 // De-frames one packet, checks length and CRC, and keeps it when it answers
 // the request in flight (see ReplyMatcher); only then does it signal the
 // reply.  Without a request in flight every valid packet is kept and signals.
@@ -50,7 +77,8 @@ class PacketDecoder : public LayerBase {
 
     // Bytes 9 .. length-3 of the packet; empty when it holds no whole packet.
     ByteView payload() const;
-    InverterReply reply() const;
+    // A copy of the packet kept last, for a result to own.
+    OwnedReply reply() const;
     uint32_t code() const { return code_; }
     uint32_t kind() const { return kind_; }
     uint32_t sequence() const { return sequence_; }
@@ -118,6 +146,8 @@ class TextReplyDecoder : public LayerBase {
 
     const char* line() const { return line_.text(); }
     ByteView block() const { return block_.view(); }
+    // A copy of both, for a result to own.
+    TextReply reply() const;
 
     ByteBuffer line_;
     ByteBuffer block_;

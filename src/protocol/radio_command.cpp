@@ -193,12 +193,11 @@ CommandOutcome RadioCommand::message(CommandArgs& args) {
     const ExchangeResult result = exchangeFrame(ByteView(text), kMessageTimeoutMs, 1);
     if (!result) return exchangeFailed(result, writer, "zb msg");
     if (writer) {
-        writer->writeRecord(
-            {"zb msg",
-             targetTurbine,
-             {{"message", std::string(text)}, {"answer", std::string(textReplyDecoder().line())}}});
+        writer->writeRecord({"zb msg",
+                             targetTurbine,
+                             {{"message", std::string(text)}, {"answer", result.text.line}}});
     } else {
-        std::printf("+ %s\n", textReplyDecoder().line());
+        std::printf("+ %s\n", result.text.line.c_str());
     }
     return CommandOutcome::Done;
 }

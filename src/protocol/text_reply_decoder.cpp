@@ -30,6 +30,11 @@ bool TextReplyDecoder::reset() {
     return true;
 }
 
+TextReply TextReplyDecoder::reply() const {
+    const ByteView held = block();
+    return TextReply{line(), std::vector<uint8_t>(held.begin(), held.end())};
+}
+
 void TextReplyDecoder::control(int signal) {
     if (lower) lower->control(signal);
 }

@@ -242,6 +242,7 @@ ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t
         if (!inverterFrame) {
             if (linkSendAndWait(last, static_cast<int>(timeoutMs))) {
                 result.status = ExchangeStatus::Answered;
+                result.text = textReplyDecoder().reply();
                 return result;
             }
             noteMissingAnswer(result, undeliveredBefore);

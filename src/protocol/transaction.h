@@ -16,7 +16,7 @@
 // dropped and the wait goes on.  An answer that `accepted` turns down does
 // not end the request: the next attempt follows, and when none is left the
 // result is Unconfirmed.
-using AnswerCheck = bool (*)(const InverterReply& reply);
+using AnswerCheck = bool (*)(const OwnedReply& reply);
 ExchangeResult runTransaction(InverterRequest& request, const RetryPolicy& policy,
                               const ReplyEcho& echo = ReplyEcho::none(),
                               AnswerCheck accepted = nullptr);

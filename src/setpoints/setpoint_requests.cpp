@@ -57,17 +57,17 @@ ExchangeResult readSetpointTable(int table, uint32_t* words, int maxWords, int& 
         result = send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs);
         if (!result) return result;
         std::vector<uint16_t> answer;
-        ByteReader reader(result.reply.payload);
+        ByteReader reader(result.reply.payload());
         while (reader.remaining() >= 2) answer.push_back(reader.readWord16());
         ReplyMatcher& matcher = packetDecoder().matcher;
         const bool tied = matcher.sequenceEcho() != SequenceEcho::NotEchoed;
         if (!tied && matcher.takenForAnother(kCodeTableRead, static_cast<uint32_t>(table),
-                                             result.reply.payload)) {
+                                             result.reply.payload())) {
             readBefore = false;
             continue;
         }
         if (tied || (readBefore && answer == previous)) {
-            matcher.noteTaken(kCodeTableRead, static_cast<uint32_t>(table), result.reply.payload);
+            matcher.noteTaken(kCodeTableRead, static_cast<uint32_t>(table), result.reply.payload());
             for (uint16_t word : answer) {
                 if (stored >= maxWords) break;
                 words[stored++] = word;

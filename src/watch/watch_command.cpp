@@ -197,11 +197,10 @@ std::string chooseSlots(const WatchRequest& request, std::vector<WatchSlot>& slo
 
 // The anemometer answers through the text interface: it is chosen for the
 // one exchange and the one before put back.
-ExchangeResult askAnemometer(WatchPoll& poll) {
+ExchangeResult askAnemometer() {
     const char before = selectedInterface();
     selectInterface('a');
-    const ExchangeResult result = askAnemometerCounts();
-    if (result.answered()) poll.counts = lastAnemometerCounts();
+    ExchangeResult result = askAnemometerCounts();
     selectInterface(before);
     return result;
 }
@@ -209,10 +208,10 @@ ExchangeResult askAnemometer(WatchPoll& poll) {
 // Polls one device: inverter 0 behind its module is the target for the one
 // exchange, and the run's own target is back at once, so a later command
 // reaches what it reached before.
-ExchangeResult pollSlot(const WatchSlot& slot, WatchPoll& poll) {
+ExchangeResult pollSlot(const WatchSlot& slot) {
     if (slot.ownTarget) return requestStatus();
     const ModuleScope scope(slot.radio);
-    return slot.device == WatchedDevice::Anemometer ? askAnemometer(poll) : requestStatus();
+    return slot.device == WatchedDevice::Anemometer ? askAnemometer() : requestStatus();
 }
 
 void writeSummary(const WatchTally& tally) {
@@ -300,17 +299,23 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
         const int64_t startedMs = clock.nowMs();
         for (const WatchSlot& slot : slots) {
             if (interrupted()) break;
-            WatchPoll poll;
-            const ExchangeResult result = pollSlot(slot, poll);
+            // The poll's reply and counts are views into this result, which
+            // stays put until the poll is written.
+            const ExchangeResult result = pollSlot(slot);
             // An exchange cut short by the signal is no poll: it has no answer
             // and no failure of the turbine.
             if (result.status == ExchangeStatus::Interrupted) break;
+            WatchPoll poll;
             poll.hostTime = clock.calendarSeconds();
             poll.device = slot.device;
             poll.turbine = slot.number;
             poll.answered = result.answered();
             if (poll.answered) {
-                if (slot.device == WatchedDevice::Turbine) poll.reply = result.reply;
+                if (slot.device == WatchedDevice::Turbine) {
+                    poll.reply = result.reply.view();
+                } else {
+                    poll.counts = anemometerCounts(result);
+                }
             } else {
                 poll.reason = exchangeFailureReason(result);
             }

@@ -12,12 +12,12 @@ enum class WatchedDevice { Turbine, Anemometer };
 // One turbine's answer (or its silence) in one round of `watch`, or the
 // anemometer's.
 struct WatchPoll {
-    int64_t hostTime = 0;      // seconds since 1970, when the poll ended
+    int64_t hostTime = 0;  // seconds since 1970, when the poll ended
     WatchedDevice device = WatchedDevice::Turbine;
-    uint32_t turbine = 0;      // k of the node TURBINE-k; 0 for the current radio target
+    uint32_t turbine = 0;  // k of the node TURBINE-k; 0 for the current radio target
     bool answered = false;
-    InverterReply reply;       // a turbine's answer: the status record, valid until the next exchange
-    AnemometerReading counts;  // the anemometer's answer: its counts, valid until the next exchange
+    InverterReply reply;       // a turbine's answer: the status record, inside the poll's result
+    AnemometerReading counts;  // the anemometer's answer: its counts, inside the poll's result
     std::string reason;        // when not answered: why, as the exchange's reason line says it
 };
 

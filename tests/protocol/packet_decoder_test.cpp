@@ -112,9 +112,10 @@ TEST_F(PacketDecoderTest, DecodesEveryFramingOfAValidPacketOnceWhenItsEndArrives
 
 TEST_F(PacketDecoderTest, RecordsKindAndAddressOfTheReply) {
     stack.feed(framed(withCrc(packetBytes(101, 10, 0x40 | 63, 0x8108, 0, {0x11, 0x00}))));
-    InverterReply reply = stack.decoder.reply();
+    const OwnedReply reply = stack.decoder.reply();
     EXPECT_EQ(reply.address, 101u);
-    EXPECT_EQ(hexString(reply.payload), "11 00");
+    EXPECT_EQ(reply.code, 0x8108u);
+    EXPECT_EQ(hexString(reply.payload()), "11 00");
     EXPECT_EQ(stack.decoder.kind(), 0x40u);
     EXPECT_EQ(stack.decoder.sequence(), 63u);
     EXPECT_EQ(stack.decoder.code(), 0x8108u);

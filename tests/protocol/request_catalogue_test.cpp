@@ -216,9 +216,10 @@ TEST_F(CatalogueTest, SiteKeyResetSucceedsOnTheFirstAnswer) {
 TEST_F(CatalogueTest, BootQueryUsesTheBootloaderOrTheTargetForm) {
     answer(0x8108, {0x11, 0x00, 0x22, 0x00});
     EXPECT_EQ(bootQuery(BootForm::Bootloader, firmwareConstants.bootEntryGuard).word, 0x11);
-    EXPECT_TRUE(applicationRunning());
-    EXPECT_EQ(bootReplyWord(0x8108), 0x11);
-    EXPECT_EQ(bootReplyWord(0x8107), -1);
+    const ExchangeResult running = applicationRunning();
+    EXPECT_TRUE(running);
+    EXPECT_EQ(bootReplyWord(running.reply, 0x8108), 0x11);
+    EXPECT_EQ(bootReplyWord(running.reply, 0x8107), -1);
 
     answer(0x8108, {0x12, 0x00});
     EXPECT_FALSE(applicationRunning());

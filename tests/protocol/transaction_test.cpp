@@ -38,7 +38,8 @@ TEST_F(TransactionTest, RetriesWithANewSequenceNumberAndSecurityCodeUntilAnswere
         return ++seen == 3;  // the first two attempts go unanswered
     }));
     buildTimeRequest();
-    ASSERT_TRUE(runTransaction(inverterRequest, attempts(300, 4)).answered());
+    const ExchangeResult result = runTransaction(inverterRequest, attempts(300, 4));
+    ASSERT_TRUE(result.answered());
 
     auto requests = requestsSent();
     ASSERT_EQ(requests.size(), 3u);
@@ -51,7 +52,7 @@ TEST_F(TransactionTest, RetriesWithANewSequenceNumberAndSecurityCodeUntilAnswere
         EXPECT_EQ(requests[i].security, securityCode(static_cast<uint8_t>(10 + i)));
     }
     EXPECT_NE(requests[0].security, requests[1].security);
-    EXPECT_EQ(hexString(packetDecoder().payload()), "01 02 03 04");
+    EXPECT_EQ(hexString(result.reply.payload()), "01 02 03 04");
     EXPECT_EQ(sequenceNumber, 13u);
 }
 
@@ -91,10 +92,57 @@ TEST_F(TransactionTest, OnlyAReplyOfKind80WithTheRequestCodeEndsTheTransaction) 
         }));
         buildTimeRequest();
         EXPECT_FALSE(runTransaction(inverterRequest, attempts(1000, 1)).answered());
-        EXPECT_TRUE(runTransaction(inverterRequest, attempts(1000, 1)).answered());
-        EXPECT_EQ(hexString(packetDecoder().payload()), "aa");
+        const ExchangeResult answered = runTransaction(inverterRequest, attempts(1000, 1));
+        EXPECT_TRUE(answered.answered());
+        EXPECT_EQ(hexString(answered.reply.payload()), "aa");
         module.stop();
     }
+}
+
+// A command may hold one answer while the next request goes out (an event
+// range, a poll round); the receive buffers are refilled by then, so the
+// answer it holds must be its own.  Both answers have the same length, so a
+// view into the decoder would now show the second one.
+TEST_F(TransactionTest, AKeptResultHoldsItsOwnReplyWhileTheNextRequestIsAnswered) {
+    std::atomic<int> seen{0};
+    start(inverterScript([&](const SentRequest&, std::vector<uint8_t>& payload) {
+        payload = ++seen == 1 ? bytes("01 02 03 04") : bytes("05 06 07 08");
+        return true;
+    }));
+    buildTimeRequest();
+    const ExchangeResult first = runTransaction(inverterRequest, attempts(300, 1));
+    ASSERT_TRUE(first.answered());
+    buildTimeRequest();
+    const ExchangeResult second = runTransaction(inverterRequest, attempts(300, 1));
+    ASSERT_TRUE(second.answered());
+
+    EXPECT_EQ(hexString(first.reply.payload()), "01 02 03 04");
+    EXPECT_EQ(first.reply.address, 101u);
+    EXPECT_EQ(first.reply.code, 0x0300u);
+    EXPECT_EQ(hexString(second.reply.payload()), "05 06 07 08");
+}
+
+// The same for the text interface: each result keeps the line and the block
+// that answered it.
+TEST_F(TransactionTest, AKeptTextResultHoldsItsOwnLineAndBlock) {
+    std::atomic<int> seen{0};
+    start([&](ScriptedRadio& r, const ApiFrame& frame) {
+        if (frame.api != 0x10) return;
+        r.send(txStatusFrame(frame.frameId()));
+        // A capitalised line is followed by a block: length, bytes, their XOR.
+        r.send(receivePacketFrame(++seen == 1 ? bytes("44 41 54 41 0d 03 41 42 43 40")
+                                              : bytes("56 61 6c 73 0d 02 01 02 03")));
+    });
+    selectInterface('a');
+    const ExchangeResult first = exchangeFrame(ByteView("C"), 300, 1);
+    ASSERT_TRUE(first.answered());
+    const ExchangeResult second = exchangeFrame(ByteView("r"), 300, 1);
+    ASSERT_TRUE(second.answered());
+
+    EXPECT_EQ(first.text.line, "DATA");
+    EXPECT_EQ(hexString(first.text.blockView()), "41 42 43");
+    EXPECT_EQ(second.text.line, "Vals");
+    EXPECT_EQ(hexString(second.text.blockView()), "01 02");
 }
 
 TEST_F(TransactionTest, DoubledEscapeInAddressAndSequenceStillMatchesTheReply) {
