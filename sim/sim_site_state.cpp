@@ -68,7 +68,7 @@ std::string stateText(const SimSite& site, int64_t elapsedMs) {
         const SimBootloader& b = inverter.bootloader;
         out << "boot " << b.state << ' ' << b.recordedPages << ' ' << b.recordedVersion << ' '
             << b.recordedCrc << ' ' << b.recordedTime << ' ' << b.halted << ' '
-            << b.applicationCleared << "\n";
+            << b.applicationCleared << "\nbuffer " << hexOf(b.buffer) << "\n";
         for (const auto& [number, page] : b.flash)
             out << "page " << number << ' ' << hexOf(page) << "\n";
     }
@@ -115,6 +115,14 @@ bool readTurbineLine(const std::string& word, std::istringstream& in, SimInverte
         return static_cast<bool>(in >> b.state >> b.recordedPages >> b.recordedVersion >>
                                  b.recordedCrc >> b.recordedTime >> b.halted >>
                                  b.applicationCleared);
+    }
+    if (word == "buffer") {
+        std::string hex;
+        std::vector<uint8_t> bytes;
+        if (!(in >> hex) || !bytesOf(hex, bytes) || bytes.size() != SimBootloader::kPageBytes)
+            return false;
+        b.buffer = std::move(bytes);
+        return true;
     }
     if (word == "page") {
         uint32_t number = 0;

@@ -7,7 +7,7 @@
 // What a simulated site keeps between runs when it is given a state file
 // (state=PATH): the site's elapsed time, and per turbine the setpoint tables,
 // serial number, controls, clock offset, key lock and the bootloader with its
-// flash.  So several runs of turbinectl against "-D sim:state=PATH" see one
+// page buffer and flash.  So several runs of turbinectl against "-D sim:state=PATH" see one
 // site, as they would a real one or turbinectl-sim on a pseudo-terminal, and
 // a run without fault options reads back what faulty runs left.
 //
@@ -19,6 +19,7 @@
 //   controls <enabled> <lock> <stalled> <power> <rpm> <third>
 //   clock-offset <s> | key-locked <0|1>
 //   boot <state> <pages> <version> <crc> <time> <halted> <cleared>
+//   buffer <1024 hex digits>
 //   page <n> <1024 hex digits>
 // A turbine of the file that the site lacks, and a turbine the file does not
 // name, are left as they are.

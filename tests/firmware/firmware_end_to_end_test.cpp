@@ -18,6 +18,7 @@
 #include "core/crc16.h"
 #include "support/line_settings.h"
 #include "support/program_runner.h"
+#include "support/stateful_sim_site.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ std::string format(const char* pattern, int a, int b) {
 }
 
 // Runs one command line against the simulator; the output of a successful run.
-std::string run(const SimServer& sim, std::vector<std::string> words,
+template <typename Site>
+std::string run(const Site& sim, std::vector<std::string> words,
                 const std::vector<std::pair<std::string, std::string>>& env = {}) {
     words.insert(words.begin(), {"-D", sim.devicePath()});
     const RunResult r = runTurbinectl(words, "", env, 120000);
@@ -67,7 +69,8 @@ std::string run(const SimServer& sim, std::vector<std::string> words,
 
 // The same for a run whose command fails: status 2, and standard error holds
 // the reason line that contains `reason`.
-std::string runFailing(const SimServer& sim, std::vector<std::string> words, const char* reason,
+template <typename Site>
+std::string runFailing(const Site& sim, std::vector<std::string> words, const char* reason,
                        const std::vector<std::pair<std::string, std::string>>& env = {}) {
     words.insert(words.begin(), {"-D", sim.devicePath()});
     const RunResult r = runTurbinectl(words, "", env, 120000);
@@ -107,7 +110,7 @@ TEST(FirmwareEndToEnd, CoffLeavesTheFlashEqualToTheImage) {
 
     for (const char* options : {"seed=3", "seed=4,loss=0.05", "seed=5,bufcrc-fail=2"}) {
         SCOPED_TRACE(options);
-        SimServer sim({options});
+        StatefulSimSite sim({options});
         ASSERT_TRUE(sim.ok());
         EXPECT_EQ(run(sim, {"boot", "enter"}), "+ entered\n");
         EXPECT_EQ(run(sim, {"boot", "coff", firmware.path}),

@@ -11,6 +11,7 @@
 #include "core/crc16.h"
 #include "firmware/coff_writer.h"
 #include "support/program_runner.h"
+#include "support/stateful_sim_site.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ std::string crcText(const std::vector<uint8_t>& bytes) {
 }
 
 // The bootloader's CRC over the first pages of a turbine already in it.
-std::string flashCrc(const SimServer& sim, const char* turbine, uint32_t pages,
+template <typename Site>
+std::string flashCrc(const Site& sim, const char* turbine, uint32_t pages,
                      const std::vector<std::pair<std::string, std::string>>& env) {
     const RunResult r = runTurbinectl(
         {"-D", sim.devicePath(), turbine, "boot", "crc", std::to_string(pages)}, "", env);
@@ -76,7 +78,7 @@ std::string flashCrc(const SimServer& sim, const char* turbine, uint32_t pages,
 }
 
 TEST(TurbineTarget, TurbinesInTheirBootloadersAreReachedThroughTheirOwnModules) {
-    SimServer sim({"turbines=3"});
+    StatefulSimSite sim({"turbines=3"});
     ASSERT_TRUE(sim.ok());
     const auto env = cacheIn("bootloaders");
     for (const char* turbine : {"-t101", "-t102"}) {

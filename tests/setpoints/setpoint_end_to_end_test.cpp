@@ -12,10 +12,13 @@
 #include "core/crc16.h"
 #include "support/json_schema_check.h"
 #include "support/program_runner.h"
+#include "support/stateful_sim_site.h"
 
 namespace {
 
-std::string run(const SimServer& sim, std::vector<std::string> words,
+// The site is turbinectl-sim's pseudo-terminal or a stateful in-process site.
+template <typename Site>
+std::string run(const Site& sim, std::vector<std::string> words,
                 std::vector<std::string> options = {}) {
     std::vector<std::string> args = {"-D", sim.devicePath()};
     args.insert(args.end(), options.begin(), options.end());
@@ -28,7 +31,8 @@ std::string run(const SimServer& sim, std::vector<std::string> words,
 
 // A run whose command fails: status 2 and exactly the reason line `err` on
 // standard error; returns standard output.
-std::string runFailing(const SimServer& sim, std::vector<std::string> words,
+template <typename Site>
+std::string runFailing(const Site& sim, std::vector<std::string> words,
                        std::vector<std::string> options, const std::string& err) {
     std::vector<std::string> args = {"-D", sim.devicePath()};
     args.insert(args.end(), options.begin(), options.end());
@@ -75,7 +79,7 @@ const std::vector<std::string> kQuickFailure = {"-r1", "-d300"};
 }  // namespace
 
 TEST(SetpointEndToEnd, PrintedTablesLoadBackExactly) {
-    SimServer sim;
+    StatefulSimSite sim;
     ASSERT_TRUE(sim.ok());
     const std::string factory = run(sim, {"sp", "print", "all"});
     ASSERT_EQ(lines(factory).size(), 10u) << factory;
@@ -144,7 +148,7 @@ TEST(SetpointEndToEnd, ConfigRecordsIdTablesAndCrcs) {
 }
 
 TEST(SetpointEndToEnd, ConfigReachesAKeyLockedTurbine) {
-    SimServer sim({"keylocked=1"});
+    StatefulSimSite sim({"keylocked=1"});
     ASSERT_TRUE(sim.ok());
     // locked: an everyday request goes unanswered
     EXPECT_EQ(
@@ -305,7 +309,7 @@ TEST(SetpointPlan, DiffShowsTheChangesAndApplyWritesOnlyThem) {
 // (every request has its attempts), and a clean read afterwards agrees.
 TEST(SetpointPlan, ApplyUnderLossEndsWithTheFile) {
     for (const char* seed : {"seed=5", "seed=6", "seed=7"}) {
-        SimServer sim({seed, "loss=0.05"});
+        StatefulSimSite sim({seed, "loss=0.05"});
         ASSERT_TRUE(sim.ok());
         const RunResult backup = runTurbinectl({"-D", sim.devicePath(), "sp", "print", "all"});
         ASSERT_EQ(backup.status, 0) << seed << backup.err;
@@ -317,7 +321,7 @@ TEST(SetpointPlan, ApplyUnderLossEndsWithTheFile) {
         EXPECT_EQ(apply.status, 0) << seed << apply.err;
         EXPECT_EQ(apply.out, "+ applied " + file + ": 5 elements written, read back and verified\n")
             << seed;
-        ASSERT_EQ(kill(sim.pid, SIGUSR2), 0);  // every fault off: the read-back is clean
+        sim.faultsOff();  // every fault off: the read-back is clean
         const RunResult after = runTurbinectl({"-D", sim.devicePath(), "sp", "diff", file});
         EXPECT_EQ(after.status, 0) << seed << after.err;
         EXPECT_EQ(after.out, "") << seed;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/program_runner.h"
+#include "support/stateful_sim_site.h"
 
 using namespace std::string_literals;
 
@@ -62,7 +63,7 @@ TEST(SetpointFileRefusal, EveryCommandRefusesTheWholeFileBeforeSendingAnything) 
 // Commands piped to the console get no prompt in front of their answers, so
 // the backup holds table lines only and restores whole.
 TEST(SetpointFileRefusal, ABackupTakenThroughAPipedConsoleRestoresWhole) {
-    SimServer sim;
+    StatefulSimSite sim;
     ASSERT_TRUE(sim.ok());
     const RunResult backup = runTurbinectl({"-D", sim.devicePath()}, "sp print all\n");
     ASSERT_EQ(backup.status, 0) << backup.err;

@@ -32,6 +32,7 @@ TEST(SimSiteState, ASavedSiteIsTakenUpWhole) {
     second.bootloader.state = 3;
     second.bootloader.recordedVersion = 7;
     second.bootloader.flash[5] = std::vector<uint8_t>(SimBootloader::kPageBytes, 0x5A);
+    second.bootloader.buffer.assign(SimBootloader::kPageBytes, 0x33);
     const std::string path = writeTempFile("site.state", "");
     std::string error;
     ASSERT_TRUE(saveSiteState(path, before, 123456, error)) << error;
@@ -51,6 +52,7 @@ TEST(SimSiteState, ASavedSiteIsTakenUpWhole) {
     EXPECT_EQ(taken.bootloader.recordedVersion, 7);
     EXPECT_EQ(taken.bootloader.page(5), second.bootloader.page(5));
     EXPECT_EQ(taken.bootloader.storedPageCount(), 1u);
+    EXPECT_EQ(taken.bootloader.buffer, second.bootloader.buffer);
     // The untouched turbine is as it was.
     EXPECT_EQ(after.turbine(1)->inverter->setpoints.tables[3],
               before.turbine(1)->inverter->setpoints.tables[3]);
