@@ -265,7 +265,9 @@ soak_run() {
     fi
 
     # The truth before any write: the same seed without faults, in process.
-    "$tool" -D "sim:seed=$seed" sp print all > "$dir/truth.sp" 2> "$dir/truth.err"
+    local truth_device="sim:seed=$seed"
+    [ $virtual = 0 ] || truth_device="$truth_device,virtual-time=1"
+    "$tool" -D "$truth_device" sp print all > "$dir/truth.sp" 2> "$dir/truth.err"
     if [ "$(table_lines "$dir/truth.sp" | wc -l)" -ne 10 ]; then
         echo "$mix harness $seed 0 - fault-free-read-failed" >> "$results"
         [ -z "$sim_pid" ] || stop_sim $sim_pid "$results"
