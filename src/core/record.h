@@ -36,6 +36,13 @@ struct Record {
     NamedValues fields;    // in the order they are written
 };
 
+// A double as a text form that prints it with `decimals` decimals (printf's
+// %.*f) shows it: the nearest double to the printed decimal, so the JSON
+// shortest form carries the same digits (38.355 printed %.0f is 38); with no
+// decimals the whole number, written as an integer.  A value that is not
+// finite stays as it is (the writers say null).
+RecordValue printedValue(double value, int decimals);
+
 // A command that could not produce its record: the same reason its line on
 // standard error gives.
 struct RecordFailure {
