@@ -127,7 +127,7 @@ Record updateRecord(const char* path, const UpdateReport& report, const LinkProb
              {"pages_written", static_cast<int64_t>(report.written)},
              {"pages_skipped", static_cast<int64_t>(skipped)},
              {"image_crc", static_cast<int64_t>(report.imageCrc)},
-             {"recorded_version", static_cast<int64_t>(report.recordedVersion)},
+             {"recorded_version", std::to_string(report.recordedVersion)},
              {"application_version", report.applicationVersion.empty()
                                          ? RecordValue(nullptr)
                                          : RecordValue(report.applicationVersion)},

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 
 #include "core/byte_reader.h"
 #include "core/utc_time_text.h"
@@ -17,8 +17,8 @@ struct TableColumn {
     int width;
 };
 constexpr TableColumn kTableColumns[] = {
-    {"state", 12},    {"power_w", 7},   {"rpm", 5},          {"line1_v", 7},
-    {"energy_wh", 10}, {"cpu1_temp_c", 11},
+    {"state", 12},  {"power_w", 7},    {"rpm", 5},
+    {"line1_v", 7}, {"energy_wh", 10}, {"cpu1_temp_c", 11},
 };
 
 const RecordValue* findField(const Record& record, const char* name) {
@@ -63,6 +63,22 @@ Record anemometerRecord(const WatchPoll& poll) {
     record.fields.push_back({"count_mean", mean});
     record.fields.push_back({"count_max", most});
     return record;
+}
+
+// The CSV log has carried the firmware versions as numbers (4.12, 3.1) since
+// its first row, and a log that spans an upgrade of turbinectl keeps one form
+// per column, so the record's texts ("3.10") go back into that form there.
+constexpr const char* kNumericVersionColumns[] = {"version", "op_version"};
+
+std::string csvValueText(const NamedValue& field) {
+    const std::string* text = std::get_if<std::string>(&field.value);
+    const bool numeric =
+        text && std::any_of(std::begin(kNumericVersionColumns), std::end(kNumericVersionColumns),
+                            [&field](const char* column) { return field.name == column; });
+    if (!numeric) return recordValueText(field.value);
+    double number = 0;
+    const auto read = std::from_chars(text->data(), text->data() + text->size(), number);
+    return read.ec == std::errc() ? recordValueText(number) : *text;
 }
 
 bool isAnemometer(const WatchPoll& poll) {
@@ -133,8 +149,9 @@ std::vector<std::string> watchCsvRow(const WatchPoll& poll, AnemometerColumns an
         }
     } else {
         if (record.turbine) row[1] = std::to_string(record.turbine);
-        for (const NamedValue& field : record.fields) row.push_back(recordValueText(field.value));
-        if (anemometer == AnemometerColumns::With) row.resize(row.size() + std::size(kAnemometerColumns));
+        for (const NamedValue& field : record.fields) row.push_back(csvValueText(field));
+        if (anemometer == AnemometerColumns::With)
+            row.resize(row.size() + std::size(kAnemometerColumns));
     }
     row.push_back(poll.answered ? "" : poll.reason);
     return row;
@@ -168,7 +185,8 @@ std::string watchTableLine(const WatchPoll& poll) {
                           turbine.c_str());
     line.resize(n);
     if (!poll.answered) return line + " no answer: " + poll.reason + "\n";
-    line += " " + std::string(8 - std::min<size_t>(8, std::to_string(poll.reply.address).size()), ' ') +
+    line += " " +
+            std::string(8 - std::min<size_t>(8, std::to_string(poll.reply.address).size()), ' ') +
             std::to_string(poll.reply.address);
     for (const TableColumn& column : kTableColumns) {
         const RecordValue* value = findField(record, column.field);

@@ -172,6 +172,7 @@ TEST(BootUpdate, JsonGivesOneRecordTheSchemaTakes) {
     EXPECT_EQ(r.out.rfind("{\"command\":\"boot update\"", 0), 0u) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     EXPECT_TRUE(has(r.out, "\"pages_written\":2")) << r.out;
+    EXPECT_TRUE(has(r.out, "\"recorded_version\":\"7\",\"application_version\":\"")) << r.out;
     // The time and the rate as the "+ updated:" line rounds them: tenths of a
     // second, whole bytes a second.
     EXPECT_TRUE(

@@ -32,6 +32,10 @@ TEST(WatchRow, AnsweredAndFailedRowsFillEveryColumnOfTheHeader) {
     EXPECT_EQ(row[columnOf(header, "inverter")], "101");
     EXPECT_FALSE(row[columnOf(header, "power_w")].empty());
     EXPECT_EQ(row[columnOf(header, "reason")], "");
+    // The record's version texts ("3.10") go into the log as the numbers its
+    // rows have always held.
+    EXPECT_EQ(row[columnOf(header, "version")], "1.23");
+    EXPECT_EQ(row[columnOf(header, "op_version")], "3.1");
 
     WatchPoll failed;
     failed.hostTime = answered.hostTime;
@@ -64,8 +68,13 @@ TEST(WatchRow, ValuesAreWrittenInTheirShortestExactForm) {
         RecordValue value;
         const char* text;
     } cases[] = {
-        {nullptr, ""}, {true, "1"}, {false, "0"}, {int64_t{-12}, "-12"},
-        {240.5, "240.5"}, {0.1 + 0.2, "0.30000000000000004"}, {std::string("RUN"), "RUN"},
+        {nullptr, ""},
+        {true, "1"},
+        {false, "0"},
+        {int64_t{-12}, "-12"},
+        {240.5, "240.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {std::string("RUN"), "RUN"},
     };
     for (const auto& c : cases) EXPECT_EQ(recordValueText(c.value), c.text) << c.text;
 }
