@@ -31,9 +31,12 @@ struct NamedValue {
 };
 
 struct Record {
-    std::string command;   // the command word that made it ("stat", "dsta", "traffic")
-    uint32_t turbine = 0;  // the inverter address of the reply, or the target
-    NamedValues fields;    // in the order they are written
+    std::string command;  // the command word that made it ("stat", "dsta", "traffic")
+    // Always an inverter address: the one that answered, else the one asked;
+    // never the k of a radio module TURBINE-k, which a record that has one
+    // carries as its field "node".
+    uint32_t turbine = 0;
+    NamedValues fields;  // in the order they are written
 };
 
 // A double as a text form that prints it with `decimals` decimals (printf's
@@ -47,6 +50,9 @@ RecordValue printedValue(double value, int decimals);
 // standard error gives.
 struct RecordFailure {
     std::string command;
-    uint32_t turbine = 0;
+    uint32_t turbine = 0;  // the inverter address the request named
     std::string reason;
+    // What the failure still knows of where it was asked, written before the
+    // reason (watch: the node polled), so a failure names it as its record would.
+    NamedValues fields = {};
 };

@@ -68,15 +68,16 @@ std::string LinkCheck::summary() const {
     return std::string(text) + ": " + verdict();
 }
 
-Record linkCheckRecord(const LinkCheck& check, uint32_t turbine) {
+Record linkCheckRecord(const LinkCheck& check, uint32_t node) {
     auto roundTrip = [&check](size_t at) {
         return check.roundTripMs.empty() ? RecordValue(nullptr)
                                          : printedValue(check.roundTripMs[at], kRoundTripDecimals);
     };
     const size_t last = check.roundTripMs.empty() ? 0 : check.roundTripMs.size() - 1;
     return {"link",
-            turbine,
-            {{"node", check.name.empty() ? RecordValue(nullptr) : RecordValue(check.name)},
+            check.inverter,
+            {{"node", node ? RecordValue(int64_t{node}) : RecordValue(nullptr)},
+             {"node_name", check.name.empty() ? RecordValue(nullptr) : RecordValue(check.name)},
              {"ieee_address", radioAddressText(check.radio)},
              {"network_address", int64_t{check.radio.networkValue}},
              {"probes", int64_t{check.probes}},
@@ -105,7 +106,9 @@ LinkCheck checkRadioTarget() {
     for (uint32_t i = 0; i < LinkCheck::kProbes && !interrupted(); ++i) {
         ++check.probes;
         const int64_t startedUs = clock.nowUs();
-        if (!pingInverter(route)) continue;
+        const ExchangeResult probe = pingInverter(route);
+        if (!probe) continue;
+        if (check.answered == 0) check.inverter = probe.reply.address;
         ++check.answered;
         check.roundTripMs.push_back(static_cast<double>(clock.nowUs() - startedUs) / 1000.0);
     }

@@ -13,7 +13,8 @@
 // module reports (remote AT DB).
 struct LinkCheck {
     RadioAddress radio;
-    std::string name;  // the node's name when known
+    std::string name;       // the node's name when known
+    uint32_t inverter = 0;  // the address of the inverter that answered first; 0 when none did
     uint32_t probes = 0;
     uint32_t answered = 0;
     uint32_t undelivered = 0;         // frames the radio reported undelivered
@@ -39,11 +40,13 @@ struct LinkCheck {
 constexpr int kRoundTripDecimals = 0;
 std::string roundTripText(const std::vector<double>& sortedMs);
 
-// The check as the record of `link` (--json): node, ieee_address,
-// network_address, probes, answered, undelivered, radio_retries, the round
-// trips (min, median, max; null when nothing was answered), signal_dbm,
-// verdict.
-Record linkCheckRecord(const LinkCheck& check, uint32_t turbine);
+// The check as the record of `link` (--json): turbine the inverter that
+// answered (0, the address the probes ask, when none did), then node (k of
+// TURBINE-k, null for 0: the radio target), node_name (null when unknown),
+// ieee_address, network_address, probes, answered, undelivered,
+// radio_retries, the round trips (min, median, max; null when nothing was
+// answered), signal_dbm, verdict.
+Record linkCheckRecord(const LinkCheck& check, uint32_t node);
 
 // Probes the current radio target.
 LinkCheck checkRadioTarget();

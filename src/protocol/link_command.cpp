@@ -9,7 +9,6 @@
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
 #include "core/interrupt.h"
-#include "core/settings.h"
 #include "link/radio_records.h"
 #include "link/site_nodes.h"
 #include "link/tx_frame.h"
@@ -20,9 +19,9 @@ namespace {
 
 LinkCommand linkCommand;
 
-void report(const LinkCheck& check, uint32_t turbine, RecordWriter* writer) {
+void report(const LinkCheck& check, uint32_t node, RecordWriter* writer) {
     if (writer) {
-        writer->writeRecord(linkCheckRecord(check, turbine));
+        writer->writeRecord(linkCheckRecord(check, node));
         return;
     }
     const std::string who = check.name.empty()
@@ -48,7 +47,7 @@ CommandOutcome LinkCommand::run(const char*, CommandArgs& args) {
         const std::string refusal = targetTurbineRefusal();
         if (!refusal.empty()) return commandFailed("link: " + refusal);
         const LinkCheck check = checkRadioTarget();
-        report(check, targetTurbine, writer);
+        report(check, 0, writer);
         if (check.answered == 0)
             return commandFailed("link: radio " + radioAddressText(check.radio) + ": " +
                                  check.verdict());

@@ -307,7 +307,8 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
             if (result.status == ExchangeStatus::Interrupted) break;
             poll.hostTime = clock.calendarSeconds();
             poll.device = slot.device;
-            poll.turbine = slot.number;
+            poll.node = slot.number;
+            poll.askedTurbine = result.turbine;
             poll.answered = result.answered();
             if (poll.answered) {
                 if (slot.device == WatchedDevice::Turbine) poll.reply = result.reply;
@@ -319,7 +320,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
 
             if (writer || publisher) {
                 const Record record = watchRecord(poll);
-                const RecordFailure failure{watchRecordCommand(poll), record.turbine, poll.reason};
+                const RecordFailure failure = watchFailure(poll);
                 if (writer) {
                     if (poll.answered) {
                         writer->writeRecord(record);
@@ -330,7 +331,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
                 if (publisher) {
                     const std::string node = slot.device == WatchedDevice::Anemometer
                                                  ? "anemometer"
-                                                 : std::to_string(record.turbine);
+                                                 : std::to_string(watchTurbineNumber(poll));
                     if (poll.answered) {
                         publisher->publish(node, record, poll.hostTime, round + 1);
                     } else {

@@ -85,12 +85,27 @@ bool isAnemometer(const WatchPoll& poll) {
     return poll.device == WatchedDevice::Anemometer;
 }
 
-uint32_t shownTurbine(const WatchPoll& poll) {
-    if (poll.turbine != 0 || !poll.answered) return poll.turbine;
-    return poll.reply.address;
+// "inverter", then every field of the status record: the CSV's columns after
+// the first three, and the record's fields after "node".
+NamedValues turbineFields(const WatchPoll& poll) {
+    Record status = statusRecord("watch", poll.answered ? poll.reply : InverterReply{});
+    NamedValues fields;
+    fields.push_back(
+        {"inverter", poll.answered ? RecordValue(int64_t{poll.reply.address}) : nullptr});
+    for (NamedValue& field : status.fields) fields.push_back(std::move(field));
+    return fields;
+}
+
+RecordValue nodeValue(const WatchPoll& poll) {
+    return poll.node ? RecordValue(int64_t{poll.node}) : RecordValue(nullptr);
 }
 
 }  // namespace
+
+uint32_t watchTurbineNumber(const WatchPoll& poll) {
+    if (poll.node != 0 || !poll.answered) return poll.node;
+    return poll.reply.address;
+}
 
 std::string recordValueText(const RecordValue& value) {
     struct Text {
@@ -115,19 +130,26 @@ const char* watchRecordCommand(const WatchPoll& poll) {
 
 Record watchRecord(const WatchPoll& poll) {
     if (isAnemometer(poll)) return anemometerRecord(poll);
-    Record status = statusRecord("watch", poll.answered ? poll.reply : InverterReply{});
     Record record;
     record.command = "watch";
-    record.turbine = shownTurbine(poll);
-    record.fields.push_back(
-        {"inverter", poll.answered ? RecordValue(int64_t{poll.reply.address}) : nullptr});
-    for (NamedValue& field : status.fields) record.fields.push_back(std::move(field));
+    record.turbine = poll.answered ? poll.reply.address : poll.askedTurbine;
+    record.fields.push_back({"node", nodeValue(poll)});
+    for (NamedValue& field : turbineFields(poll)) record.fields.push_back(std::move(field));
     return record;
+}
+
+RecordFailure watchFailure(const WatchPoll& poll) {
+    RecordFailure failure{watchRecordCommand(poll), 0, poll.reason};
+    if (!isAnemometer(poll)) {
+        failure.turbine = poll.askedTurbine;
+        failure.fields.push_back({"node", nodeValue(poll)});
+    }
+    return failure;
 }
 
 std::vector<std::string> watchCsvHeader(AnemometerColumns anemometer) {
     std::vector<std::string> header{"host_time", "turbine", "ok"};
-    for (const NamedValue& field : watchRecord(WatchPoll{}).fields) header.push_back(field.name);
+    for (const NamedValue& field : turbineFields(WatchPoll{})) header.push_back(field.name);
     if (anemometer == AnemometerColumns::With)
         for (const AnemometerColumn& column : kAnemometerColumns) header.push_back(column.column);
     header.push_back("reason");
@@ -135,12 +157,11 @@ std::vector<std::string> watchCsvHeader(AnemometerColumns anemometer) {
 }
 
 std::vector<std::string> watchCsvRow(const WatchPoll& poll, AnemometerColumns anemometer) {
-    const Record record = watchRecord(poll);
     std::vector<std::string> row{isoUtcText(poll.hostTime), "", poll.answered ? "1" : "0"};
-    const size_t statusColumns = watchRecord(WatchPoll{}).fields.size();
     if (isAnemometer(poll)) {
+        const Record record = anemometerRecord(poll);
         row[1] = "anemometer";
-        row.resize(row.size() + statusColumns);
+        row.resize(row.size() + turbineFields(WatchPoll{}).size());
         if (anemometer == AnemometerColumns::With) {
             for (const AnemometerColumn& column : kAnemometerColumns) {
                 const RecordValue* value = findField(record, column.field);
@@ -148,8 +169,8 @@ std::vector<std::string> watchCsvRow(const WatchPoll& poll, AnemometerColumns an
             }
         }
     } else {
-        if (record.turbine) row[1] = std::to_string(record.turbine);
-        for (const NamedValue& field : record.fields) row.push_back(csvValueText(field));
+        if (const uint32_t number = watchTurbineNumber(poll)) row[1] = std::to_string(number);
+        for (const NamedValue& field : turbineFields(poll)) row.push_back(csvValueText(field));
         if (anemometer == AnemometerColumns::With)
             row.resize(row.size() + std::size(kAnemometerColumns));
     }
@@ -179,7 +200,8 @@ std::string watchTableLine(const WatchPoll& poll) {
         }
         return line + "\n";
     }
-    const std::string turbine = record.turbine ? std::to_string(record.turbine) : "target";
+    const uint32_t number = watchTurbineNumber(poll);
+    const std::string turbine = number ? std::to_string(number) : "target";
     std::string line(256, '\0');
     int n = std::snprintf(line.data(), line.size(), "%-20s %7s", isoUtcText(poll.hostTime).c_str(),
                           turbine.c_str());

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +191,59 @@ TEST(JsonOutput, ObjectsSayWhatTheTextFormsPrint) {
             ASSERT_TRUE(value.is_number_float()) << c.field << ": " << value.dump();
             EXPECT_EQ(value.get<double>(), std::stod(printed)) << c.field << ": " << value.dump();
         }
+    }
+}
+
+// Whatever the command, turbine is the inverter and node the radio module's
+// k: the text forms of each, link and watch on one site say which inverter
+// is behind which TURBINE-k, and every object says the same.
+TEST(JsonOutput, TurbineIsTheInverterAndNodeTheModuleInEveryObject) {
+    const std::string site = "sim:turbines=3";
+    // "== TURBINE-2 (radio ...)" then "STAT: Turb 102;": k and its inverter.
+    const RunResult each = runTurbinectl({"-D", site, "each", "stat"});
+    ASSERT_EQ(each.status, 0) << each.err;
+    std::map<int, int> inverterOf;
+    const std::regex block("== TURBINE-(\\d+) [^\n]*\nSTAT: Turb (\\d+);");
+    for (std::sregex_iterator it(each.out.begin(), each.out.end(), block), end; it != end; ++it)
+        inverterOf[std::stoi((*it)[1].str())] = std::stoi((*it)[2].str());
+    ASSERT_EQ(inverterOf.size(), 3u) << each.out;
+
+    // The watch table's turbine and inverter columns.
+    const RunResult table = runTurbinectl({"-D", site, "watch", "--count", "1", "all"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::regex row("Z +(\\d+) +(\\d+) ");
+    for (std::sregex_iterator it(table.out.begin(), table.out.end(), row), end; it != end; ++it)
+        EXPECT_EQ(inverterOf[std::stoi((*it)[1].str())], std::stoi((*it)[2].str())) << table.out;
+
+    const struct {
+        std::vector<std::string> words;
+        const char* command;
+        bool answeringInverter;  // else turbine is the address asked: 0
+    } runs[] = {
+        {{"watch", "--count", "1", "all"}, "watch", true},
+        {{"link", "all"}, "link", true},
+        {{"each", "stat"}, "each", false},
+        {{"zls"}, "zb ls", false},
+    };
+    for (const auto& run : runs) {
+        std::vector<std::string> args = {"-D", site, "--json"};
+        args.insert(args.end(), run.words.begin(), run.words.end());
+        const RunResult r = runTurbinectl(args);
+        ASSERT_EQ(r.status, 0) << run.command << ": " << r.err;
+        std::set<int> nodes;
+        for (const Json& object : parsedLines(r.out)) {
+            if (object["command"] != run.command || object["node"].is_null()) continue;
+            const int k = object["node"].get<int>();
+            nodes.insert(k);
+            EXPECT_EQ(object["turbine"], run.answeringInverter ? inverterOf[k] : 0)
+                << object.dump();
+            for (const char* name : {"node_name", "name"}) {
+                if (!object.contains(name)) continue;
+                EXPECT_EQ(object[name], "TURBINE-" + std::to_string(k));
+            }
+        }
+        EXPECT_EQ(nodes, (std::set<int>{1, 2, 3})) << run.command << ": " << r.out;
+        EXPECT_EQ(linesFailingTheSchema(linesOf(r.out)), 0) << run.command;
     }
 }
 
@@ -406,8 +461,15 @@ TEST(JsonOutput, WatchRowsMatchTheSchema) {
                                            "--count", "2", "all", "--anemometer"});
         const std::vector<Json> objects = parsedLines(r.out);
         ASSERT_EQ(objects.size(), 6u) << site << "\n" << r.out;
-        for (size_t i = 0; i < objects.size(); ++i)
+        for (size_t i = 0; i < objects.size(); ++i) {
             EXPECT_EQ(objects[i]["command"], i % 3 == 2 ? "watch anem" : "watch") << site;
+            if (i % 3 == 2) continue;
+            // Answered or not, a turbine's poll names its module's k in node;
+            // turbine is the inverter that answered, or 0, the one asked.
+            const int k = static_cast<int>(i % 3) + 1;
+            EXPECT_EQ(objects[i]["node"], k) << site;
+            EXPECT_EQ(objects[i]["turbine"], objects[i]["ok"] == true ? 100 + k : 0) << site;
+        }
         EXPECT_EQ(linesFailingTheSchema(linesOf(r.out)), 0) << site;
     }
 }
@@ -610,7 +672,7 @@ TEST(JsonOutput, ASilentInverterFailsControlWordsBothWays) {
 
 // ---- radio: node discovery and AT answers ---------------------------------------
 
-// One object per node, the turbine number taken from the name TURBINE-k; the
+// One object per node, its node number taken from the name TURBINE-k; the
 // AT answers of the local module and of the radio target's, with their value
 // as text (NI) or number.
 TEST(JsonOutput, RadioNodesAndAtAnswersMatchTheSchema) {
@@ -619,13 +681,14 @@ TEST(JsonOutput, RadioNodesAndAtAnswersMatchTheSchema) {
     ASSERT_EQ(nodes.size(), 4u);
     for (int k = 1; k <= 3; ++k) {
         const Json& node = nodes[k - 1];
-        EXPECT_EQ(node["turbine"], k);
+        EXPECT_EQ(node["node"], k);
+        EXPECT_EQ(node["turbine"], 0);  // no target turbine chosen
         EXPECT_EQ(node["name"], "TURBINE-" + std::to_string(k));
         EXPECT_EQ(node["ieee_address"], "0013a200-4000010" + std::to_string(k));
         EXPECT_EQ(node["network_address"], 0x1000 + k);
     }
     EXPECT_EQ(nodes[3]["name"], "ANEMOMETER");
-    EXPECT_EQ(nodes[3]["turbine"], 0);
+    EXPECT_EQ(nodes[3]["node"], nullptr);
 
     const std::vector<Json> answers = answeredObjects({
         {{"zb", "at", "NI"}, {"zb at"}},

@@ -67,7 +67,10 @@ TEST(LinkCommand, JsonAndWrongWords) {
     ASSERT_EQ(json.status, 0) << json.err;
     const std::vector<std::string> lines = outputLines(json.out);
     ASSERT_EQ(lines.size(), 2u) << json.out;
-    EXPECT_NE(lines[1].find("\"node\":\"TURBINE-2\""), std::string::npos) << lines[1];
+    // turbine is the inverter that answered the probes, node the module's k.
+    EXPECT_EQ(lines[1].rfind("{\"command\":\"link\",\"turbine\":102,", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("\"node\":2,\"node_name\":\"TURBINE-2\""), std::string::npos)
+        << lines[1];
     EXPECT_EQ(linesFailingTheSchema(lines), 0);
 
     // On the wall clock a round trip has fractions of a millisecond; the
