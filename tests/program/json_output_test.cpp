@@ -103,7 +103,16 @@ TEST(JsonOutput, TheSchemaRefusesObjectsThatBreakIt) {
     badTime["host_time"] = "2026-12-14 12:00:00";
     const Json noReason = {
         {"command", "stat"}, {"turbine", 0}, {"host_time", "2026-12-14T12:00:00Z"}, {"ok", false}};
-    for (const Json& bad : {missing, textual, badTime, noReason})
+    // The forms of schema version 1: a version as a number, a watch failure
+    // that names no node.
+    Json numericVersion = good;
+    numericVersion["op_version"] = 3.1;
+    const Json noNode = {{"command", "watch"},
+                         {"turbine", 0},
+                         {"host_time", "2026-12-14T12:00:00Z"},
+                         {"ok", false},
+                         {"reason", "no answer"}};
+    for (const Json& bad : {missing, textual, badTime, noReason, numericVersion, noNode})
         EXPECT_EQ(linesFailingTheSchema({bad.dump()}, true), 1) << bad.dump();
 }
 
