@@ -31,15 +31,28 @@ struct NamedValue {
 };
 
 struct Record {
-    std::string command;   // the command word that made it ("stat", "dsta", "traffic")
-    uint32_t turbine = 0;  // the inverter address of the reply, or the target
-    NamedValues fields;    // in the order they are written
+    std::string command;  // the command word that made it ("stat", "dsta", "traffic")
+    // Always an inverter address: the one that answered, else the one asked;
+    // never the k of a radio module TURBINE-k, which a record that has one
+    // carries as its field "node".
+    uint32_t turbine = 0;
+    NamedValues fields;  // in the order they are written
 };
+
+// A double as a text form that prints it with `decimals` decimals (printf's
+// %.*f) shows it: the nearest double to the printed decimal, so the JSON
+// shortest form carries the same digits (38.355 printed %.0f is 38); with no
+// decimals the whole number, written as an integer.  A value that is not
+// finite stays as it is (the writers say null).
+RecordValue printedValue(double value, int decimals);
 
 // A command that could not produce its record: the same reason its line on
 // standard error gives.
 struct RecordFailure {
     std::string command;
-    uint32_t turbine = 0;
+    uint32_t turbine = 0;  // the inverter address the request named
     std::string reason;
+    // What the failure still knows of where it was asked, written before the
+    // reason (watch: the node polled), so a failure names it as its record would.
+    NamedValues fields = {};
 };

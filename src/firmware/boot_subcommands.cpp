@@ -283,7 +283,7 @@ CommandOutcome programInfo(CommandArgs& args) {
     return subcommandAnswered("boot prog",
                               {{"pages", static_cast<int64_t>(info.pages)},
                                {"crc", static_cast<int64_t>(info.crc)},
-                               {"version", static_cast<int64_t>(info.version)}},
+                               {"version", std::to_string(info.version)}},
                               [] { std::printf("! programmed\n"); });
 }
 
@@ -302,7 +302,7 @@ CommandOutcome preset(CommandArgs& args) {
     return subcommandAnswered("boot preset",
                               {{"pages", static_cast<int64_t>(info.pages)},
                                {"crc", static_cast<int64_t>(info.crc)},
-                               {"version", static_cast<int64_t>(info.version)}},
+                               {"version", std::to_string(info.version)}},
                               [] { std::printf("! preset recorded\n"); });
 }
 

@@ -111,6 +111,10 @@ ProgressForm progressForm(bool json) {
     return isatty(STDOUT_FILENO) ? ProgressForm::Line : ProgressForm::Dots;
 }
 
+// The decimals of the "+ updated:" line, which the record rounds to as well.
+constexpr int kSecondsDecimals = 1;
+constexpr int kRateDecimals = 0;
+
 Record updateRecord(const char* path, const UpdateReport& report, const LinkProbe& probe) {
     const uint32_t skipped = report.pages - static_cast<uint32_t>(report.differing.size());
     RecordIntegers differing(report.differing.begin(), report.differing.end());
@@ -123,14 +127,14 @@ Record updateRecord(const char* path, const UpdateReport& report, const LinkProb
              {"pages_written", static_cast<int64_t>(report.written)},
              {"pages_skipped", static_cast<int64_t>(skipped)},
              {"image_crc", static_cast<int64_t>(report.imageCrc)},
-             {"recorded_version", static_cast<int64_t>(report.recordedVersion)},
+             {"recorded_version", std::to_string(report.recordedVersion)},
              {"application_version", report.applicationVersion.empty()
                                          ? RecordValue(nullptr)
                                          : RecordValue(report.applicationVersion)},
              {"probes_sent", static_cast<int64_t>(probe.sent)},
              {"probes_answered", static_cast<int64_t>(probe.answered)},
-             {"seconds", report.seconds},
-             {"bytes_per_s", report.bytesPerSecond}}};
+             {"seconds", printedValue(report.seconds, kSecondsDecimals)},
+             {"bytes_per_s", printedValue(report.bytesPerSecond, kRateDecimals)}}};
 }
 
 }  // namespace
@@ -175,10 +179,11 @@ CommandOutcome updateFirmware(CommandArgs& args) {
                             static_cast<unsigned>(skipped));
             } else {
                 std::printf(
-                    "+ updated: %u pages written, %u skipped, %.1f s, %.0f B/s; %s runs "
+                    "+ updated: %u pages written, %u skipped, %.*f s, %.*f B/s; %s runs "
                     "application %s (image crc 0x%04x, version %u recorded)\n",
                     static_cast<unsigned>(report.written), static_cast<unsigned>(skipped),
-                    report.seconds, report.bytesPerSecond, targetTurbineText().c_str(),
+                    kSecondsDecimals, report.seconds, kRateDecimals, report.bytesPerSecond,
+                    targetTurbineText().c_str(),
                     report.applicationVersion.empty() ? "(version not read)"
                                                       : report.applicationVersion.c_str(),
                     report.imageCrc, static_cast<unsigned>(report.recordedVersion));
@@ -187,11 +192,11 @@ CommandOutcome updateFirmware(CommandArgs& args) {
         case UpdateOutcome::Interrupted: {
             if (writer) writer->writeFailure({"boot update", targetTurbine, "interrupted"});
             std::fflush(stdout);
-            std::string where = report.writing ? "at page " + std::to_string(report.stoppedAtPage) +
-                                                     " (" + std::to_string(report.written) + " of " +
-                                                     std::to_string(report.differing.size()) +
-                                                     " pages written)"
-                                               : "before writing";
+            std::string where =
+                report.writing ? "at page " + std::to_string(report.stoppedAtPage) + " (" +
+                                     std::to_string(report.written) + " of " +
+                                     std::to_string(report.differing.size()) + " pages written)"
+                               : "before writing";
             std::fprintf(stderr,
                          "turbinectl: firmware update of %s interrupted %s: every stored page was "
                          "verified; %s may be left in its bootloader; the same boot update "

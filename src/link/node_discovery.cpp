@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/settings.h"
 #include "link/link.h"
 #include "link/radio_configuration.h"
 #include "link/radio_records.h"
@@ -9,8 +10,8 @@ bool NodePrinter::onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t netwo
                          const char* name, uint32_t deviceType) {
     ++nodeCount;
     if (records) {
-        records->writeRecord(
-            nodeRecord("zb ls", serialHigh, serialLow, networkAddress, name, deviceType));
+        records->writeRecord(nodeRecord("zb ls", targetTurbine, serialHigh, serialLow,
+                                        networkAddress, name, deviceType));
         return true;
     }
     std::printf("# %08x-%08x (%04x) '%s' 0x%04x\n", serialHigh, serialLow, networkAddress, name,

@@ -66,13 +66,15 @@ uint32_t nodeTurbineNumber(const char* name) {
     return *end == 0 ? static_cast<uint32_t>(number) : 0;
 }
 
-Record nodeRecord(const char* command, uint32_t serialHigh, uint32_t serialLow,
+Record nodeRecord(const char* command, uint32_t turbine, uint32_t serialHigh, uint32_t serialLow,
                   uint16_t networkAddress, const char* name, uint32_t deviceType) {
     char ieee[24];
     std::snprintf(ieee, sizeof ieee, "%08x-%08x", serialHigh, serialLow);
+    const uint32_t node = nodeTurbineNumber(name);
     return Record{command,
-                  nodeTurbineNumber(name),
-                  {{"name", std::string(name)},
+                  turbine,
+                  {{"node", node ? RecordValue(int64_t{node}) : RecordValue(nullptr)},
+                   {"name", std::string(name)},
                    {"ieee_address", std::string(ieee)},
                    {"network_address", static_cast<int64_t>(networkAddress)},
                    {"device_type", deviceType == kUnknownDeviceType

@@ -11,10 +11,12 @@
 // digits, nothing after them), or 0 for any other name.
 uint32_t nodeTurbineNumber(const char* name);
 
-// One node: turbine (k of TURBINE-k, else 0), then name, ieee_address
-// ("0013a200-40a0e001"), network_address, device_type (null when the record
-// does not carry it).  The node record holds no signal strength.
-Record nodeRecord(const char* command, uint32_t serialHigh, uint32_t serialLow,
+// One node: `turbine` is the target turbine of the run (a node record comes
+// from no inverter), then node (k of TURBINE-k, else null), name,
+// ieee_address ("0013a200-40a0e001"), network_address, device_type (null
+// when the record does not carry it).  The node record holds no signal
+// strength.
+Record nodeRecord(const char* command, uint32_t turbine, uint32_t serialHigh, uint32_t serialLow,
                   uint16_t networkAddress, const char* name, uint32_t deviceType);
 
 // An AT command's answer frame (API 0x88 local, 0x97 remote, from the command

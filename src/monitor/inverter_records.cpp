@@ -1,6 +1,7 @@
 #include "monitor/inverter_records.h"
 
 #include <cstdio>
+#include <string>
 
 #include "core/byte_reader.h"
 #include "core/utc_time_text.h"
@@ -388,6 +389,12 @@ RecordValue applicationVersion(const InverterInfo& info) {
     return std::string(text);
 }
 
+// The bootloader version as the text forms print it, "407".
+RecordValue bootloaderVersion(const InverterInfo& info) {
+    if (!info.bootloader.present) return nullptr;
+    return std::to_string(info.bootloader.value);
+}
+
 }  // namespace
 
 void printSetpointChecksum(const InverterReply& reply) {
@@ -402,7 +409,7 @@ Record inverterInfoRecord(const char* command, const InverterReply& reply) {
     record.fields.push_back({"device_key", numberValue(info.deviceKey)});
     record.fields.push_back({"app_type", numberValue(info.appType)});
     record.fields.push_back({"app_loadtime_raw", numberValue(info.appLoadTime)});
-    record.fields.push_back({"bootloader_version", numberValue(info.bootloader)});
+    record.fields.push_back({"bootloader_version", bootloaderVersion(info)});
     record.fields.push_back({"flash_type", numberValue(info.flashType)});
     record.fields.push_back({"table_count", numberValue(info.tableCount)});
     RecordEntries crcs;
@@ -421,7 +428,7 @@ Record inverterVersionsRecord(const char* command, const InverterReply& reply, V
         record.fields.push_back({"version", applicationVersion(info)});
     }
     if (which != VersionForm::Application) {
-        record.fields.push_back({"bootloader_version", numberValue(info.bootloader)});
+        record.fields.push_back({"bootloader_version", bootloaderVersion(info)});
     }
     return record;
 }

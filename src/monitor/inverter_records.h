@@ -82,8 +82,9 @@ void printSetpointChecksum(const InverterReply& reply);
 
 // The information record as records.  `cfg`: version (text "1.02.03", null
 // when a part is missing), device_key, app_type, app_loadtime_raw,
-// bootloader_version, flash_type, table_count, then table_crcs, one entry
-// {table, crc} per CRC kept (crc null when the reply lacks it).  `ver`:
+// bootloader_version (text "407", as the text forms print it), flash_type,
+// table_count, then table_crcs, one entry {table, crc} per CRC kept (crc
+// null when the reply lacks it).  `ver`:
 // version and bootloader_version; `aver`: version; `bver`:
 // bootloader_version.  `crc`: setpoint_checksum, as its text form.
 Record inverterInfoRecord(const char* command, const InverterReply& reply);

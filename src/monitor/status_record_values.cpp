@@ -1,5 +1,8 @@
 #include "monitor/status_record_values.h"
 
+#include <cstdio>
+#include <string>
+
 #include "core/byte_reader.h"
 #include "core/utc_time_text.h"
 #include "monitor/status_record.h"
@@ -8,10 +11,14 @@ namespace {
 
 constexpr uint32_t kLargestDatedClock = 0x7FFFFFFF;
 
-// A version word (x0.01), or null when the reply does not reach it.
+// A version word (x0.01) as the views print it, "4.12" and "3.10" (a number
+// would lose the zero of 3.10), or null when the reply does not reach it.
 RecordValue versionValue(const ByteView& payload, uint32_t offset) {
     if (payload.length < offset + 2) return nullptr;
-    return statusWord16(payload, offset) / 100.0;
+    const unsigned raw = statusWord16(payload, offset);
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%02u", raw / 100, raw % 100);
+    return std::string(text);
 }
 
 RecordValue fieldValue(const StatusField& field, uint32_t raw) {

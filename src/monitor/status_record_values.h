@@ -4,9 +4,9 @@
 #include "protocol/packet_interfaces.h"
 
 // The status reply as one record of named values, for `stat` (every view
-// letter), `msta` and `dsta` alike: the firmware and op versions, the state
-// name, then every field of the status table under its record name, in record
-// order.
+// letter), `msta` and `dsta` alike: the firmware and op versions (texts, as
+// the views print them: "4.12"), the state name, then every field of the
+// status table under its record name, in record order.
 //
 // Units are those of the names: scaled fields are divided down (tenths,
 // hundredths), temperatures stay in °C (the DECI line's °F is its own), signed

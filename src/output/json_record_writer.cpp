@@ -67,6 +67,7 @@ std::string jsonRecordLine(const Record& record, int64_t hostTime) {
 
 std::string jsonFailureLine(const RecordFailure& failure, int64_t hostTime) {
     Json object = commonFields(failure.command, failure.turbine, hostTime, false);
+    for (const NamedValue& field : failure.fields) object[field.name] = valueJson(field.value);
     object["reason"] = failure.reason;
     return oneLine(object);
 }

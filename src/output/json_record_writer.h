@@ -7,7 +7,7 @@
 
 // Records as JSON, one object per line:
 //   {"command":..., "turbine":..., "host_time":"2026-12-14T12:00:00Z", "ok":true, <fields>}
-//   {"command":..., "turbine":..., "host_time":..., "ok":false, "reason":...}
+//   {"command":..., "turbine":..., "host_time":..., "ok":false, <fields>, "reason":...}
 // Fields keep their order; entries become arrays of objects.  Text that is not
 // valid UTF-8 has its bad bytes replaced by U+FFFD, and a double that is not
 // finite is written as null, so every line parses.

@@ -96,9 +96,12 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args) {
     if (!writer) std::printf("== each %s: %zu turbines\n", command.c_str(), runs.size());
     for (const TurbineRun& turbine : runs) {
         if (writer) {
+            // The command line asked inverter 0 behind the module; the records
+            // it wrote above name the inverter that answered.
             writer->writeRecord({"each",
-                                 turbine.number,
-                                 {{"node", turbine.name},
+                                 0,
+                                 {{"node", int64_t{turbine.number}},
+                                  {"node_name", turbine.name},
                                   {"command_line", command + (rest.empty() ? "" : " " + rest)},
                                   {"outcome", std::string(outcomeText(turbine))}}});
         } else {

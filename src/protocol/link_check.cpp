@@ -35,8 +35,9 @@ std::optional<int> remoteSignal() {
 std::string roundTripText(const std::vector<double>& sortedMs) {
     if (sortedMs.empty()) return "";
     char text[80];
-    std::snprintf(text, sizeof text, ", round trip %.0f/%.0f/%.0f ms (min/median/max)",
-                  sortedMs.front(), sortedMs[sortedMs.size() / 2], sortedMs.back());
+    std::snprintf(text, sizeof text, ", round trip %.*f/%.*f/%.*f ms (min/median/max)",
+                  kRoundTripDecimals, sortedMs.front(), kRoundTripDecimals,
+                  sortedMs[sortedMs.size() / 2], kRoundTripDecimals, sortedMs.back());
     return text;
 }
 
@@ -67,6 +68,30 @@ std::string LinkCheck::summary() const {
     return std::string(text) + ": " + verdict();
 }
 
+Record linkCheckRecord(const LinkCheck& check, uint32_t node) {
+    auto roundTrip = [&check](size_t at) {
+        return check.roundTripMs.empty() ? RecordValue(nullptr)
+                                         : printedValue(check.roundTripMs[at], kRoundTripDecimals);
+    };
+    const size_t last = check.roundTripMs.empty() ? 0 : check.roundTripMs.size() - 1;
+    return {"link",
+            check.inverter,
+            {{"node", node ? RecordValue(int64_t{node}) : RecordValue(nullptr)},
+             {"node_name", check.name.empty() ? RecordValue(nullptr) : RecordValue(check.name)},
+             {"ieee_address", radioAddressText(check.radio)},
+             {"network_address", int64_t{check.radio.networkValue}},
+             {"probes", int64_t{check.probes}},
+             {"answered", int64_t{check.answered}},
+             {"undelivered", int64_t{check.undelivered}},
+             {"radio_retries", int64_t{check.radioRetries}},
+             {"round_trip_min_ms", roundTrip(0)},
+             {"round_trip_median_ms", roundTrip(check.roundTripMs.size() / 2)},
+             {"round_trip_max_ms", roundTrip(last)},
+             {"signal_dbm",
+              check.signalDbm ? RecordValue(int64_t{*check.signalDbm}) : RecordValue(nullptr)},
+             {"verdict", check.verdict()}}};
+}
+
 LinkCheck checkRadioTarget() {
     const Clock& clock = linkClock();
     LinkCheck check;
@@ -81,7 +106,9 @@ LinkCheck checkRadioTarget() {
     for (uint32_t i = 0; i < LinkCheck::kProbes && !interrupted(); ++i) {
         ++check.probes;
         const int64_t startedUs = clock.nowUs();
-        if (!pingInverter(route)) continue;
+        const ExchangeResult probe = pingInverter(route);
+        if (!probe) continue;
+        if (check.answered == 0) check.inverter = probe.reply.address;
         ++check.answered;
         check.roundTripMs.push_back(static_cast<double>(clock.nowUs() - startedUs) / 1000.0);
     }

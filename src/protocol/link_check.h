@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/record.h"
 #include "link/radio_address.h"
 
 // A few probes of one radio target: inverter requests (one attempt each, to
@@ -12,11 +13,12 @@
 // module reports (remote AT DB).
 struct LinkCheck {
     RadioAddress radio;
-    std::string name;  // the node's name when known
+    std::string name;       // the node's name when known
+    uint32_t inverter = 0;  // the address of the inverter that answered first; 0 when none did
     uint32_t probes = 0;
     uint32_t answered = 0;
-    uint32_t undelivered = 0;    // frames the radio reported undelivered
-    uint32_t radioRetries = 0;   // retries the radio reported in its transmit statuses
+    uint32_t undelivered = 0;         // frames the radio reported undelivered
+    uint32_t radioRetries = 0;        // retries the radio reported in its transmit statuses
     std::vector<double> roundTripMs;  // of the answered probes, ascending
     std::optional<int> signalDbm;     // none: the module did not answer DB
 
@@ -33,8 +35,18 @@ struct LinkCheck {
 };
 
 // ", round trip 7/8/12 ms (min/median/max)" of round trips sorted
-// ascending; empty for none.
+// ascending; empty for none.  The record of a check rounds them to the same
+// decimals, so both say the same milliseconds.
+constexpr int kRoundTripDecimals = 0;
 std::string roundTripText(const std::vector<double>& sortedMs);
+
+// The check as the record of `link` (--json): turbine the inverter that
+// answered (0, the address the probes ask, when none did), then node (k of
+// TURBINE-k, null for 0: the radio target), node_name (null when unknown),
+// ieee_address, network_address, probes, answered, undelivered,
+// radio_retries, the round trips (min, median, max; null when nothing was
+// answered), signal_dbm, verdict.
+Record linkCheckRecord(const LinkCheck& check, uint32_t node);
 
 // Probes the current radio target.
 LinkCheck checkRadioTarget();

@@ -9,7 +9,6 @@
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
 #include "core/interrupt.h"
-#include "core/settings.h"
 #include "link/radio_records.h"
 #include "link/site_nodes.h"
 #include "link/tx_frame.h"
@@ -20,32 +19,9 @@ namespace {
 
 LinkCommand linkCommand;
 
-Record checkRecord(const LinkCheck& check, uint32_t turbine) {
-    auto roundTrip = [&check](size_t at) {
-        return check.roundTripMs.empty() ? RecordValue(nullptr)
-                                         : RecordValue(check.roundTripMs[at]);
-    };
-    const size_t last = check.roundTripMs.empty() ? 0 : check.roundTripMs.size() - 1;
-    return {"link",
-            turbine,
-            {{"node", check.name.empty() ? RecordValue(nullptr) : RecordValue(check.name)},
-             {"ieee_address", radioAddressText(check.radio)},
-             {"network_address", int64_t{check.radio.networkValue}},
-             {"probes", int64_t{check.probes}},
-             {"answered", int64_t{check.answered}},
-             {"undelivered", int64_t{check.undelivered}},
-             {"radio_retries", int64_t{check.radioRetries}},
-             {"round_trip_min_ms", roundTrip(0)},
-             {"round_trip_median_ms", roundTrip(check.roundTripMs.size() / 2)},
-             {"round_trip_max_ms", roundTrip(last)},
-             {"signal_dbm",
-              check.signalDbm ? RecordValue(int64_t{*check.signalDbm}) : RecordValue(nullptr)},
-             {"verdict", check.verdict()}}};
-}
-
-void report(const LinkCheck& check, uint32_t turbine, RecordWriter* writer) {
+void report(const LinkCheck& check, uint32_t node, RecordWriter* writer) {
     if (writer) {
-        writer->writeRecord(checkRecord(check, turbine));
+        writer->writeRecord(linkCheckRecord(check, node));
         return;
     }
     const std::string who = check.name.empty()
@@ -71,7 +47,7 @@ CommandOutcome LinkCommand::run(const char*, CommandArgs& args) {
         const std::string refusal = targetTurbineRefusal();
         if (!refusal.empty()) return commandFailed("link: " + refusal);
         const LinkCheck check = checkRadioTarget();
-        report(check, targetTurbine, writer);
+        report(check, 0, writer);
         if (check.answered == 0)
             return commandFailed("link: radio " + radioAddressText(check.radio) + ": " +
                                  check.verdict());

@@ -308,7 +308,8 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
             WatchPoll poll;
             poll.hostTime = clock.calendarSeconds();
             poll.device = slot.device;
-            poll.turbine = slot.number;
+            poll.node = slot.number;
+            poll.askedTurbine = result.turbine;
             poll.answered = result.answered();
             if (poll.answered) {
                 if (slot.device == WatchedDevice::Turbine) {
@@ -324,7 +325,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
 
             if (writer || publisher) {
                 const Record record = watchRecord(poll);
-                const RecordFailure failure{watchRecordCommand(poll), record.turbine, poll.reason};
+                const RecordFailure failure = watchFailure(poll);
                 if (writer) {
                     if (poll.answered) {
                         writer->writeRecord(record);
@@ -335,7 +336,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
                 if (publisher) {
                     const std::string node = slot.device == WatchedDevice::Anemometer
                                                  ? "anemometer"
-                                                 : std::to_string(record.turbine);
+                                                 : std::to_string(watchTurbineNumber(poll));
                     if (poll.answered) {
                         publisher->publish(node, record, poll.hostTime, round + 1);
                     } else {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 
 #include "core/byte_reader.h"
 #include "core/utc_time_text.h"
@@ -17,8 +17,8 @@ struct TableColumn {
     int width;
 };
 constexpr TableColumn kTableColumns[] = {
-    {"state", 12},    {"power_w", 7},   {"rpm", 5},          {"line1_v", 7},
-    {"energy_wh", 10}, {"cpu1_temp_c", 11},
+    {"state", 12},  {"power_w", 7},    {"rpm", 5},
+    {"line1_v", 7}, {"energy_wh", 10}, {"cpu1_temp_c", 11},
 };
 
 const RecordValue* findField(const Record& record, const char* name) {
@@ -65,16 +65,47 @@ Record anemometerRecord(const WatchPoll& poll) {
     return record;
 }
 
+// The CSV log has carried the firmware versions as numbers (4.12, 3.1) since
+// its first row, and a log that spans an upgrade of turbinectl keeps one form
+// per column, so the record's texts ("3.10") go back into that form there.
+constexpr const char* kNumericVersionColumns[] = {"version", "op_version"};
+
+std::string csvValueText(const NamedValue& field) {
+    const std::string* text = std::get_if<std::string>(&field.value);
+    const bool numeric =
+        text && std::any_of(std::begin(kNumericVersionColumns), std::end(kNumericVersionColumns),
+                            [&field](const char* column) { return field.name == column; });
+    if (!numeric) return recordValueText(field.value);
+    double number = 0;
+    const auto read = std::from_chars(text->data(), text->data() + text->size(), number);
+    return read.ec == std::errc() ? recordValueText(number) : *text;
+}
+
 bool isAnemometer(const WatchPoll& poll) {
     return poll.device == WatchedDevice::Anemometer;
 }
 
-uint32_t shownTurbine(const WatchPoll& poll) {
-    if (poll.turbine != 0 || !poll.answered) return poll.turbine;
-    return poll.reply.address;
+// "inverter", then every field of the status record: the CSV's columns after
+// the first three, and the record's fields after "node".
+NamedValues turbineFields(const WatchPoll& poll) {
+    Record status = statusRecord("watch", poll.answered ? poll.reply : InverterReply{});
+    NamedValues fields;
+    fields.push_back(
+        {"inverter", poll.answered ? RecordValue(int64_t{poll.reply.address}) : nullptr});
+    for (NamedValue& field : status.fields) fields.push_back(std::move(field));
+    return fields;
+}
+
+RecordValue nodeValue(const WatchPoll& poll) {
+    return poll.node ? RecordValue(int64_t{poll.node}) : RecordValue(nullptr);
 }
 
 }  // namespace
+
+uint32_t watchTurbineNumber(const WatchPoll& poll) {
+    if (poll.node != 0 || !poll.answered) return poll.node;
+    return poll.reply.address;
+}
 
 std::string recordValueText(const RecordValue& value) {
     struct Text {
@@ -99,19 +130,26 @@ const char* watchRecordCommand(const WatchPoll& poll) {
 
 Record watchRecord(const WatchPoll& poll) {
     if (isAnemometer(poll)) return anemometerRecord(poll);
-    Record status = statusRecord("watch", poll.answered ? poll.reply : InverterReply{});
     Record record;
     record.command = "watch";
-    record.turbine = shownTurbine(poll);
-    record.fields.push_back(
-        {"inverter", poll.answered ? RecordValue(int64_t{poll.reply.address}) : nullptr});
-    for (NamedValue& field : status.fields) record.fields.push_back(std::move(field));
+    record.turbine = poll.answered ? poll.reply.address : poll.askedTurbine;
+    record.fields.push_back({"node", nodeValue(poll)});
+    for (NamedValue& field : turbineFields(poll)) record.fields.push_back(std::move(field));
     return record;
+}
+
+RecordFailure watchFailure(const WatchPoll& poll) {
+    RecordFailure failure{watchRecordCommand(poll), 0, poll.reason};
+    if (!isAnemometer(poll)) {
+        failure.turbine = poll.askedTurbine;
+        failure.fields.push_back({"node", nodeValue(poll)});
+    }
+    return failure;
 }
 
 std::vector<std::string> watchCsvHeader(AnemometerColumns anemometer) {
     std::vector<std::string> header{"host_time", "turbine", "ok"};
-    for (const NamedValue& field : watchRecord(WatchPoll{}).fields) header.push_back(field.name);
+    for (const NamedValue& field : turbineFields(WatchPoll{})) header.push_back(field.name);
     if (anemometer == AnemometerColumns::With)
         for (const AnemometerColumn& column : kAnemometerColumns) header.push_back(column.column);
     header.push_back("reason");
@@ -119,12 +157,11 @@ std::vector<std::string> watchCsvHeader(AnemometerColumns anemometer) {
 }
 
 std::vector<std::string> watchCsvRow(const WatchPoll& poll, AnemometerColumns anemometer) {
-    const Record record = watchRecord(poll);
     std::vector<std::string> row{isoUtcText(poll.hostTime), "", poll.answered ? "1" : "0"};
-    const size_t statusColumns = watchRecord(WatchPoll{}).fields.size();
     if (isAnemometer(poll)) {
+        const Record record = anemometerRecord(poll);
         row[1] = "anemometer";
-        row.resize(row.size() + statusColumns);
+        row.resize(row.size() + turbineFields(WatchPoll{}).size());
         if (anemometer == AnemometerColumns::With) {
             for (const AnemometerColumn& column : kAnemometerColumns) {
                 const RecordValue* value = findField(record, column.field);
@@ -132,9 +169,10 @@ std::vector<std::string> watchCsvRow(const WatchPoll& poll, AnemometerColumns an
             }
         }
     } else {
-        if (record.turbine) row[1] = std::to_string(record.turbine);
-        for (const NamedValue& field : record.fields) row.push_back(recordValueText(field.value));
-        if (anemometer == AnemometerColumns::With) row.resize(row.size() + std::size(kAnemometerColumns));
+        if (const uint32_t number = watchTurbineNumber(poll)) row[1] = std::to_string(number);
+        for (const NamedValue& field : turbineFields(poll)) row.push_back(csvValueText(field));
+        if (anemometer == AnemometerColumns::With)
+            row.resize(row.size() + std::size(kAnemometerColumns));
     }
     row.push_back(poll.answered ? "" : poll.reason);
     return row;
@@ -162,13 +200,15 @@ std::string watchTableLine(const WatchPoll& poll) {
         }
         return line + "\n";
     }
-    const std::string turbine = record.turbine ? std::to_string(record.turbine) : "target";
+    const uint32_t number = watchTurbineNumber(poll);
+    const std::string turbine = number ? std::to_string(number) : "target";
     std::string line(256, '\0');
     int n = std::snprintf(line.data(), line.size(), "%-20s %7s", isoUtcText(poll.hostTime).c_str(),
                           turbine.c_str());
     line.resize(n);
     if (!poll.answered) return line + " no answer: " + poll.reason + "\n";
-    line += " " + std::string(8 - std::min<size_t>(8, std::to_string(poll.reply.address).size()), ' ') +
+    line += " " +
+            std::string(8 - std::min<size_t>(8, std::to_string(poll.reply.address).size()), ' ') +
             std::to_string(poll.reply.address);
     for (const TableColumn& column : kTableColumns) {
         const RecordValue* value = findField(record, column.field);

@@ -14,24 +14,35 @@ enum class WatchedDevice { Turbine, Anemometer };
 struct WatchPoll {
     int64_t hostTime = 0;  // seconds since 1970, when the poll ended
     WatchedDevice device = WatchedDevice::Turbine;
-    uint32_t turbine = 0;  // k of the node TURBINE-k; 0 for the current radio target
+    uint32_t node = 0;          // k of the node TURBINE-k; 0 for the current radio target
+    uint32_t askedTurbine = 0;  // the inverter address the request named
     bool answered = false;
     InverterReply reply;       // a turbine's answer: the status record, inside the poll's result
     AnemometerReading counts;  // the anemometer's answer: its counts, inside the poll's result
     std::string reason;        // when not answered: why, as the exchange's reason line says it
 };
 
-// A turbine's poll as a record of the command "watch": the turbine number
-// (for the current target, the inverter address of the reply), then
-// "inverter" (the reply's address) and every field of the status record.
+// A turbine's poll as a record of the command "watch": turbine the inverter
+// address of the reply (the one asked when none came), then "node" (k of
+// TURBINE-k, null for the current radio target), "inverter" (the reply's
+// address, null unanswered) and every field of the status record.
 // The anemometer's poll as a record of the command "watch anem" (turbine 0):
 // sample_count, time_s (the anemometer's clock), counts (every whole sample
 // of the block), count_mean and count_max; the anemometer does not say the
 // unit of its counts, so they are written as they come.
 Record watchRecord(const WatchPoll& poll);
 
+// A poll that got no answer, with its reason: a turbine's names its node as
+// its record would.
+RecordFailure watchFailure(const WatchPoll& poll);
+
 // The command of a poll's record and failure.
 const char* watchRecordCommand(const WatchPoll& poll);
+
+// The turbine number of the table's and the CSV's turbine column and of the
+// broker's topic: k, or for the current radio target the address of the
+// inverter that answered (0 unanswered).
+uint32_t watchTurbineNumber(const WatchPoll& poll);
 
 // The CSV columns: host_time, turbine, ok, inverter, every status record
 // field by its unit-named name, with the anemometer anem_sample_count,

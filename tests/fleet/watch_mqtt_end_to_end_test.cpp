@@ -1,7 +1,6 @@
 // watch --mqtt end to end: the built program polls the simulated site and
 // publishes to a real mosquitto broker on loopback, read back by a subscriber.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <csignal>
@@ -33,25 +32,29 @@ std::vector<std::string> lines(const std::string& text) {
 
 size_t countOf(const std::string& text, const std::string& part) {
     size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
     return count;
 }
 
-std::vector<ReceivedMessage> onTopic(const std::vector<ReceivedMessage>& all, const std::string& topic) {
+std::vector<ReceivedMessage> onTopic(const std::vector<ReceivedMessage>& all,
+                                     const std::string& topic) {
     std::vector<ReceivedMessage> out;
     for (const ReceivedMessage& m : all)
         if (m.topic == topic) out.push_back(m);
     return out;
 }
 
-// (turbine, round) of every status message that parses, from `prefix`.
-std::set<std::pair<int, int>> pollsSeen(const std::vector<ReceivedMessage>& all, const std::string& prefix) {
+// (node, round) of every status message that parses, from `prefix`.
+std::set<std::pair<int, int>> pollsSeen(const std::vector<ReceivedMessage>& all,
+                                        const std::string& prefix) {
     std::set<std::pair<int, int>> seen;
     for (const ReceivedMessage& m : all) {
-        if (m.topic.rfind(prefix + "/", 0) != 0 || m.topic.find("/status") == std::string::npos) continue;
+        if (m.topic.rfind(prefix + "/", 0) != 0 || m.topic.find("/status") == std::string::npos)
+            continue;
         const Json object = Json::parse(m.payload, nullptr, false);
         if (object.is_discarded() || !object.contains("round")) continue;
-        seen.insert({object["turbine"].get<int>(), object["round"].get<int>()});
+        seen.insert({object["node"].get<int>(), object["round"].get<int>()});
     }
     return seen;
 }
@@ -67,16 +70,17 @@ std::set<std::pair<int, int>> everyPoll(int turbines, int rounds) {
 
 TEST(WatchMqtt, EveryPollIsPublishedAsItsJsonObjectAndTheLastIsRetained) {
     MosquittoBroker broker;
-    ASSERT_NE(broker.port(), 0) << "mosquitto did not start (" << TURBINECTL_MOSQUITTO_BROKER << ")";
+    ASSERT_NE(broker.port(), 0) << "mosquitto did not start (" << TURBINECTL_MOSQUITTO_BROKER
+                                << ")";
     BrokerSubscriber live(broker.port(), "site/#");
     ASSERT_TRUE(live.waitSubscribed(20s));
 
     const std::string csv = writeTempFile("mqtt-watch.csv", "");
     const RunResult plain = runTurbinectl(
         {"--json", "-D", "sim:turbines=3", "watch", "-n", "0.2", "--count", "4", "all"});
-    const RunResult run = runTurbinectl({"--json", "-D", "sim:turbines=3", "watch", "-n", "0.2", "--count",
-                                         "4", "all", "--mqtt", broker.address(), "--topic", "site",
-                                         "--client-id", "ws1"});
+    const RunResult run =
+        runTurbinectl({"--json", "-D", "sim:turbines=3", "watch", "-n", "0.2", "--count", "4",
+                       "all", "--mqtt", broker.address(), "--topic", "site", "--client-id", "ws1"});
     ASSERT_EQ(run.status, 0) << run.err;
     // The watch's own output and summary are what they are without --mqtt.
     EXPECT_EQ(run.err, "turbinectl: watch ended after 12 polls: 12 answers, 0 failures\n");
@@ -85,7 +89,8 @@ TEST(WatchMqtt, EveryPollIsPublishedAsItsJsonObjectAndTheLastIsRetained) {
     // The run ended after the broker acknowledged every message, so they are
     // all on their way; the subscriber gets them within the wait.
     ASSERT_TRUE(live.waitFor(30s, [](const std::vector<ReceivedMessage>& m) {
-        return onTopic(m, "site/3/status").size() >= 4 && !onTopic(m, "site/poller/ws1/state").empty() &&
+        return onTopic(m, "site/3/status").size() >= 4 &&
+               !onTopic(m, "site/poller/ws1/state").empty() &&
                onTopic(m, "site/poller/ws1/state").back().payload == "offline";
     }));
     const std::vector<ReceivedMessage> got = live.messages();
@@ -98,7 +103,7 @@ TEST(WatchMqtt, EveryPollIsPublishedAsItsJsonObjectAndTheLastIsRetained) {
     for (const std::string& line : lines(run.out)) {
         Json object = Json::parse(line);
         object.erase("host_time");
-        stdoutObjects[{object["turbine"].get<int>(), index / 3 + 1}] = object;
+        stdoutObjects[{object["node"].get<int>(), index / 3 + 1}] = object;
         ++index;
     }
     std::vector<std::string> payloads;
@@ -111,7 +116,10 @@ TEST(WatchMqtt, EveryPollIsPublishedAsItsJsonObjectAndTheLastIsRetained) {
             Json object = Json::parse(m.payload, nullptr, false);
             ASSERT_FALSE(object.is_discarded()) << m.payload;
             EXPECT_EQ(object["command"], "watch");
-            EXPECT_EQ(object["turbine"], k);
+            // The topic names the turbine by k, as the object's node does;
+            // its turbine is the inverter behind the module (100 + k on this site).
+            EXPECT_EQ(object["node"], k);
+            EXPECT_EQ(object["turbine"], 100 + k);
             EXPECT_EQ(object["ok"], true);
             EXPECT_EQ(object["round"], r);
             EXPECT_TRUE(object["host_time"].is_string());
@@ -125,13 +133,15 @@ TEST(WatchMqtt, EveryPollIsPublishedAsItsJsonObjectAndTheLastIsRetained) {
     EXPECT_EQ(linesFailingTheSchema(payloads), 0);
 
     std::vector<std::string> states;
-    for (const ReceivedMessage& m : onTopic(got, "site/poller/ws1/state")) states.push_back(m.payload);
+    for (const ReceivedMessage& m : onTopic(got, "site/poller/ws1/state"))
+        states.push_back(m.payload);
     EXPECT_EQ(states, (std::vector<std::string>{"online", "offline"}));
 
     // A subscriber that comes later gets the last status of each turbine and
     // the poller's state, retained.
     BrokerSubscriber late(broker.port(), "site/#");
-    ASSERT_TRUE(late.waitFor(30s, [](const std::vector<ReceivedMessage>& m) { return m.size() >= 4; }));
+    ASSERT_TRUE(
+        late.waitFor(30s, [](const std::vector<ReceivedMessage>& m) { return m.size() >= 4; }));
     std::map<std::string, ReceivedMessage> retained;
     for (const ReceivedMessage& m : late.messages()) {
         EXPECT_TRUE(m.retained) << m.topic;
@@ -140,20 +150,23 @@ TEST(WatchMqtt, EveryPollIsPublishedAsItsJsonObjectAndTheLastIsRetained) {
     ASSERT_EQ(retained.size(), 4u);
     EXPECT_EQ(retained["site/poller/ws1/state"].payload, "offline");
     for (int k = 1; k <= 3; ++k)
-        EXPECT_EQ(Json::parse(retained["site/" + std::to_string(k) + "/status"].payload)["round"], 4);
+        EXPECT_EQ(Json::parse(retained["site/" + std::to_string(k) + "/status"].payload)["round"],
+                  4);
 }
 
 TEST(WatchMqtt, TheAnemometerIsPublishedUnderItsOwnTopic) {
     MosquittoBroker broker;
-    ASSERT_NE(broker.port(), 0) << "mosquitto did not start (" << TURBINECTL_MOSQUITTO_BROKER << ")";
+    ASSERT_NE(broker.port(), 0) << "mosquitto did not start (" << TURBINECTL_MOSQUITTO_BROKER
+                                << ")";
     BrokerSubscriber live(broker.port(), "air/#");
     ASSERT_TRUE(live.waitSubscribed(20s));
-    const RunResult run = runTurbinectl({"-D", "sim:turbines=1", "watch", "-n", "0", "--count", "2", "all",
-                                         "--anemometer", "--mqtt", broker.address(), "--topic", "air",
-                                         "--client-id", "ws5"});
+    const RunResult run = runTurbinectl({"-D", "sim:turbines=1", "watch", "-n", "0", "--count", "2",
+                                         "all", "--anemometer", "--mqtt", broker.address(),
+                                         "--topic", "air", "--client-id", "ws5"});
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_TRUE(live.waitFor(30s, [](const std::vector<ReceivedMessage>& m) {
-        return onTopic(m, "air/anemometer/status").size() >= 2 && onTopic(m, "air/1/status").size() >= 2;
+        return onTopic(m, "air/anemometer/status").size() >= 2 &&
+               onTopic(m, "air/1/status").size() >= 2;
     }));
     const auto messages = onTopic(live.messages(), "air/anemometer/status");
     ASSERT_EQ(messages.size(), 2u);
@@ -175,8 +188,8 @@ TEST(WatchMqtt, APollerThatDiesLeavesItsWillOffline) {
     BrokerSubscriber live(broker.port(), "wind/#");
     ASSERT_TRUE(live.waitSubscribed(20s));
 
-    BackgroundRun run({"-D", "sim:turbines=2", "watch", "-n", "0.2", "all", "--mqtt", broker.address(),
-                       "--topic", "wind", "--client-id", "ws2"});
+    BackgroundRun run({"-D", "sim:turbines=2", "watch", "-n", "0.2", "all", "--mqtt",
+                       broker.address(), "--topic", "wind", "--client-id", "ws2"});
     ASSERT_TRUE(live.waitFor(30s, [](const std::vector<ReceivedMessage>& m) {
         return !onTopic(m, "wind/poller/ws2/state").empty() && !onTopic(m, "wind/2/status").empty();
     }));
@@ -198,8 +211,8 @@ TEST(WatchMqtt, CtrlCEndsTheWatchCleanlyWithOffline) {
     BrokerSubscriber live(broker.port(), "gust/#");
     ASSERT_TRUE(live.waitSubscribed(20s));
 
-    BackgroundRun run({"-D", "sim:turbines=2", "watch", "-n", "0.2", "all", "--mqtt", broker.address(),
-                       "--topic", "gust", "--client-id", "ws4"});
+    BackgroundRun run({"-D", "sim:turbines=2", "watch", "-n", "0.2", "all", "--mqtt",
+                       broker.address(), "--topic", "gust", "--client-id", "ws4"});
     ASSERT_TRUE(live.waitFor(30s, [](const std::vector<ReceivedMessage>& m) {
         return !onTopic(m, "gust/poller/ws4/state").empty() && !onTopic(m, "gust/2/status").empty();
     }));
@@ -210,9 +223,12 @@ TEST(WatchMqtt, CtrlCEndsTheWatchCleanlyWithOffline) {
     EXPECT_EQ(countOf(err, "not delivered"), 0u) << err;
     // Every row polled before the signal reached the broker, then "offline".
     const size_t rows = lines(run.out()).size() - 1;  // the table's header line
-    ASSERT_TRUE(live.waitFor(30s, [rows](const std::vector<ReceivedMessage>& m) {
-        return pollsSeen(m, "gust").size() == rows && onTopic(m, "gust/poller/ws4/state").size() == 2;
-    })) << rows << " rows";
+    ASSERT_TRUE(live.waitFor(30s,
+                             [rows](const std::vector<ReceivedMessage>& m) {
+                                 return pollsSeen(m, "gust").size() == rows &&
+                                        onTopic(m, "gust/poller/ws4/state").size() == 2;
+                             }))
+        << rows << " rows";
     const auto states = onTopic(live.messages(), "gust/poller/ws4/state");
     EXPECT_EQ(states[0].payload, "online");
     EXPECT_EQ(states[1].payload, "offline");
@@ -227,8 +243,9 @@ TEST(WatchMqtt, RecordsPolledWhileTheBrokerIsAwayArriveAfterItIsBack) {
     ASSERT_TRUE(live.waitSubscribed(20s));
 
     const int rounds = 25;
-    BackgroundRun run({"-D", "sim:turbines=3", "watch", "-n", "0.2", "--count", std::to_string(rounds), "all",
-                       "--mqtt", broker.address(), "--topic", "farm", "--client-id", "ws3"});
+    BackgroundRun run({"-D", "sim:turbines=3", "watch", "-n", "0.2", "--count",
+                       std::to_string(rounds), "all", "--mqtt", broker.address(), "--topic", "farm",
+                       "--client-id", "ws3"});
     ASSERT_TRUE(live.waitFor(30s, [](const std::vector<ReceivedMessage>& m) {
         return pollsSeen(m, "farm").size() >= 6;
     }));
@@ -245,11 +262,16 @@ TEST(WatchMqtt, RecordsPolledWhileTheBrokerIsAwayArriveAfterItIsBack) {
     EXPECT_TRUE(all) << seen.size() << " of " << 3 * rounds << " polls arrived";
 
     const std::string err = run.err();
-    EXPECT_EQ(countOf(err, "turbinectl: MQTT connection to broker " + broker.address() + " lost ("), 1u) << err;
-    EXPECT_EQ(countOf(err, "turbinectl: MQTT connection to broker " + broker.address() + " is back; "), 1u)
+    EXPECT_EQ(countOf(err, "turbinectl: MQTT connection to broker " + broker.address() + " lost ("),
+              1u)
+        << err;
+    EXPECT_EQ(
+        countOf(err, "turbinectl: MQTT connection to broker " + broker.address() + " is back; "),
+        1u)
         << err;
     EXPECT_EQ(countOf(err, "not delivered"), 0u) << err;
-    EXPECT_NE(err.find("turbinectl: watch ended after 75 polls: 75 answers, 0 failures\n"), std::string::npos);
+    EXPECT_NE(err.find("turbinectl: watch ended after 75 polls: 75 answers, 0 failures\n"),
+              std::string::npos);
     ASSERT_TRUE(live.waitFor(30s, [](const std::vector<ReceivedMessage>& m) {
         const auto states = onTopic(m, "farm/poller/ws3/state");
         return !states.empty() && states.back().payload == "offline";
@@ -257,7 +279,8 @@ TEST(WatchMqtt, RecordsPolledWhileTheBrokerIsAwayArriveAfterItIsBack) {
     // What was sent again after the reconnect came before anything newer:
     // the retained status of each turbine is its last round.
     BrokerSubscriber late(broker.port(), "farm/+/status");
-    ASSERT_TRUE(late.waitFor(30s, [](const std::vector<ReceivedMessage>& m) { return m.size() >= 3; }));
+    ASSERT_TRUE(
+        late.waitFor(30s, [](const std::vector<ReceivedMessage>& m) { return m.size() >= 3; }));
     for (const ReceivedMessage& m : late.messages())
         EXPECT_EQ(Json::parse(m.payload)["round"], rounds) << m.topic;
 }
@@ -267,14 +290,16 @@ TEST(WatchMqtt, ABrokerAwayAtTheStartIsNoReasonNotToWatch) {
     const std::string csv = writeTempFile("away.csv", "");
     std::remove(csv.c_str());
     const RunResult run =
-        runTurbinectl({"-D", "sim:turbines=1", "watch", "-n", "0", "--count", "2", "all", "--csv", csv,
-                       "--mqtt", "127.0.0.1:" + std::to_string(nobody)});
+        runTurbinectl({"-D", "sim:turbines=1", "watch", "-n", "0", "--count", "2", "all", "--csv",
+                       csv, "--mqtt", "127.0.0.1:" + std::to_string(nobody)});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(lines(run.out).size(), 3u);  // the header and two rows, as without --mqtt
     const std::string address = "127.0.0.1:" + std::to_string(nobody);
-    EXPECT_EQ(countOf(run.err, "turbinectl: MQTT broker " + address + " not reachable ("), 1u) << run.err;
+    EXPECT_EQ(countOf(run.err, "turbinectl: MQTT broker " + address + " not reachable ("), 1u)
+        << run.err;
     EXPECT_NE(run.err.find("); will keep trying\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("turbinectl: 2 watch records were not delivered to MQTT broker " + address + "\n"),
+    EXPECT_NE(run.err.find("turbinectl: 2 watch records were not delivered to MQTT broker " +
+                           address + "\n"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(lines(run.err).size(), 3u) << run.err;
@@ -292,8 +317,9 @@ TEST(WatchMqtt, ABrokerThatComesLaterGetsEveryRow) {
     broker.stop();
 
     const int rounds = 15;
-    BackgroundRun run({"-D", "sim:turbines=2", "watch", "-n", "0.2", "--count", std::to_string(rounds), "all",
-                       "--mqtt", broker.address(), "--topic", "late", "--client-id", "ws5"});
+    BackgroundRun run({"-D", "sim:turbines=2", "watch", "-n", "0.2", "--count",
+                       std::to_string(rounds), "all", "--mqtt", broker.address(), "--topic", "late",
+                       "--client-id", "ws5"});
     const auto start = std::chrono::steady_clock::now();
     // A few rows polled with no broker at all.
     while (lines(run.out()).size() < 5 && std::chrono::steady_clock::now() - start < 60s)
@@ -302,12 +328,16 @@ TEST(WatchMqtt, ABrokerThatComesLaterGetsEveryRow) {
     BrokerSubscriber live(broker.port(), "late/#", true, "late-reader");
 
     EXPECT_EQ(run.wait(120s), 0) << run.err();
-    EXPECT_TRUE(live.waitFor(60s, [rounds](const std::vector<ReceivedMessage>& m) {
-        return pollsSeen(m, "late") == everyPoll(2, rounds);
-    })) << pollsSeen(live.messages(), "late").size() << " of " << 2 * rounds << " polls arrived";
+    EXPECT_TRUE(live.waitFor(60s,
+                             [rounds](const std::vector<ReceivedMessage>& m) {
+                                 return pollsSeen(m, "late") == everyPoll(2, rounds);
+                             }))
+        << pollsSeen(live.messages(), "late").size() << " of " << 2 * rounds << " polls arrived";
     const std::string err = run.err();
-    EXPECT_EQ(countOf(err, "turbinectl: MQTT broker " + broker.address() + " not reachable ("), 1u) << err;
-    EXPECT_EQ(countOf(err, "turbinectl: MQTT broker " + broker.address() + " reached; "), 1u) << err;
+    EXPECT_EQ(countOf(err, "turbinectl: MQTT broker " + broker.address() + " not reachable ("), 1u)
+        << err;
+    EXPECT_EQ(countOf(err, "turbinectl: MQTT broker " + broker.address() + " reached; "), 1u)
+        << err;
     EXPECT_EQ(countOf(err, "not delivered"), 0u) << err;
 }
 
@@ -318,13 +348,16 @@ TEST(WatchMqtt, BadBrokerWordsAreRefusedBeforeAnyPoll) {
         std::string reason;
     };
     const std::vector<Case> cases = {
-        {{"--mqtt", "localhost:0"}, "watch --mqtt needs HOST or HOST:PORT with a port from 1 to 65535, not 'localhost:0'"},
+        {{"--mqtt", "localhost:0"},
+         "watch --mqtt needs HOST or HOST:PORT with a port from 1 to 65535, not 'localhost:0'"},
         {{"--mqtt", "localhost:65536"}, "not 'localhost:65536'"},
         {{"--mqtt", "localhost:port"}, "not 'localhost:port'"},
         {{"--mqtt", ":1883"}, "not ':1883'"},
         {{"--mqtt"}, "watch --mqtt needs HOST[:PORT]"},
-        {{"--mqtt", "localhost", "--topic", ""}, "watch --topic needs a topic prefix that is not empty"},
-        {{"--mqtt", "localhost", "--topic", "site/+/x"}, "watch --topic 'site/+/x' holds a wildcard"},
+        {{"--mqtt", "localhost", "--topic", ""},
+         "watch --topic needs a topic prefix that is not empty"},
+        {{"--mqtt", "localhost", "--topic", "site/+/x"},
+         "watch --topic 'site/+/x' holds a wildcard"},
         {{"--mqtt", "localhost", "--topic", "site/#"}, "watch --topic 'site/#' holds a wildcard"},
         {{"--mqtt", "localhost", "--client-id", "a/b"}, "watch --client-id 'a/b' holds + # or /"},
         {{"--topic", "site"}, "watch --topic needs --mqtt HOST[:PORT]"},
@@ -359,24 +392,29 @@ TEST(WatchMqtt, ThePasswordFromItsFileLetsTheWatchInAndIsNeverShown) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string file = writeTempFile("mqtt-password-" + std::to_string(n++), c.fileText);
-        const RunResult run = runTurbinectl({"-vv", "-D", "sim:turbines=1", "watch", "-n", "0", "--count", "2",
-                                             "all", "--mqtt", broker.address(), "--user", "ops",
-                                             "--password-file", file});
+        const RunResult run =
+            runTurbinectl({"-vv", "-D", "sim:turbines=1", "watch", "-n", "0", "--count", "2", "all",
+                           "--mqtt", broker.address(), "--user", "ops", "--password-file", file});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find("time "), std::string::npos);  // the watch ran; its -vv trace on standard error
+        EXPECT_NE(run.out.find("time "),
+                  std::string::npos);  // the watch ran; its -vv trace on standard error
         EXPECT_EQ(run.out.find(password), std::string::npos);
         EXPECT_EQ(run.err.find(password), std::string::npos) << run.err;
         if (c.letIn) {
             EXPECT_EQ(countOf(run.err, "turbinectl: "), 1u) << run.err;
-            EXPECT_EQ(countOf(run.err, "turbinectl: watch ended after 2 polls: 2 answers, 0 failures\n"),
-                      1u);
+            EXPECT_EQ(
+                countOf(run.err, "turbinectl: watch ended after 2 polls: 2 answers, 0 failures\n"),
+                1u);
         } else {
-            EXPECT_EQ(countOf(run.err, "turbinectl: MQTT broker " + broker.address() +
-                                           " refused the connection (Connection Refused: not authorised); "
-                                           "will keep trying\n"),
+            EXPECT_EQ(countOf(run.err,
+                              "turbinectl: MQTT broker " + broker.address() +
+                                  " refused the connection (Connection Refused: not authorised); "
+                                  "will keep trying\n"),
                       1u)
                 << run.err;
-            EXPECT_NE(run.err.find("turbinectl: 2 watch records were not delivered to MQTT broker "), std::string::npos)
+            EXPECT_NE(
+                run.err.find("turbinectl: 2 watch records were not delivered to MQTT broker "),
+                std::string::npos)
                 << run.err;
         }
     }
@@ -396,13 +434,15 @@ TEST(WatchMqtt, WithoutItsLibraryTheWatchFailsNamingIt) {
     const RunResult stat = runTurbinectl({"-D", "sim", "stat"}, "", {{"LD_LIBRARY_PATH", folder}});
     EXPECT_EQ(stat.status, 0) << stat.err;
 
-    const RunResult run =
-        runTurbinectl({"-D", "sim:turbines=1", "watch", "--count", "1", "all", "--mqtt", "127.0.0.1:1883"}, "",
-                      {{"LD_LIBRARY_PATH", folder}});
+    const RunResult run = runTurbinectl(
+        {"-D", "sim:turbines=1", "watch", "--count", "1", "all", "--mqtt", "127.0.0.1:1883"}, "",
+        {{"LD_LIBRARY_PATH", folder}});
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.out, "");  // no table header: no poll was made
     ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
-    const std::string expected = "turbinectl: MQTT client for broker 127.0.0.1:1883 could not be made: "
-                                 "cannot load libmosquitto.so.1: " + notElf + ": ";
+    const std::string expected =
+        "turbinectl: MQTT client for broker 127.0.0.1:1883 could not be made: "
+        "cannot load libmosquitto.so.1: " +
+        notElf + ": ";
     EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
 }

@@ -21,17 +21,22 @@ TEST(RadioRecords, OnlyNodesNamedTurbineWithANumberHaveATurbineNumber) {
     for (const auto& c : cases) EXPECT_EQ(nodeTurbineNumber(c.name), c.number) << c.name;
 }
 
+// A node's k goes into "node"; "turbine" stays the run's target turbine,
+// an inverter address like every record's, whatever the node is called.
 TEST(RadioRecords, ANodeWithAndWithoutItsDeviceType) {
-    const Record node = nodeRecord("zb ls", 0x0013a200, 0x40000107, 0x1007, "TURBINE-7", 0xa70001);
-    EXPECT_EQ(node.turbine, 7u);
-    EXPECT_EQ(node.fields, (NamedValues{{"name", std::string("TURBINE-7")},
+    const Record node =
+        nodeRecord("zb ls", 101, 0x0013a200, 0x40000107, 0x1007, "TURBINE-7", 0xa70001);
+    EXPECT_EQ(node.turbine, 101u);
+    EXPECT_EQ(node.fields, (NamedValues{{"node", int64_t{7}},
+                                        {"name", std::string("TURBINE-7")},
                                         {"ieee_address", std::string("0013a200-40000107")},
                                         {"network_address", int64_t{0x1007}},
                                         {"device_type", int64_t{0xa70001}}}));
-    const Record other = nodeRecord("zb ls", 1, 2, 0xfffe, "GATE", 0xFFFFFFFF);
+    const Record other = nodeRecord("zb ls", 0, 1, 2, 0xfffe, "GATE", 0xFFFFFFFF);
     EXPECT_EQ(other.turbine, 0u);
-    EXPECT_EQ(other.fields[1], (NamedValue{"ieee_address", std::string("00000001-00000002")}));
-    EXPECT_EQ(other.fields[3], (NamedValue{"device_type", nullptr}));
+    EXPECT_EQ(other.fields[0], (NamedValue{"node", nullptr}));
+    EXPECT_EQ(other.fields[2], (NamedValue{"ieee_address", std::string("00000001-00000002")}));
+    EXPECT_EQ(other.fields[4], (NamedValue{"device_type", nullptr}));
 }
 
 // The answer's letters, status and data; the value only for status 0: the

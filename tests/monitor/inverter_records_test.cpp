@@ -322,7 +322,7 @@ TEST(InverterInfoRecords, EveryWordTheNumbersOfItsTextForm) {
         {"device_key", int64_t{4}},
         {"app_type", int64_t{5}},
         {"app_loadtime_raw", int64_t{100000}},
-        {"bootloader_version", int64_t{7}},
+        {"bootloader_version", std::string("7")},
         {"flash_type", int64_t{8}},
         {"table_count", int64_t{3}},
         {"table_crcs", RecordEntries{{{"table", int64_t{1}}, {"crc", int64_t{0x1234}}},
@@ -336,12 +336,18 @@ TEST(InverterInfoRecords, EveryWordTheNumbersOfItsTextForm) {
         NamedValues fields;
     } versionCases[] = {
         {VersionForm::ApplicationAndBootloader,
-         {{"version", std::string("1.02.03")}, {"bootloader_version", int64_t{7}}}},
+         {{"version", std::string("1.02.03")}, {"bootloader_version", std::string("7")}}},
         {VersionForm::Application, {{"version", std::string("1.02.03")}}},
-        {VersionForm::Bootloader, {{"bootloader_version", int64_t{7}}}},
+        {VersionForm::Bootloader, {{"bootloader_version", std::string("7")}}},
     };
     for (const auto& c : versionCases)
         EXPECT_EQ(inverterVersionsRecord("inv ver", info, c.form).fields, c.fields);
+    // Both versions are the texts of the `ver` line, word for word.
+    const NamedValues both =
+        inverterVersionsRecord("inv ver", info, VersionForm::ApplicationAndBootloader).fields;
+    EXPECT_EQ("+OK," + std::get<std::string>(both.at(0).value) + "," +
+                  std::get<std::string>(both.at(1).value) + "\n",
+              printed(bytes, versions));
 
     EXPECT_EQ(setpointChecksumRecord("inv crc", info).fields,
               (NamedValues{{"setpoint_checksum", int64_t{0x1234 ^ 0x5678}}}));

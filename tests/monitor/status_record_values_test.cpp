@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "monitor/status_views.h"
 #include "status_fixture.h"
 
 namespace {
@@ -31,8 +32,8 @@ TEST(StatusRecordValues, EveryFieldHasItsUnitsScaleAndSign) {
         RecordValue value;
     };
     const Expected cases[] = {
-        {"version", 1.23},
-        {"op_version", 3.1},
+        {"version", std::string("1.23")},
+        {"op_version", std::string("3.10")},
         {"state", std::string("Running")},
         {"time_utc", std::string("1970-01-01T00:16:40Z")},
         {"energy_wh", int64_t{5}},
@@ -63,6 +64,39 @@ TEST(StatusRecordValues, EveryFieldHasItsUnitsScaleAndSign) {
         {"timer", int64_t{42}},
     };
     for (const Expected& c : cases) EXPECT_EQ(valueOf(record, c.name), c.value) << c.name;
+}
+
+// The versions are the texts the views print, zeros and all: the field
+// table's header and the events view's "v4.12".
+TEST(StatusRecordValues, VersionsAreTheTextsTheViewsPrint) {
+    const struct {
+        uint16_t version, op;
+        const char* versionText;
+        const char* opText;
+    } cases[] = {
+        {412, 310, "4.12", "3.10"},
+        {400, 300, "4.00", "3.00"},
+        {5, 290, "0.05", "2.90"},
+        {65535, 1001, "655.35", "10.01"},
+    };
+    for (const auto& c : cases) {
+        StatusFixture s = sampleStatus(c.op);
+        s.word16(0, c.version);
+        const Record record = statusRecord("stat", s.reply());
+        EXPECT_EQ(valueOf(record, "version"), RecordValue{std::string(c.versionText)});
+        EXPECT_EQ(valueOf(record, "op_version"), RecordValue{std::string(c.opText)});
+        const std::string table = stdoutOf([&] { printStatusView('a', s.reply()); });
+        EXPECT_NE(table.find(std::string("( v ") + c.versionText + ", op " + c.opText + " )"),
+                  std::string::npos)
+            << table;
+        const std::string events = stdoutOf([&] { printStatusView('e', s.reply()); });
+        EXPECT_NE(events.find(std::string(" v") + c.versionText + " "), std::string::npos)
+            << events;
+    }
+    // A reply too short for its version words has none.
+    StatusFixture empty(1);
+    EXPECT_TRUE(isNull(valueOf(statusRecord("stat", empty.reply()), "version")));
+    EXPECT_TRUE(isNull(valueOf(statusRecord("stat", empty.reply()), "op_version")));
 }
 
 // Before op version 3.00 there is no ev_value and the event bits start two

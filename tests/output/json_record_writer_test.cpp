@@ -53,6 +53,10 @@ TEST(JsonRecordWriter, AFailureCarriesItsReason) {
         "{\"command\":\"dsta\",\"turbine\":0,\"host_time\":\"2026-12-14T12:00:00Z\","
         "\"ok\":false,\"reason\":\"no answer from the inverter at radio 00000000-00000000 to "
         "request 0x0500\"}");
+    // What the failure knows of where it asked goes before the reason.
+    EXPECT_EQ(jsonFailureLine({"watch", 0, "no answer", {{"node", int64_t{3}}}}, kNoon),
+              "{\"command\":\"watch\",\"turbine\":0,\"host_time\":\"2026-12-14T12:00:00Z\","
+              "\"ok\":false,\"node\":3,\"reason\":\"no answer\"}");
 }
 
 TEST(JsonRecordWriter, AwkwardTextIsEscapedAndStaysOneLine) {

@@ -3,14 +3,14 @@
 // next one finds.  The flash is judged by the bootloader's CRC over the
 // image's pages against a CRC computed here.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,17 +48,18 @@ std::string crcLine(const Image& image) {
 // What the bootloader says of the flash under the image's pages (it answers
 // only while the turbine is in it).
 std::string flashCrcLine(const SimServer& sim, const Image& image) {
-    const RunResult r = runTurbinectl(
-        {"-D", sim.devicePath()},
-        "boot enter\nboot crc " + std::to_string(image.bytes.size() / kPageBytes) + "\nboot exit\n");
+    const RunResult r =
+        runTurbinectl({"-D", sim.devicePath()},
+                      "boot enter\nboot crc " + std::to_string(image.bytes.size() / kPageBytes) +
+                          "\nboot exit\n");
     const size_t at = r.out.find(" + crc");
     if (at == std::string::npos) return r.out;
     return r.out.substr(at, r.out.find('\n', at) + 1 - at);
 }
 
 RunResult update(const SimServer& sim, const Image& image, std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"-D", sim.devicePath(), "boot", "update", image.path,
-                                     "--version", "7"};
+    std::vector<std::string> args = {"-D",       sim.devicePath(), "boot", "update",
+                                     image.path, "--version",      "7"};
     args.insert(args.end(), more.begin(), more.end());
     return runTurbinectl(args);
 }
@@ -96,11 +97,12 @@ TEST(BootUpdate, AnInterruptedUpdateResumesWhereItStopped) {
     SimServer sim;
     ASSERT_TRUE(sim.ok());
     const Image image = makeImage("c.out", 40, 0x4400);
-    const RunResult cut = runTurbinectl(
-        {"-D", sim.devicePath(), "boot", "update", image.path, "--version", "7"}, "", {}, 60000,
-        SignalOnOutput{SIGINT, "......."});
+    const RunResult cut =
+        runTurbinectl({"-D", sim.devicePath(), "boot", "update", image.path, "--version", "7"}, "",
+                      {}, 60000, SignalOnOutput{SIGINT, "......."});
     EXPECT_EQ(cut.status, 130) << cut.err;
-    EXPECT_TRUE(has(cut.err, "turbinectl: firmware update of " + image.path + " interrupted at page "))
+    EXPECT_TRUE(
+        has(cut.err, "turbinectl: firmware update of " + image.path + " interrupted at page "))
         << cut.err;
     EXPECT_TRUE(has(cut.err, "the same boot update resumes")) << cut.err;
     EXPECT_FALSE(has(cut.out, "+ updated")) << cut.out;
@@ -145,12 +147,14 @@ TEST(BootUpdate, RefusesBeforeWriting) {
         std::string reason;
     } cases[] = {
         {{"-D", "sim", "boot", "update"}, 2, "boot update needs a firmware image file"},
-        {{"-D", "sim", "boot", "update", image.path, "--chunk", "3"}, 2,
+        {{"-D", "sim", "boot", "update", image.path, "--chunk", "3"},
+         2,
          "--chunk needs an even number"},
         {{"-D", "sim", "boot", "update", broken}, 2, "refused: not a COFF file"},
         {{"-D", "sim", "boot", "update", image.path}, 2, "has no application version recorded"},
         {{"-d100", "-D", "sim:loss=0.75,seed=2", "boot", "update", image.path, "--version", "7"},
-         2, "too poor for a firmware update"},
+         2,
+         "too poor for a firmware update"},
     };
     for (const auto& c : cases) {
         const RunResult r = runTurbinectl(c.args);
@@ -168,6 +172,12 @@ TEST(BootUpdate, JsonGivesOneRecordTheSchemaTakes) {
     EXPECT_EQ(r.out.rfind("{\"command\":\"boot update\"", 0), 0u) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     EXPECT_TRUE(has(r.out, "\"pages_written\":2")) << r.out;
+    EXPECT_TRUE(has(r.out, "\"recorded_version\":\"7\",\"application_version\":\"")) << r.out;
+    // The time and the rate as the "+ updated:" line rounds them: tenths of a
+    // second, whole bytes a second.
+    EXPECT_TRUE(
+        std::regex_search(r.out, std::regex("\"seconds\":\\d+(\\.\\d)?,\"bytes_per_s\":\\d+\\}")))
+        << r.out;
     EXPECT_EQ(linesFailingTheSchema({r.out.substr(0, r.out.size() - 1)}), 0);
 }
 

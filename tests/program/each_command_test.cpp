@@ -44,7 +44,11 @@ TEST(EachCommand, JsonWritesTheCommandsObjectsThenAnOutcomeEach) {
     const std::vector<std::string> lines = outputLines(r.out);
     ASSERT_EQ(lines.size(), 4u) << r.out;
     EXPECT_EQ(lines[1].rfind("{\"command\":\"stat\",\"turbine\":102,", 0), 0u) << lines[1];
-    EXPECT_NE(lines[3].find("\"node\":\"TURBINE-2\",\"command_line\":\"stat\",\"outcome\":\"done\""),
+    // The outcome names the module by node; its turbine is the inverter the
+    // line asked, 0, whichever sits behind the module (stat above names it).
+    EXPECT_EQ(lines[3].rfind("{\"command\":\"each\",\"turbine\":0,", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find("\"node\":2,\"node_name\":\"TURBINE-2\",\"command_line\":\"stat\","
+                            "\"outcome\":\"done\""),
               std::string::npos)
         << lines[3];
     EXPECT_EQ(linesFailingTheSchema(lines), 0);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,7 +103,16 @@ TEST(JsonOutput, TheSchemaRefusesObjectsThatBreakIt) {
     badTime["host_time"] = "2026-12-14 12:00:00";
     const Json noReason = {
         {"command", "stat"}, {"turbine", 0}, {"host_time", "2026-12-14T12:00:00Z"}, {"ok", false}};
-    for (const Json& bad : {missing, textual, badTime, noReason})
+    // The forms of schema version 1: a version as a number, a watch failure
+    // that names no node.
+    Json numericVersion = good;
+    numericVersion["op_version"] = 3.1;
+    const Json noNode = {{"command", "watch"},
+                         {"turbine", 0},
+                         {"host_time", "2026-12-14T12:00:00Z"},
+                         {"ok", false},
+                         {"reason", "no answer"}};
+    for (const Json& bad : {missing, textual, badTime, noReason, numericVersion, noNode})
         EXPECT_EQ(linesFailingTheSchema({bad.dump()}, true), 1) << bad.dump();
 }
 
@@ -135,6 +146,114 @@ TEST(JsonOutput, ValuesAgreeWithTheTextViews) {
 
     ASSERT_TRUE(std::regex_search(table.out, m, std::regex("Turbine #\t(\\d+) ")));
     EXPECT_EQ(status["turbine"].get<int>(), std::stoi(m[1].str()));
+}
+
+// An object and the text form of the same words say one thing one way.
+// Each case names the words of both runs, the field, how the object writes
+// it, and the text form's print of that value (group 1 of `printed`): a
+// version is the printed text itself; a number is the nearest double to the
+// printed decimal, and an integer when the text form prints no decimals.
+TEST(JsonOutput, ObjectsSayWhatTheTextFormsPrint) {
+    enum class Written { Text, Number };
+    const struct {
+        std::vector<std::string> jsonWords;
+        std::vector<std::string> textWords;
+        const char* field;
+        Written written;
+        const char* printed;
+    } cases[] = {
+        {{"stat"}, {"stat", "e"}, "version", Written::Text, "v(\\S+) "},
+        {{"stat"}, {"stat", "a"}, "op_version", Written::Text, "op (\\S+) \\)"},
+        {{"watch", "--count", "1"}, {"stat", "a"}, "op_version", Written::Text, "op (\\S+) \\)"},
+        {{"inv", "ver"}, {"inv", "ver"}, "version", Written::Text, "\\+OK,([^,]+),"},
+        {{"inv", "ver"}, {"inv", "ver"}, "bootloader_version", Written::Text, "\\+OK,[^,]+,(\\d+)"},
+        {{"inv", "cfg"}, {"inv", "cfg"}, "bootloader_version", Written::Text, "bl v (\\d+),"},
+        {{"inv", "bver"}, {"inv", "bver"}, "bootloader_version", Written::Text, "\\+OK,(\\d+)"},
+        {{"stat"}, {"stat", "e"}, "line_frequency_hz", Written::Number, "(\\S+) Hz \\["},
+        {{"stat"}, {"stat"}, "tip_speed_ratio", Written::Number, "- (\\S+) tsr"},
+        {{"stat"}, {"stat"}, "line2_v", Written::Number, "Line [^/]+/(\\S+),"},
+        {{"dsta"}, {"dsta", "1", "1"}, "output_a", Written::Number, "i_out=([^,]+),"},
+        {{"dsta"}, {"dsta", "1", "1"}, "energy_wh", Written::Number, "whr=([^,]+),"},
+        {{"link"}, {"link"}, "round_trip_min_ms", Written::Number, "round trip (\\d+)/"},
+        {{"link"}, {"link"}, "round_trip_median_ms", Written::Number, "round trip \\d+/(\\d+)/"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> jsonArgs = {"-D", "sim", "--json"};
+        jsonArgs.insert(jsonArgs.end(), c.jsonWords.begin(), c.jsonWords.end());
+        std::vector<std::string> textArgs = {"-D", "sim"};
+        textArgs.insert(textArgs.end(), c.textWords.begin(), c.textWords.end());
+        const RunResult json = runTurbinectl(jsonArgs);
+        const RunResult text = runTurbinectl(textArgs);
+        ASSERT_EQ(json.status, 0) << c.field << ": " << json.err;
+        ASSERT_EQ(text.status, 0) << c.field << ": " << text.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text.out, m, std::regex(c.printed)))
+            << c.field << ": " << text.out;
+        const std::string printed = m[1].str();
+        const Json value = Json::parse(linesOf(json.out).at(0))[c.field];
+        if (c.written == Written::Text) {
+            EXPECT_EQ(value, printed) << c.field;
+        } else if (printed.find('.') == std::string::npos) {
+            EXPECT_TRUE(value.is_number_integer()) << c.field << ": " << value.dump();
+            EXPECT_EQ(value.dump(), printed) << c.field;
+        } else {
+            ASSERT_TRUE(value.is_number_float()) << c.field << ": " << value.dump();
+            EXPECT_EQ(value.get<double>(), std::stod(printed)) << c.field << ": " << value.dump();
+        }
+    }
+}
+
+// Whatever the command, turbine is the inverter and node the radio module's
+// k: the text forms of each, link and watch on one site say which inverter
+// is behind which TURBINE-k, and every object says the same.
+TEST(JsonOutput, TurbineIsTheInverterAndNodeTheModuleInEveryObject) {
+    const std::string site = "sim:turbines=3";
+    // "== TURBINE-2 (radio ...)" then "STAT: Turb 102;": k and its inverter.
+    const RunResult each = runTurbinectl({"-D", site, "each", "stat"});
+    ASSERT_EQ(each.status, 0) << each.err;
+    std::map<int, int> inverterOf;
+    const std::regex block("== TURBINE-(\\d+) [^\n]*\nSTAT: Turb (\\d+);");
+    for (std::sregex_iterator it(each.out.begin(), each.out.end(), block), end; it != end; ++it)
+        inverterOf[std::stoi((*it)[1].str())] = std::stoi((*it)[2].str());
+    ASSERT_EQ(inverterOf.size(), 3u) << each.out;
+
+    // The watch table's turbine and inverter columns.
+    const RunResult table = runTurbinectl({"-D", site, "watch", "--count", "1", "all"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::regex row("Z +(\\d+) +(\\d+) ");
+    for (std::sregex_iterator it(table.out.begin(), table.out.end(), row), end; it != end; ++it)
+        EXPECT_EQ(inverterOf[std::stoi((*it)[1].str())], std::stoi((*it)[2].str())) << table.out;
+
+    const struct {
+        std::vector<std::string> words;
+        const char* command;
+        bool answeringInverter;  // else turbine is the address asked: 0
+    } runs[] = {
+        {{"watch", "--count", "1", "all"}, "watch", true},
+        {{"link", "all"}, "link", true},
+        {{"each", "stat"}, "each", false},
+        {{"zls"}, "zb ls", false},
+    };
+    for (const auto& run : runs) {
+        std::vector<std::string> args = {"-D", site, "--json"};
+        args.insert(args.end(), run.words.begin(), run.words.end());
+        const RunResult r = runTurbinectl(args);
+        ASSERT_EQ(r.status, 0) << run.command << ": " << r.err;
+        std::set<int> nodes;
+        for (const Json& object : parsedLines(r.out)) {
+            if (object["command"] != run.command || object["node"].is_null()) continue;
+            const int k = object["node"].get<int>();
+            nodes.insert(k);
+            EXPECT_EQ(object["turbine"], run.answeringInverter ? inverterOf[k] : 0)
+                << object.dump();
+            for (const char* name : {"node_name", "name"}) {
+                if (!object.contains(name)) continue;
+                EXPECT_EQ(object[name], "TURBINE-" + std::to_string(k));
+            }
+        }
+        EXPECT_EQ(nodes, (std::set<int>{1, 2, 3})) << run.command << ": " << r.out;
+        EXPECT_EQ(linesFailingTheSchema(linesOf(r.out)), 0) << run.command;
+    }
 }
 
 // A silent inverter: the failure object on standard output, the same reason
@@ -245,19 +364,24 @@ TEST(JsonOutput, ASilentInverterFailsAnInverterCommandBothWays) {
 // Every sp word that answers writes its records; a table's values are those
 // its text line gives, and the file words name their file.
 TEST(JsonOutput, SetpointRecordsMatchTheSchemaAndTheTextForms) {
-    const std::string file = writeTempFile(
-        "tables.csv", runTurbinectl({"-D", "sim", "sp", "print", "G"}).out);
+    const std::string file =
+        writeTempFile("tables.csv", runTurbinectl({"-D", "sim", "sp", "print", "G"}).out);
     const struct {
         std::vector<std::string> words;
         const char* command;
         size_t objects;
     } runs[] = {
-        {{"sp", "show", "G"}, "sp show", 1},   {{"sp", "print", "all"}, "sp print", 10},
-        {{"sp", "show", "bas"}, "sp show", 6}, {{"sp", "calc"}, "sp calc", 1},
+        {{"sp", "show", "G"}, "sp show", 1},
+        {{"sp", "print", "all"}, "sp print", 10},
+        {{"sp", "show", "bas"}, "sp show", 6},
+        {{"sp", "calc"}, "sp calc", 1},
         {{"sp", "setv", "G", "3", "2700"}, "sp setv", 1},
-        {{"sp", "default"}, "sp default", 1},  {{"sp", "write"}, "sp write", 1},
-        {{"sp", "crc"}, "sp crc", 1},          {{"sp", "serial", "12"}, "sp serial", 1},
-        {{"sp", "read", file}, "sp read", 1},  {{"sp", "config", file, "12"}, "sp config", 1},
+        {{"sp", "default"}, "sp default", 1},
+        {{"sp", "write"}, "sp write", 1},
+        {{"sp", "crc"}, "sp crc", 1},
+        {{"sp", "serial", "12"}, "sp serial", 1},
+        {{"sp", "read", file}, "sp read", 1},
+        {{"sp", "config", file, "12"}, "sp config", 1},
     };
     std::vector<std::string> all;
     for (const auto& run : runs) {
@@ -278,13 +402,17 @@ TEST(JsonOutput, SetpointRecordsMatchTheSchemaAndTheTextForms) {
     EXPECT_EQ(linesFailingTheSchema(all), 0);
 
     // The values of every table, as the print form gives them.
-    const std::vector<std::string> text = linesOf(runTurbinectl({"-D", "sim", "sp", "print", "all"}).out);
-    const std::vector<Json> tables = parsedLines(runTurbinectl({"-D", "sim", "--json", "sp", "print", "all"}).out);
+    const std::vector<std::string> text =
+        linesOf(runTurbinectl({"-D", "sim", "sp", "print", "all"}).out);
+    const std::vector<Json> tables =
+        parsedLines(runTurbinectl({"-D", "sim", "--json", "sp", "print", "all"}).out);
     ASSERT_EQ(text.size(), tables.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        std::string line = tables[i]["table"].is_null() ? ";" : tables[i]["table"].get<std::string>();
+        std::string line =
+            tables[i]["table"].is_null() ? ";" : tables[i]["table"].get<std::string>();
         line += "," + std::to_string(tables[i]["elements"].get<int>()) + ",";
-        for (const Json& value : tables[i]["values"]) line += std::to_string(value.get<int>()) + ",";
+        for (const Json& value : tables[i]["values"])
+            line += std::to_string(value.get<int>()) + ",";
         EXPECT_EQ(line, text[i]);
     }
 
@@ -307,11 +435,14 @@ TEST(JsonOutput, SetpointFailuresWriteTheirReasonBothWays) {
         const char* command;
         const char* reasonPart;
     } runs[] = {
-        {{"-D", "sim", "--json", "sp", "read", "/nonexistent/tables.csv"}, "sp read",
+        {{"-D", "sim", "--json", "sp", "read", "/nonexistent/tables.csv"},
+         "sp read",
          "cannot open setpoint file /nonexistent/tables.csv"},
-        {{"-D", "sim", "--json", "sp", "config", "/nonexistent/tables.csv", "12"}, "sp config",
+        {{"-D", "sim", "--json", "sp", "config", "/nonexistent/tables.csv", "12"},
+         "sp config",
          "cannot open setpoint file /nonexistent/tables.csv"},
-        {{"-D", sim.devicePath(), "-d300", "--json", "sp", "show", "all"}, "sp show",
+        {{"-D", sim.devicePath(), "-d300", "--json", "sp", "show", "all"},
+         "sp show",
          "; tables Owner to amax were not read"},
         {{"-D", sim.devicePath(), "-d300", "--json", "sp", "calc"}, "sp calc", "no answer"},
     };
@@ -335,13 +466,19 @@ TEST(JsonOutput, SetpointFailuresWriteTheirReasonBothWays) {
 // Every row of a watch, answered or not, is an object the schema takes.
 TEST(JsonOutput, WatchRowsMatchTheSchema) {
     for (const char* site : {"sim:turbines=2", "sim:turbines=2,silent=1"}) {
-        const RunResult r = runTurbinectl(
-            {"-D", site, "-r1", "-d100", "--json", "watch", "-n", "0", "--count", "2", "all",
-             "--anemometer"});
+        const RunResult r = runTurbinectl({"-D", site, "-r1", "-d100", "--json", "watch", "-n", "0",
+                                           "--count", "2", "all", "--anemometer"});
         const std::vector<Json> objects = parsedLines(r.out);
         ASSERT_EQ(objects.size(), 6u) << site << "\n" << r.out;
-        for (size_t i = 0; i < objects.size(); ++i)
+        for (size_t i = 0; i < objects.size(); ++i) {
             EXPECT_EQ(objects[i]["command"], i % 3 == 2 ? "watch anem" : "watch") << site;
+            if (i % 3 == 2) continue;
+            // Answered or not, a turbine's poll names its module's k in node;
+            // turbine is the inverter that answered, or 0, the one asked.
+            const int k = static_cast<int>(i % 3) + 1;
+            EXPECT_EQ(objects[i]["node"], k) << site;
+            EXPECT_EQ(objects[i]["turbine"], objects[i]["ok"] == true ? 100 + k : 0) << site;
+        }
         EXPECT_EQ(linesFailingTheSchema(linesOf(r.out)), 0) << site;
     }
 }
@@ -471,8 +608,8 @@ TEST(JsonOutput, ADayRecordHoldsTheNumbersOfItsLineForm) {
     ASSERT_EQ(json.status, 0) << json.err;
     const Json day = Json::parse(linesOf(json.out).at(0));
     std::string line = "+OK," + std::to_string(day["recorded_time_s"].get<int64_t>());
-    for (const char* total : {"energy_total_wh", "energy_day_wh", "turbine_run_s", "grid_good_s",
-                              "rpm_sum", "samples"})
+    for (const char* total :
+         {"energy_total_wh", "energy_day_wh", "turbine_run_s", "grid_good_s", "rpm_sum", "samples"})
         line += "," + std::to_string(day[total].get<int64_t>());
     for (const char* bound : {"min_raw", "max_raw"})
         for (const Json& quantity : day["logged"])
@@ -544,22 +681,23 @@ TEST(JsonOutput, ASilentInverterFailsControlWordsBothWays) {
 
 // ---- radio: node discovery and AT answers ---------------------------------------
 
-// One object per node, the turbine number taken from the name TURBINE-k; the
+// One object per node, its node number taken from the name TURBINE-k; the
 // AT answers of the local module and of the radio target's, with their value
 // as text (NI) or number.
 TEST(JsonOutput, RadioNodesAndAtAnswersMatchTheSchema) {
-    const std::vector<Json> nodes = answeredObjects(
-        {{{"zls"}, {"zb ls", "zb ls", "zb ls", "zb ls"}}}, "sim:turbines=3");
+    const std::vector<Json> nodes =
+        answeredObjects({{{"zls"}, {"zb ls", "zb ls", "zb ls", "zb ls"}}}, "sim:turbines=3");
     ASSERT_EQ(nodes.size(), 4u);
     for (int k = 1; k <= 3; ++k) {
         const Json& node = nodes[k - 1];
-        EXPECT_EQ(node["turbine"], k);
+        EXPECT_EQ(node["node"], k);
+        EXPECT_EQ(node["turbine"], 0);  // no target turbine chosen
         EXPECT_EQ(node["name"], "TURBINE-" + std::to_string(k));
         EXPECT_EQ(node["ieee_address"], "0013a200-4000010" + std::to_string(k));
         EXPECT_EQ(node["network_address"], 0x1000 + k);
     }
     EXPECT_EQ(nodes[3]["name"], "ANEMOMETER");
-    EXPECT_EQ(nodes[3]["turbine"], 0);
+    EXPECT_EQ(nodes[3]["node"], nullptr);
 
     const std::vector<Json> answers = answeredObjects({
         {{"zb", "at", "NI"}, {"zb at"}},
@@ -655,20 +793,21 @@ TEST(JsonOutput, AnAnemometerQueryUnderTheWrongInterfaceFailsBothWays) {
 // object; the entry confirmation in the state word is written by its name,
 // never by its value.
 TEST(JsonOutput, BootAndBufferRecordsMatchTheSchemaAndHideTheConstants) {
-    const std::string script = writeTempFile(
-        "boot.txt",
-        "boot enter\nboot stat\nboot chek\nboot crc 2\nboot crce 2 1\nbuffer crc\n"
-        "buffer load 3\nbuffer fill 0x55aa 16 0\nbuffer write 0 1 2\nbuffer read 4\n"
-        "buffer value 3\nbuffer test 0x5a 16 3\nboot init\nboot halt\n"
-        "boot clear\nboot reset 1\n");
+    const std::string script =
+        writeTempFile("boot.txt",
+                      "boot enter\nboot stat\nboot chek\nboot crc 2\nboot crce 2 1\nbuffer crc\n"
+                      "buffer load 3\nbuffer fill 0x55aa 16 0\nbuffer write 0 1 2\nbuffer read 4\n"
+                      "buffer value 3\nbuffer test 0x5a 16 3\nboot init\nboot halt\n"
+                      "boot clear\nboot reset 1\n");
     const std::vector<Json> objects = answeredObjects({
         {{"boot", "stat"}, {"boot stat"}},
         {{"file", script},
          {"boot enter", "boot stat", "boot check", "boot crc", "boot crce", "buffer crc",
           "buffer load", "buffer fill", "buffer write", "buffer read", "buffer value",
           "buffer test", "boot init", "boot halt", "boot clear", "boot reset"}},
+        {{"boot", "preset", "3", "4", "7"}, {"boot preset"}},
     });
-    ASSERT_EQ(objects.size(), 17u);
+    ASSERT_EQ(objects.size(), 18u);
     EXPECT_EQ(objects[0]["words"][0]["value"], 17);  // the application runs
     const Json confirmed = {{"value", nullptr}, {"constant", "BOOT_ENTRY_CONFIRM"}};
     EXPECT_EQ(objects[2]["words"][0], confirmed);
@@ -687,6 +826,7 @@ TEST(JsonOutput, BootAndBufferRecordsMatchTheSchemaAndHideTheConstants) {
     EXPECT_EQ(objects[11]["values"], Json::parse("[513,170]")) << objects[11].dump();
     EXPECT_EQ(objects[12]["page"], 3);
     EXPECT_EQ(objects[16]["waited"], false);
+    EXPECT_EQ(objects[17]["version"], "7");  // a version is a text, as everywhere
 }
 
 TEST(JsonOutput, ASilentBootloaderFailsBootAndBufferWordsBothWays) {

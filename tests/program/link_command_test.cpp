@@ -17,9 +17,9 @@ const std::string kGood =
 TEST(LinkCommand, ProbesEveryTurbineModuleAndGivesAVerdict) {
     const RunResult all = runTurbinectl({"-D", "sim:turbines=2", "link", "all"});
     ASSERT_EQ(all.status, 0) << all.err;
-    EXPECT_TRUE(std::regex_match(all.out, std::regex("TURBINE-1 \\(radio 0013a200-40000101\\)" +
-                                                     kGood + "TURBINE-2 \\(radio 0013a200-40000102\\)" +
-                                                     kGood)))
+    EXPECT_TRUE(
+        std::regex_match(all.out, std::regex("TURBINE-1 \\(radio 0013a200-40000101\\)" + kGood +
+                                             "TURBINE-2 \\(radio 0013a200-40000102\\)" + kGood)))
         << all.out;
 
     const RunResult target = runTurbinectl({"-D", "sim", "-z", "^40000101-1001", "link"});
@@ -31,8 +31,7 @@ TEST(LinkCommand, ProbesEveryTurbineModuleAndGivesAVerdict) {
 // The module answers its DB, the inverter behind it nothing: the verdict
 // tells the two apart, and the command fails naming the modules.
 TEST(LinkCommand, ASilentInverterBehindAnAnsweringModuleIsToldApart) {
-    const RunResult r =
-        runTurbinectl({"-d100", "-D", "sim:turbines=2,silent=1", "link", "all"});
+    const RunResult r = runTurbinectl({"-d100", "-D", "sim:turbines=2,silent=1", "link", "all"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("TURBINE-2 (radio 0013a200-40000102): 0 of 5 probes answered, 0 "
                          "undelivered, 0 radio retries, signal -40 dBm: the module answers, its "
@@ -68,8 +67,20 @@ TEST(LinkCommand, JsonAndWrongWords) {
     ASSERT_EQ(json.status, 0) << json.err;
     const std::vector<std::string> lines = outputLines(json.out);
     ASSERT_EQ(lines.size(), 2u) << json.out;
-    EXPECT_NE(lines[1].find("\"node\":\"TURBINE-2\""), std::string::npos) << lines[1];
+    // turbine is the inverter that answered the probes, node the module's k.
+    EXPECT_EQ(lines[1].rfind("{\"command\":\"link\",\"turbine\":102,", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("\"node\":2,\"node_name\":\"TURBINE-2\""), std::string::npos)
+        << lines[1];
     EXPECT_EQ(linesFailingTheSchema(lines), 0);
+
+    // On the wall clock a round trip has fractions of a millisecond; the
+    // object says the whole milliseconds the text line prints.
+    const RunResult timed = runTurbinectl({"--json", "-D", "sim:virtual-time=0", "link"});
+    ASSERT_EQ(timed.status, 0) << timed.err;
+    EXPECT_TRUE(
+        std::regex_search(timed.out, std::regex("\"round_trip_min_ms\":\\d+,\"round_trip_median_"
+                                                "ms\":\\d+,\"round_trip_max_ms\":\\d+,")))
+        << timed.out;
 
     const RunResult wrong = runTurbinectl({"-D", "sim", "link", "some"});
     EXPECT_EQ(wrong.status, 2);

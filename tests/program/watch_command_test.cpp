@@ -130,9 +130,9 @@ TEST(WatchCommand, FailedPollsGetMarkedRowsAndFailTheRun) {
     const std::string csv = emptyCsvPath("lossy.csv");
     // Status polls keep their 4 attempts whatever -r says, so only heavy loss
     // leaves a turbine unanswered; seed 1 lets node discovery find all three.
-    const RunResult run = runTurbinectl({"-r1", "-d150", "-D", "sim:turbines=3,loss=0.4,seed=1",
-                                         "watch", "-n", "0", "--count", "6", "1", "2", "3",
-                                         "--csv", csv});
+    const RunResult run =
+        runTurbinectl({"-r1", "-d150", "-D", "sim:turbines=3,loss=0.4,seed=1", "watch", "-n", "0",
+                       "--count", "6", "1", "2", "3", "--csv", csv});
     ASSERT_EQ(run.status, 2) << run.err;
     const std::vector<CsvRow> rows = readCsv(fileText(csv));
     ASSERT_EQ(rows.size(), 19u);
@@ -155,10 +155,9 @@ TEST(WatchCommand, LossySiteGivesARowForEveryPollOfEveryTurbine) {
     const std::string csv = emptyCsvPath("lossy-all.csv");
     // A short time-out keeps the lost attempts quick; the run still takes a
     // while under the sanitizers, hence the long limit.
-    const RunResult run =
-        runTurbinectl({"-d150", "-D", "sim:turbines=3,loss=0.05,seed=3", "watch", "-n", "0",
-                       "--count", "100", "all", "--csv", csv},
-                      "", {}, 300000);
+    const RunResult run = runTurbinectl({"-d150", "-D", "sim:turbines=3,loss=0.05,seed=3", "watch",
+                                         "-n", "0", "--count", "100", "all", "--csv", csv},
+                                        "", {}, 300000);
     const std::vector<CsvRow> rows = readCsv(fileText(csv));
     ASSERT_EQ(rows.size(), 301u) << run.err;
     expectWellFormedRows(rows);
@@ -183,8 +182,8 @@ TEST(WatchCommand, LossySiteGivesARowForEveryPollOfEveryTurbine) {
 
 TEST(WatchCommand, AppendsUnderTheSameHeaderAndRefusesAnother) {
     const std::string csv = emptyCsvPath("appended.csv");
-    const std::vector<std::string> once = {"-D", "sim:turbines=2", "watch", "-n", "0",
-                                           "--count", "1", "all", "--csv", csv};
+    const std::vector<std::string> once = {
+        "-D", "sim:turbines=2", "watch", "-n", "0", "--count", "1", "all", "--csv", csv};
     ASSERT_EQ(runTurbinectl(once).status, 0);
     ASSERT_EQ(runTurbinectl(once).status, 0);
     const std::vector<CsvRow> rows = readCsv(fileText(csv));
@@ -192,8 +191,8 @@ TEST(WatchCommand, AppendsUnderTheSameHeaderAndRefusesAnother) {
     expectWellFormedRows(rows);
 
     const std::string other = writeTempFile("other.csv", "time,value\r\n1,2\r\n");
-    const RunResult refused = runTurbinectl(
-        {"-D", "sim:turbines=2", "watch", "--count", "1", "all", "--csv", other});
+    const RunResult refused =
+        runTurbinectl({"-D", "sim:turbines=2", "watch", "--count", "1", "all", "--csv", other});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err.rfind("turbinectl: " + other + " has another header", 0), 0u)
@@ -201,8 +200,8 @@ TEST(WatchCommand, AppendsUnderTheSameHeaderAndRefusesAnother) {
     EXPECT_EQ(fileText(other), "time,value\r\n1,2\r\n");
 
     const std::string missingFolder = csv + ".d/none.csv";
-    const RunResult unopened = runTurbinectl(
-        {"-D", "sim", "watch", "--count", "1", "--csv", missingFolder});
+    const RunResult unopened =
+        runTurbinectl({"-D", "sim", "watch", "--count", "1", "--csv", missingFolder});
     EXPECT_EQ(unopened.status, 2);
     EXPECT_NE(unopened.err.find(missingFolder), std::string::npos) << unopened.err;
 }
@@ -218,9 +217,9 @@ TEST(WatchCommand, TheAnemometerGetsItsRowAfterTheTurbinesOfEachRound) {
     const std::string csv = emptyCsvPath("anemometer.csv");
     // A stat after the watch shows that the radio target and the interface
     // the anemometer needs were put back.
-    const RunResult run = runTurbinectl(
-        {"-D", "sim:turbines=2"},
-        "watch -n 0 --count 3 all --anemometer --csv " + csv + "\nstat\n");
+    const RunResult run =
+        runTurbinectl({"-D", "sim:turbines=2"},
+                      "watch -n 0 --count 3 all --anemometer --csv " + csv + "\nstat\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "turbinectl: watch ended after 9 polls: 9 answers, 0 failures\n");
     ASSERT_FALSE(outputLines(run.out).empty());
@@ -257,7 +256,8 @@ TEST(WatchCommand, TheAnemometerGetsItsRowAfterTheTurbinesOfEachRound) {
     std::istringstream table(run.out);
     std::vector<std::string> anemometerLines;
     for (std::string line; std::getline(table, line);)
-        if (line.find("    anem sample_count ") != std::string::npos) anemometerLines.push_back(line);
+        if (line.find("    anem sample_count ") != std::string::npos)
+            anemometerLines.push_back(line);
     EXPECT_EQ(anemometerLines.size(), 3u) << run.out;
 }
 
@@ -293,12 +293,14 @@ TEST(WatchCommand, JsonGivesOneObjectPerPollNamedWatch) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::istringstream out(run.out);
     int lines = 0;
+    // turbine is the inverter that answered, node the module's k.
     for (std::string line; std::getline(out, line); ++lines) {
-        EXPECT_EQ(line.rfind("{\"command\":\"watch\",\"turbine\":" + std::to_string(lines % 2 + 1), 0),
-                  0u)
+        const std::string k = std::to_string(lines % 2 + 1);
+        const std::string inverter = std::to_string(101 + lines % 2);
+        EXPECT_EQ(line.rfind("{\"command\":\"watch\",\"turbine\":" + inverter + ",", 0), 0u)
             << line;
-        EXPECT_NE(line.find("\"ok\":true"), std::string::npos) << line;
-        EXPECT_NE(line.find("\"inverter\":" + std::to_string(101 + lines % 2)), std::string::npos)
+        EXPECT_NE(line.find("\"ok\":true,\"node\":" + k + ",\"inverter\":" + inverter + ","),
+                  std::string::npos)
             << line;
     }
     EXPECT_EQ(lines, 4);

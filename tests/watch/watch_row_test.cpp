@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "monitor/status_fixture.h"
 
 namespace {
@@ -21,7 +23,7 @@ TEST(WatchRow, AnsweredAndFailedRowsFillEveryColumnOfTheHeader) {
 
     WatchPoll answered;
     answered.hostTime = 1765713600;  // 2025-12-14T12:00:00Z
-    answered.turbine = 2;
+    answered.node = 2;
     answered.answered = true;
     answered.reply = status.reply();
     const std::vector<std::string> row = watchCsvRow(answered);
@@ -32,10 +34,14 @@ TEST(WatchRow, AnsweredAndFailedRowsFillEveryColumnOfTheHeader) {
     EXPECT_EQ(row[columnOf(header, "inverter")], "101");
     EXPECT_FALSE(row[columnOf(header, "power_w")].empty());
     EXPECT_EQ(row[columnOf(header, "reason")], "");
+    // The record's version texts ("3.10") go into the log as the numbers its
+    // rows have always held.
+    EXPECT_EQ(row[columnOf(header, "version")], "1.23");
+    EXPECT_EQ(row[columnOf(header, "op_version")], "3.1");
 
     WatchPoll failed;
     failed.hostTime = answered.hostTime;
-    failed.turbine = 3;
+    failed.node = 3;
     failed.reason = "no answer from turbine 0, after 4 attempts";
     const std::vector<std::string> silent = watchCsvRow(failed);
     ASSERT_EQ(silent.size(), header.size());
@@ -45,18 +51,50 @@ TEST(WatchRow, AnsweredAndFailedRowsFillEveryColumnOfTheHeader) {
     EXPECT_EQ(silent[columnOf(header, "reason")], failed.reason);
 }
 
-TEST(WatchRow, TheCurrentTargetIsNamedByTheInverterThatAnswered) {
-    const StatusFixture status = sampleStatus(310);
-    WatchPoll poll;
-    poll.answered = true;
-    poll.reply = status.reply();
-    EXPECT_EQ(watchRecord(poll).turbine, 101u);
-    EXPECT_NE(watchTableLine(poll).find(" 101 "), std::string::npos) << watchTableLine(poll);
-    poll.answered = false;
-    poll.reason = "no answer";
-    EXPECT_EQ(watchRecord(poll).turbine, 0u);
-    EXPECT_NE(watchTableLine(poll).find("target no answer: no answer"), std::string::npos)
-        << watchTableLine(poll);
+// Every object says the inverter in "turbine" and the radio module's k in
+// "node"; the table, the CSV and the broker's topic go on naming the turbine
+// by k (by the answering inverter for the current radio target).
+TEST(WatchRow, TheObjectsNameTheInverterAndTheNodeTheTextNamesTheTurbineNumber) {
+    const StatusFixture status = sampleStatus(310);  // answers as inverter 101
+    const struct {
+        uint32_t node;
+        bool answered;
+        uint32_t turbine;  // of the record and the failure
+        RecordValue nodeField;
+        const char* shown;  // the turbine column of the table
+        const char* csv;    // and of the CSV
+    } cases[] = {
+        {2, true, 101, int64_t{2}, "2", "2"},
+        {3, false, 0, int64_t{3}, "3", "3"},
+        {0, true, 101, nullptr, "101", "101"},
+        {0, false, 0, nullptr, "target", ""},
+    };
+    const std::vector<std::string> header = watchCsvHeader();
+    for (const auto& c : cases) {
+        WatchPoll poll;
+        poll.node = c.node;
+        poll.answered = c.answered;
+        if (c.answered) poll.reply = status.reply();
+        poll.reason = "no answer";
+        const Record record = watchRecord(poll);
+        EXPECT_EQ(record.turbine, c.turbine) << c.node;
+        ASSERT_FALSE(record.fields.empty());
+        EXPECT_EQ(record.fields[0], (NamedValue{"node", c.nodeField})) << c.node;
+        EXPECT_EQ(record.fields[1].name, "inverter");
+        if (!c.answered) {
+            const RecordFailure failure = watchFailure(poll);
+            EXPECT_EQ(failure.command, "watch");
+            EXPECT_EQ(failure.turbine, c.turbine);
+            EXPECT_EQ(failure.reason, "no answer");
+            EXPECT_EQ(failure.fields, (NamedValues{{"node", c.nodeField}})) << c.node;
+        }
+        EXPECT_EQ(watchTableLine(poll).substr(21, 7),
+                  std::string(7 - std::strlen(c.shown), ' ') + c.shown)
+            << watchTableLine(poll);
+        EXPECT_EQ(watchCsvRow(poll)[columnOf(header, "turbine")], c.csv) << c.node;
+    }
+    // The CSV keeps its columns: the node is no column of its own.
+    EXPECT_EQ(header[3], "inverter");
 }
 
 TEST(WatchRow, ValuesAreWrittenInTheirShortestExactForm) {
@@ -64,8 +102,13 @@ TEST(WatchRow, ValuesAreWrittenInTheirShortestExactForm) {
         RecordValue value;
         const char* text;
     } cases[] = {
-        {nullptr, ""}, {true, "1"}, {false, "0"}, {int64_t{-12}, "-12"},
-        {240.5, "240.5"}, {0.1 + 0.2, "0.30000000000000004"}, {std::string("RUN"), "RUN"},
+        {nullptr, ""},
+        {true, "1"},
+        {false, "0"},
+        {int64_t{-12}, "-12"},
+        {240.5, "240.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {std::string("RUN"), "RUN"},
     };
     for (const auto& c : cases) EXPECT_EQ(recordValueText(c.value), c.text) << c.text;
 }
@@ -102,13 +145,22 @@ TEST(WatchRow, AnemometerRowsSummariseTheCountsAndLeaveTheStatusColumnsEmpty) {
     // The reply is a view into the fixture, which must outlive the poll.
     const StatusFixture status = sampleStatus(310);
     WatchPoll turbine;
-    turbine.turbine = 1;
+    turbine.node = 1;
     turbine.answered = true;
     turbine.reply = status.reply();
     const std::vector<std::string> turbineRow = watchCsvRow(turbine, AnemometerColumns::With);
     ASSERT_EQ(turbineRow.size(), header.size());
     EXPECT_EQ(turbineRow[columnOf(header, "anem_count_mean")], "");
     EXPECT_FALSE(turbineRow[columnOf(header, "power_w")].empty());
+
+    // The anemometer is no turbine: its failure names no node.
+    WatchPoll silent = poll;
+    silent.answered = false;
+    silent.reason = "no answer";
+    const RecordFailure failure = watchFailure(silent);
+    EXPECT_EQ(failure.command, "watch anem");
+    EXPECT_EQ(failure.turbine, 0u);
+    EXPECT_TRUE(failure.fields.empty());
 
     // A block too short for its fixed fields has no numbers, but the row still stands.
     poll.counts = decodeCounts(ByteView(block, 4));
