@@ -5,7 +5,6 @@
 // the two is the poll loop's own CPU and wall time per poll.  Also the JSON
 // encoding throughput of a status record.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 #include <unistd.h>
 
@@ -18,10 +17,10 @@
 #include "cli/record_writer.h"
 #include "link/connection.h"
 #include "monitor/status_handler.h"
-#include "watch/watch_command.h"
-#include "watch/watch_row.h"
 #include "output/json_record_writer.h"
 #include "protocol/exchange_result.h"
+#include "watch/watch_command.h"
+#include "watch/watch_row.h"
 
 namespace {
 
@@ -92,21 +91,23 @@ void BM_WatchPollBeyondTheExchange(benchmark::State& state) {
 
     JsonRecordWriter jsonWriter(stdout);
     chooseRecordWriter(json ? &jsonWriter : nullptr);
-    const std::string words = "-n 0 --count " + std::to_string(kPollsPerRound) + " --csv " + csvPath;
+    const std::string words =
+        "-n 0 --count " + std::to_string(kPollsPerRound) + " --csv " + csvPath;
     Cost bare, watched;
     bool failed = false;
     {
         QuietStdout quiet;
         for (auto _ : state) {
             bare = bare + measured([&] {
-                for (int i = 0; i < kPollsPerRound; ++i)
-                    if (!requestStatus()) failed = true;
-            });
+                       for (int i = 0; i < kPollsPerRound; ++i)
+                           if (!requestStatus()) failed = true;
+                   });
             watched = watched + measured([&] {
-                LineArgs args;
-                args.set(words.c_str());
-                if (watchCommand.run("watch", args) != CommandOutcome::Done) failed = true;
-            });
+                          LineArgs args;
+                          args.set(words.c_str());
+                          if (watchCommand.run("watch", args) != CommandOutcome::Done)
+                              failed = true;
+                      });
         }
     }
     chooseRecordWriter(nullptr);
@@ -131,7 +132,8 @@ void BM_StatusJsonEncoding(benchmark::State& state) {
     poll.hostTime = 1765713600;
     poll.turbine = 2;
     poll.answered = true;
-    poll.reply = InverterReply{102, ByteView(payload.data(), static_cast<uint32_t>(payload.size()))};
+    poll.reply =
+        InverterReply{102, ByteView(payload.data(), static_cast<uint32_t>(payload.size()))};
     const Record record = watchRecord(poll);
     size_t bytes = 0;
     for (auto _ : state) {
@@ -145,7 +147,11 @@ void BM_StatusJsonEncoding(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WatchPollBeyondTheExchange)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WatchPollBeyondTheExchange)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusJsonEncoding);
 
 BENCHMARK_MAIN();

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/csv_line.h"
-#include "watch/watch_row.h"
 #include "output/json_record_writer.h"
+#include "watch/watch_row.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ struct SampleAnswer {
         poll.hostTime = 1765713600;
         poll.turbine = 2;
         poll.answered = true;
-        poll.reply = InverterReply{102, ByteView(payload.data(), static_cast<uint32_t>(payload.size()))};
+        poll.reply =
+            InverterReply{102, ByteView(payload.data(), static_cast<uint32_t>(payload.size()))};
     }
 };
 

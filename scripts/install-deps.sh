@@ -18,7 +18,8 @@ build_packages="cmake g++ make pkg-config nlohmann-json3-dev libmosquitto-dev li
 # plot, mandoc for the man-page lint, man-db (man) to render the packaged
 # pages, dpkg-dev (dpkg-shlibdeps) for the dependencies of the package the
 # packaging test builds.
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema mosquitto gnuplot-nox mandoc man-db dpkg-dev"
+# clang-format checks the layout of the sources (scripts/check-format.sh).
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema mosquitto gnuplot-nox mandoc man-db dpkg-dev clang-format"
 case "${1:-}" in
     run) packages="$build_packages" ;;
     "") packages="$build_packages $test_packages" ;;

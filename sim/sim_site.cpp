@@ -390,7 +390,8 @@ void SimSite::remoteAt(const std::vector<uint8_t>& frame, int64_t t) {
         if (name == "WC" && n.inverter) {
             answer.status = 0;
             answer.data.clear();
-            simAppendBig(answer.data, static_cast<uint64_t>(n.inverter->setpoints.elementWrites()), 4);
+            simAppendBig(answer.data, static_cast<uint64_t>(n.inverter->setpoints.elementWrites()),
+                         4);
         }
         if (frameId != 0 && !lossDownRandom.chance(faults.lossDown))
             emitAt(response(n.module.serial, n.module.network, answer.status, answer.data),

@@ -11,14 +11,15 @@ constexpr uint64_t kGust = 1, kLine1 = 2, kLine2 = 3, kHz = 4, kTsr = 5, kLull =
 // The calm spells: every 20 to 30 minutes (its own length per turbine) the
 // wind falls by up to this much and rises again, so a watch over an hour
 // sees turbines wait for wind and start again.
-constexpr double kLullDepth = 3.8;  // m/s
+constexpr double kLullDepth = 3.8;                                     // m/s
 constexpr double kShortestLullPeriod = 1200, kLullPeriodSpread = 600;  // s
 }  // namespace
 
 SimTurbineModel::SimTurbineModel(uint64_t seedValue)
     : seed(seedValue),
       phase((simNoise(seedValue, 10, 0) + 1.0) * kPi),
-      lullPeriod(kShortestLullPeriod + kLullPeriodSpread * (simNoise(seedValue, kLull, 0) + 1.0) / 2),
+      lullPeriod(kShortestLullPeriod +
+                 kLullPeriodSpread * (simNoise(seedValue, kLull, 0) + 1.0) / 2),
       baseWh(150000 + static_cast<uint32_t>((simNoise(seedValue, 11, 0) + 1.0) * 50000)) {}
 
 double SimTurbineModel::windAt(int64_t second) const {

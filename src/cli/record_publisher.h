@@ -40,7 +40,7 @@ class RecordPublisher {
 
 // Makes a publisher for the settings, or null with the reason in `reason`.
 using RecordPublisherMaker = std::unique_ptr<RecordPublisher> (*)(const BrokerSettings& settings,
-                                                                   std::string& reason);
+                                                                  std::string& reason);
 
 // The maker of this program, or null when it was built without one.
 //

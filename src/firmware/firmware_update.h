@@ -12,8 +12,8 @@
 // resumable page by page.  The image has been read and checked before.
 struct UpdateRequest {
     bool dryRun = false;
-    bool force = false;            // writes over a link the probes call too poor
-    bool hasVersion = false;       // else the version the bootloader has recorded is kept
+    bool force = false;       // writes over a link the probes call too poor
+    bool hasVersion = false;  // else the version the bootloader has recorded is kept
     uint32_t version = 0;
     uint32_t chunkBytes = kUpdateChunkBytes;
     int drainMs = kUpdateDrainMs;
@@ -49,13 +49,13 @@ struct UpdateReport {
     uint32_t pages = 0;               // of the image
     std::vector<uint32_t> differing;  // the pages the flash did not hold
     uint32_t written = 0;
-    uint32_t stoppedAtPage = 0;       // Failed or Interrupted while writing: that page
-    bool writing = false;             // the failure came while pages were written
+    uint32_t stoppedAtPage = 0;  // Failed or Interrupted while writing: that page
+    bool writing = false;        // the failure came while pages were written
     uint16_t imageCrc = 0;
     uint32_t recordedVersion = 0;
-    std::string applicationVersion;   // Updated: what the application answered with
+    std::string applicationVersion;  // Updated: what the application answered with
     double seconds = 0;
-    double bytesPerSecond = 0;        // of the pages written, over the whole run
+    double bytesPerSecond = 0;  // of the pages written, over the whole run
 };
 
 // "turbine 101", or "the turbine" when no turbine number is set.

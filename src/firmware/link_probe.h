@@ -10,7 +10,7 @@
 struct LinkProbe {
     uint32_t sent = 0;
     uint32_t answered = 0;
-    uint32_t undelivered = 0;        // attempts the radio reported undelivered
+    uint32_t undelivered = 0;         // attempts the radio reported undelivered
     std::vector<double> roundTripMs;  // of the answered probes, ascending
     int32_t lastState = -1;           // the state word of the last answer; -1 without one
 

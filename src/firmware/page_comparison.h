@@ -12,7 +12,7 @@
 // kWholeRangePages pages whose two halves both differ is written whole
 // instead of being searched further, so a blank flash costs a few dozen.
 struct PageComparison {
-    bool compared = false;            // false: a CRC request failed, see failure
+    bool compared = false;  // false: a CRC request failed, see failure
     ExchangeResult failure;
     std::vector<uint32_t> differing;  // ascending page numbers
     uint32_t requests = 0;            // CRC requests asked

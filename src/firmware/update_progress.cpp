@@ -11,8 +11,8 @@ std::string UpdateProgress::lineText(int done, int total, double seconds) {
     const int percent = total > 0 ? done * 100 / total : 100;
     const double rate = seconds > 0 ? done * static_cast<double>(kFlashPageBytes) / seconds : 0;
     char text[128];
-    int n = std::snprintf(text, sizeof text, "page %d/%d %3d%% %6.0f B/s", done, total, percent,
-                          rate);
+    int n =
+        std::snprintf(text, sizeof text, "page %d/%d %3d%% %6.0f B/s", done, total, percent, rate);
     if (done > 0 && done < total) {
         const long left = static_cast<long>(seconds / done * (total - done) + 0.5);
         std::snprintf(text + n, sizeof text - n, " %ld:%02ld left", left / 60, left % 60);

@@ -64,7 +64,8 @@ std::string defaultClientId() {
 
 class MqttRecordPublisher : public RecordPublisher {
   public:
-    MqttRecordPublisher(const MosquittoFunctions& mq, const BrokerSettings& settings, std::string clientId)
+    MqttRecordPublisher(const MosquittoFunctions& mq, const BrokerSettings& settings,
+                        std::string clientId)
         : mq(mq),
           settings(settings),
           clientId(std::move(clientId)),
@@ -106,13 +107,13 @@ class MqttRecordPublisher : public RecordPublisher {
 
     std::mutex lock;
     PublishQueue queue;
-    std::set<int> inFlight;     // handed to libmosquitto, not yet acknowledged
+    std::set<int> inFlight;  // handed to libmosquitto, not yet acknowledged
     bool connected = false;
     bool everConnected = false;
     bool saidUnreachable = false;
     bool saidRefused = false;
-    bool resending = false;     // after a reconnect, until libmosquitto's own are through
-    bool dropping = false;      // the queue is full and losing its oldest
+    bool resending = false;  // after a reconnect, until libmosquitto's own are through
+    bool dropping = false;   // the queue is full and losing its oldest
     long dropped = 0;
     int goodbyeMid = -1;
     bool goodbyeTaken = false;
@@ -129,17 +130,19 @@ std::string MqttRecordPublisher::start() {
     // clean session: the broker keeps nothing of this poller between runs;
     // what must survive a reconnect is kept here and in libmosquitto.
     mosq = mq.create(clientId.c_str(), true, this);
-    if (!mosq) return "MQTT client for broker " + brokerName + " could not be made: " + reasonOf(MOSQ_ERR_ERRNO);
+    if (!mosq)
+        return "MQTT client for broker " + brokerName +
+               " could not be made: " + reasonOf(MOSQ_ERR_ERRNO);
     mq.connectCallbackSet(mosq, onConnect);
     mq.disconnectCallbackSet(mosq, onDisconnect);
     mq.publishCallbackSet(mosq, onPublish);
     const std::string state = stateTopic(settings.topicPrefix, clientId);
     int rc = mq.willSet(mosq, state.c_str(), static_cast<int>(std::strlen(kOfflinePayload)),
-                                kOfflinePayload, 1, true);
+                        kOfflinePayload, 1, true);
     if (rc != MOSQ_ERR_SUCCESS) return "MQTT last will on " + state + " refused: " + reasonOf(rc);
     if (!settings.user.empty()) {
         rc = mq.usernamePwSet(mosq, settings.user.c_str(),
-                                       settings.hasPassword ? settings.password.c_str() : nullptr);
+                              settings.hasPassword ? settings.password.c_str() : nullptr);
         if (rc != MOSQ_ERR_SUCCESS) return "MQTT user name refused: " + reasonOf(rc);
     }
     mq.reconnectDelaySet(mosq, kReconnectDelay, kReconnectDelayMax, true);
@@ -175,14 +178,16 @@ std::string MqttRecordPublisher::start() {
     return "";
 }
 
-void MqttRecordPublisher::publish(const std::string& node, const Record& record,
-                                  int64_t hostTime, long round) {
+void MqttRecordPublisher::publish(const std::string& node, const Record& record, int64_t hostTime,
+                                  long round) {
     std::string payload;
     try {
         payload = statusPayload(record, hostTime, round);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "turbinectl: the watch record of %s could not be written as JSON for MQTT (%s)\n",
-                     node.c_str(), error.what());
+        std::fprintf(
+            stderr,
+            "turbinectl: the watch record of %s could not be written as JSON for MQTT (%s)\n",
+            node.c_str(), error.what());
         return;
     }
     enqueue({statusTopic(settings.topicPrefix, node), std::move(payload)});
@@ -194,8 +199,10 @@ void MqttRecordPublisher::publishFailure(const std::string& node, const RecordFa
     try {
         payload = failurePayload(failure, hostTime, round);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "turbinectl: the watch failure of %s could not be written as JSON for MQTT (%s)\n",
-                     node.c_str(), error.what());
+        std::fprintf(
+            stderr,
+            "turbinectl: the watch failure of %s could not be written as JSON for MQTT (%s)\n",
+            node.c_str(), error.what());
         return;
     }
     enqueue({statusTopic(settings.topicPrefix, node), std::move(payload)});
@@ -222,10 +229,11 @@ void MqttRecordPublisher::enqueue(BrokerMessage message) {
         if (!dropping) {
             dropping = true;
             std::fflush(stdout);
-            std::fprintf(stderr,
-                         "turbinectl: MQTT queue for broker %s holds %zu records; dropping the oldest "
-                         "until the broker takes them\n",
-                         brokerName.c_str(), kQueueLimit);
+            std::fprintf(
+                stderr,
+                "turbinectl: MQTT queue for broker %s holds %zu records; dropping the oldest "
+                "until the broker takes them\n",
+                brokerName.c_str(), kQueueLimit);
         }
     }
     handOverLocked();
@@ -237,12 +245,13 @@ void MqttRecordPublisher::handOverLocked() {
     while (connected && !resending && inFlight.size() < kInFlight && !queue.empty()) {
         const BrokerMessage& next = queue.front();
         int mid = 0;
-        const int rc = mq.publish(mosq, &mid, next.topic.c_str(), static_cast<int>(next.payload.size()),
-                                         next.payload.data(), 1, true);
+        const int rc =
+            mq.publish(mosq, &mid, next.topic.c_str(), static_cast<int>(next.payload.size()),
+                       next.payload.data(), 1, true);
         if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_NOMEM) return;  // kept; tried again later
         if (rc != MOSQ_ERR_SUCCESS) {
-            std::fprintf(stderr, "turbinectl: MQTT broker %s: %s not published (%s)\n", brokerName.c_str(),
-                         next.topic.c_str(), reasonOf(rc).c_str());
+            std::fprintf(stderr, "turbinectl: MQTT broker %s: %s not published (%s)\n",
+                         brokerName.c_str(), next.topic.c_str(), reasonOf(rc).c_str());
         } else {
             inFlight.insert(mid);
         }
@@ -250,8 +259,10 @@ void MqttRecordPublisher::handOverLocked() {
     }
     if (dropping && queue.empty()) {
         dropping = false;
-        std::fprintf(stderr, "turbinectl: MQTT queue for broker %s is drained; %ld older records were dropped\n",
-                     brokerName.c_str(), dropped);
+        std::fprintf(
+            stderr,
+            "turbinectl: MQTT queue for broker %s is drained; %ld older records were dropped\n",
+            brokerName.c_str(), dropped);
         dropped = 0;
     }
 }
@@ -264,16 +275,19 @@ void MqttRecordPublisher::onConnect(mosquitto* mosq, void* self, int rc) {
         // id): said once, tried again at the reconnect pace.
         if (!p.saidRefused) {
             p.saidRefused = true;
-            std::fprintf(stderr, "turbinectl: MQTT broker %s refused the connection (%s); will keep trying\n",
-                         p.brokerName.c_str(), withoutFullStop(p.mq.connackString(rc)).c_str());
+            std::fprintf(
+                stderr,
+                "turbinectl: MQTT broker %s refused the connection (%s); will keep trying\n",
+                p.brokerName.c_str(), withoutFullStop(p.mq.connackString(rc)).c_str());
         }
         return;
     }
     const std::string state = stateTopic(p.settings.topicPrefix, p.clientId);
     p.mq.publish(mosq, nullptr, state.c_str(), static_cast<int>(std::strlen(kOnlinePayload)),
-                      kOnlinePayload, 1, true);
+                 kOnlinePayload, 1, true);
     if (p.everConnected) {
-        std::fprintf(stderr, "turbinectl: MQTT connection to broker %s is back; %zu records to publish\n",
+        std::fprintf(stderr,
+                     "turbinectl: MQTT connection to broker %s is back; %zu records to publish\n",
                      p.brokerName.c_str(), p.undeliveredLocked());
     } else if (p.saidUnreachable || p.saidRefused) {
         std::fprintf(stderr, "turbinectl: MQTT broker %s reached; %zu records to publish\n",
@@ -291,7 +305,9 @@ void MqttRecordPublisher::onDisconnect(mosquitto*, void* self, int rc) {
     std::lock_guard<std::mutex> guard(p.lock);
     if (p.finished) return;
     if (p.connected) {
-        std::fprintf(stderr, "turbinectl: MQTT connection to broker %s lost (%s); records are queued until it is back\n",
+        std::fprintf(stderr,
+                     "turbinectl: MQTT connection to broker %s lost (%s); records are queued until "
+                     "it is back\n",
                      p.brokerName.c_str(), p.reasonOf(rc).c_str());
     } else if (!p.everConnected && !p.saidUnreachable && !p.saidRefused) {
         std::fprintf(stderr, "turbinectl: MQTT broker %s not reachable (%s); will keep trying\n",
@@ -333,15 +349,17 @@ void MqttRecordPublisher::finish() {
         const size_t left = undeliveredLocked();
         if (left) {
             std::fflush(stdout);
-            std::fprintf(stderr, "turbinectl: %zu watch records were not delivered to MQTT broker %s\n", left,
-                         brokerName.c_str());
+            std::fprintf(stderr,
+                         "turbinectl: %zu watch records were not delivered to MQTT broker %s\n",
+                         left, brokerName.c_str());
         }
         wasConnected = connected;
         if (connected) {
             const std::string state = stateTopic(settings.topicPrefix, clientId);
             int mid = 0;
-            if (mq.publish(mosq, &mid, state.c_str(), static_cast<int>(std::strlen(kOfflinePayload)),
-                                  kOfflinePayload, 1, true) == MOSQ_ERR_SUCCESS)
+            if (mq.publish(mosq, &mid, state.c_str(),
+                           static_cast<int>(std::strlen(kOfflinePayload)), kOfflinePayload, 1,
+                           true) == MOSQ_ERR_SUCCESS)
                 goodbyeMid = mid;
         }
     }
@@ -358,7 +376,8 @@ void MqttRecordPublisher::finish() {
 
 }  // namespace
 
-std::unique_ptr<RecordPublisher> makeMqttRecordPublisher(const BrokerSettings& settings, std::string& reason) {
+std::unique_ptr<RecordPublisher> makeMqttRecordPublisher(const BrokerSettings& settings,
+                                                         std::string& reason) {
     const MosquittoLibrary& library = mosquittoLibrary();
     if (!library.bound) {
         reason = "MQTT client for broker " + settings.host + ":" + std::to_string(settings.port) +
@@ -366,7 +385,8 @@ std::unique_ptr<RecordPublisher> makeMqttRecordPublisher(const BrokerSettings& s
         return nullptr;
     }
     std::string clientId = settings.clientId.empty() ? defaultClientId() : settings.clientId;
-    auto publisher = std::make_unique<MqttRecordPublisher>(library.functions, settings, std::move(clientId));
+    auto publisher =
+        std::make_unique<MqttRecordPublisher>(library.functions, settings, std::move(clientId));
     reason = publisher->start();
     if (!reason.empty()) return nullptr;
     return publisher;

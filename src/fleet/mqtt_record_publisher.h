@@ -9,4 +9,4 @@
 // network thread.  The topics and payloads are in fleet/mqtt_messages.h,
 // the behaviour in docs/fleet.md.
 std::unique_ptr<RecordPublisher> makeMqttRecordPublisher(const BrokerSettings& settings,
-                                                        std::string& reason);
+                                                         std::string& reason);

@@ -27,8 +27,8 @@ RadioAddress nodeAddress(uint32_t serialHigh, uint32_t serialLow, uint16_t netwo
 class NodeCollector : public NodeListener {
   public:
     explicit NodeCollector(std::vector<SiteNode>& out) : out(out) {}
-    bool onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t networkAddress,
-                const char* name, uint32_t deviceType) override {
+    bool onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t networkAddress, const char* name,
+                uint32_t deviceType) override {
         const RadioAddress radio = nodeAddress(serialHigh, serialLow, networkAddress);
         for (const SiteNode& known : out)
             if (radioAddressText(known.radio) == radioAddressText(radio)) return true;

@@ -113,8 +113,8 @@ GnuplotRun runGnuplot(const std::string& script, int imageFd) {
     closeFd(p.scriptIn[1]);
     closeFd(p.errorOut[1]);
     if (spawned != 0) {
-        run.outcome = spawned == ENOENT ? GnuplotRun::Outcome::NotFound
-                                        : GnuplotRun::Outcome::NotStarted;
+        run.outcome =
+            spawned == ENOENT ? GnuplotRun::Outcome::NotFound : GnuplotRun::Outcome::NotStarted;
         run.error = spawned;
         closeAll(p);
         return run;

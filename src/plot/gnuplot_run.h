@@ -13,9 +13,9 @@ struct GnuplotRun {
     };
 
     Outcome outcome = Outcome::NotStarted;
-    int error = 0;        // NotStarted, NotFound: the system's error number
-    int exitStatus = 0;   // Failed: the exit status, or 128 + the signal that ended it
-    std::string reason;   // Failed: the line of gnuplot's standard error that says why
+    int error = 0;       // NotStarted, NotFound: the system's error number
+    int exitStatus = 0;  // Failed: the exit status, or 128 + the signal that ended it
+    std::string reason;  // Failed: the line of gnuplot's standard error that says why
 };
 
 // Runs gnuplot from the PATH as a child process, without a shell and

@@ -10,7 +10,7 @@ struct UnitSuffix {
     const char* unit;
 };
 constexpr UnitSuffix kUnits[] = {
-    {"_wh", "Wh"}, {"_w", "W"}, {"_v", "V"}, {"_a", "A"},
+    {"_wh", "Wh"}, {"_w", "W"},   {"_v", "V"},    {"_a", "A"},
     {"_c", "°C"},  {"_hz", "Hz"}, {"rpm", "rpm"},
 };
 

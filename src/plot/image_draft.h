@@ -5,10 +5,10 @@
 // target only when it is whole, so a failed or interrupted plot leaves the
 // target as it was and no half-written image anywhere.
 struct ImageDraft {
-    int fd = -1;         // open for writing while the draft exists
-    std::string path;    // the draft's own name, in the target's folder
+    int fd = -1;       // open for writing while the draft exists
+    std::string path;  // the draft's own name, in the target's folder
     std::string target;
-    int error = 0;       // the system's error number when it could not be made
+    int error = 0;  // the system's error number when it could not be made
 };
 
 // A new empty draft for target; fd < 0 and error set when the folder takes none.

@@ -110,8 +110,9 @@ LoggedSeriesReading readLoggedSeries(std::string_view name, std::string_view tex
     const size_t timeColumn = columnOf(header, "host_time");
     const size_t turbineColumn = columnOf(header, "turbine");
     if (timeColumn == kNoColumn || turbineColumn == kNoColumn)
-        return refuse(file + " is not a watch CSV log: its header has no host_time and turbine "
-                             "columns");
+        return refuse(file +
+                      " is not a watch CSV log: its header has no host_time and turbine "
+                      "columns");
     // A log without the ok column counts every row as answered.
     const size_t okColumn = columnOf(header, "ok");
     std::vector<size_t> valueColumns;

@@ -20,7 +20,8 @@ struct TurbineSeries {
 
 struct FieldSeries {
     std::string field;
-    std::vector<TurbineSeries> turbines;  // every turbine of the log, in the same order for each field
+    std::vector<TurbineSeries>
+        turbines;  // every turbine of the log, in the same order for each field
 };
 
 struct LoggedSeries {

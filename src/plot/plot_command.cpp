@@ -85,12 +85,10 @@ CommandOutcome PlotCommand::run(const char*, CommandArgs& args) {
 
     const LogText log = readLogFile(request.logPath);
     if (!log.fault.empty()) return commandFailed(log.fault);
-    const LoggedSeriesReading reading =
-        readLoggedSeries(request.logPath, log.text, request.fields);
+    const LoggedSeriesReading reading = readLoggedSeries(request.logPath, log.text, request.fields);
     if (!reading.fault.empty()) return commandFailed(reading.fault);
 
-    const PlotPicture picture{request.format, request.width, request.height,
-                              pictureTitle(request)};
+    const PlotPicture picture{request.format, request.width, request.height, pictureTitle(request)};
     const std::string script = gnuplotScript(picture, reading.series);
 
     ImageDraft draft = startImageDraft(request.imagePath);
@@ -108,8 +106,8 @@ CommandOutcome PlotCommand::run(const char*, CommandArgs& args) {
             return commandFailed(std::string("cannot start gnuplot: ") + std::strerror(run.error));
         case GnuplotRun::Outcome::Failed:
             return commandFailed("gnuplot failed drawing " + request.imagePath + " (exit status " +
-                                 std::to_string(run.exitStatus) + "): " +
-                                 (run.reason.empty() ? "no reason given" : run.reason));
+                                 std::to_string(run.exitStatus) +
+                                 "): " + (run.reason.empty() ? "no reason given" : run.reason));
         case GnuplotRun::Outcome::Interrupted:
             return CommandOutcome::Failed;
     }

@@ -14,7 +14,8 @@ bool splitFieldList(const std::string& text, std::vector<std::string>& fields) {
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
-        const std::string name = text.substr(start, comma == std::string::npos ? comma : comma - start);
+        const std::string name =
+            text.substr(start, comma == std::string::npos ? comma : comma - start);
         if (name.empty()) return false;
         bool seen = false;
         for (const std::string& f : fields) seen = seen || f == name;

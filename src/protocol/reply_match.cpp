@@ -119,8 +119,8 @@ void ReplyMatcher::noteTaken(uint16_t code, uint32_t argument, const ByteView& p
             return;
         }
     }
-    takenAnswers.push_back(
-        TakenAnswer{code, argument, std::vector<uint8_t>(payload.data, payload.data + payload.length)});
+    takenAnswers.push_back(TakenAnswer{
+        code, argument, std::vector<uint8_t>(payload.data, payload.data + payload.length)});
 }
 
 bool ReplyMatcher::takenForAnother(uint16_t code, uint32_t argument,

@@ -26,13 +26,12 @@ Record setpointTableRecord(const char* command, uint32_t turbine, const Setpoint
 }
 
 Record setpointElementRecord(uint32_t turbine, int table, int32_t element, int32_t value) {
-    return Record{
-        "sp setv",
-        turbine,
-        {{"table", tableLetter(table)},
-         {"table_number", int64_t{table}},
-         {"element", int64_t{element}},
-         {"value", int64_t{value}}}};
+    return Record{"sp setv",
+                  turbine,
+                  {{"table", tableLetter(table)},
+                   {"table_number", int64_t{table}},
+                   {"element", int64_t{element}},
+                   {"value", int64_t{value}}}};
 }
 
 Record setpointCheckValueRecord(uint32_t turbine, uint32_t checkValue) {

@@ -44,7 +44,8 @@ class BootCommandTest : public FirmwareTest {
         LineArgs args;
         args.set(rest);
         bool result = false;
-        const std::string out = printedBy([&] { result = bootCommand.execute(family, args).has_value(); });
+        const std::string out =
+            printedBy([&] { result = bootCommand.execute(family, args).has_value(); });
         if (taken) *taken = result;
         return out;
     }

@@ -220,9 +220,7 @@ TEST(FirmwareEndToEnd, GuardWordsComeFromTheFirmwareSettings) {
               "+ entered\n");
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // Ctrl-C or SIGTERM in the middle of a firmware write ends the exchange, says
 // which page was cut short and that the turbine stays in its bootloader, puts

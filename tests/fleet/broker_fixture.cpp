@@ -66,8 +66,8 @@ int freeLoopbackPort() {
 
 std::string brokerPasswordFile(const std::string& user, const std::string& password) {
     const std::string path = writeTempFile("broker-passwords-" + user, "");
-    const std::string command = std::string(TURBINECTL_MOSQUITTO_PASSWD) + " -b '" + path + "' '" + user +
-                                "' '" + password + "' >/dev/null 2>&1";
+    const std::string command = std::string(TURBINECTL_MOSQUITTO_PASSWD) + " -b '" + path + "' '" +
+                                user + "' '" + password + "' >/dev/null 2>&1";
     if (path.empty() || std::system(command.c_str()) != 0) return "";
     return path;
 }
@@ -197,10 +197,10 @@ void BrokerSubscriber::onSubscribe(mosquitto*, void* self, int, int, const int*)
 void BrokerSubscriber::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
     auto& s = *static_cast<BrokerSubscriber*>(self);
     std::lock_guard<std::mutex> guard(s.lock);
-    s.received.push_back(ReceivedMessage{
-        message->topic,
-        std::string(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen)),
-        message->retain});
+    s.received.push_back(ReceivedMessage{message->topic,
+                                         std::string(static_cast<const char*>(message->payload),
+                                                     static_cast<size_t>(message->payloadlen)),
+                                         message->retain});
 }
 
 bool BrokerSubscriber::waitSubscribed(std::chrono::milliseconds limit) {
@@ -215,8 +215,9 @@ bool BrokerSubscriber::waitSubscribed(std::chrono::milliseconds limit) {
     }
 }
 
-bool BrokerSubscriber::waitFor(std::chrono::milliseconds limit,
-                               const std::function<bool(const std::vector<ReceivedMessage>&)>& done) {
+bool BrokerSubscriber::waitFor(
+    std::chrono::milliseconds limit,
+    const std::function<bool(const std::vector<ReceivedMessage>&)>& done) {
     const auto deadline = Clock::now() + limit;
     for (;;) {
         {

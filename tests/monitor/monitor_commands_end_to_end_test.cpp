@@ -383,9 +383,10 @@ TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
     EXPECT_NE(r.out.find("+ set turbine lock -2-> 65534\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("+ok\n"), std::string::npos) << r.out;
     // The traces are on standard error with the reasons.
-    EXPECT_NE(r.err.find("-FAIL: total number of events should not exceed 5\nturbinectl: inv erange 6 "
-                         "refused: an event list holds 0 to 5 events; nothing sent\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("-FAIL: total number of events should not exceed 5\nturbinectl: inv erange 6 "
+                   "refused: an event list holds 0 to 5 events; nothing sent\n"),
+        std::string::npos)
         << r.err;
     EXPECT_EQ(countLinesStartingWith(r.out, "7e"), 0) << r.out;
 

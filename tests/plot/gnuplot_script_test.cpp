@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 TEST(GnuplotScript, QuotesTextSoNothingInItIsGnuplotSyntax) {
@@ -33,10 +32,10 @@ TEST(GnuplotScript, TakesTheUnitFromTheColumnNamesSuffix) {
         const char* field;
         const char* unit;
     } cases[] = {
-        {"power_w", "W"},       {"energy_wh", "Wh"},     {"line1_v", "V"},
-        {"output_a", "A"},      {"cpu1_temp_c", "°C"},   {"line_frequency_hz", "Hz"},
-        {"rpm", "rpm"},         {"tip_speed_ratio", ""}, {"wind_raw", ""},
-        {"state", ""},          {"power_wx", ""},        {"w", ""},
+        {"power_w", "W"},  {"energy_wh", "Wh"},     {"line1_v", "V"},
+        {"output_a", "A"}, {"cpu1_temp_c", "°C"},   {"line_frequency_hz", "Hz"},
+        {"rpm", "rpm"},    {"tip_speed_ratio", ""}, {"wind_raw", ""},
+        {"state", ""},     {"power_wx", ""},        {"w", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(unitOfField(c.field), c.unit) << c.field;
 }
@@ -107,8 +106,8 @@ TEST(GnuplotScript, WritesEachSeriesAsADataBlockWithABlankLineForAGap) {
     EXPECT_NE(svg.find("set terminal svg size 640,480 noenhanced"), std::string::npos);
     // Lines are named by turbine; the anemometer's row of watch --anemometer by itself.
     EXPECT_NE(script.find("title 'turbine 2'"), std::string::npos);
-    const std::string wind =
-        gnuplotScript(PlotPicture{ImageFormat::Png, 800, 500, "t"}, twoTurbines("power_w", "anemometer"));
+    const std::string wind = gnuplotScript(PlotPicture{ImageFormat::Png, 800, 500, "t"},
+                                           twoTurbines("power_w", "anemometer"));
     EXPECT_NE(wind.find("title 'anemometer'"), std::string::npos) << wind;
 }
 
@@ -120,13 +119,14 @@ TEST(GnuplotScript, HostileNamesChangeNothingOutsideTheirQuotes) {
     const std::string plain =
         gnuplotScript(PlotPicture{ImageFormat::Png, 1000, 600, "site.csv: power_w, rpm"},
                       twoTurbines("power_w", "2"));
-    const std::string attacked = gnuplotScript(
-        PlotPicture{ImageFormat::Png, 1000, 600, hostile + ".csv: " + hostile},
-        twoTurbines(hostile, hostile));
+    const std::string attacked =
+        gnuplotScript(PlotPicture{ImageFormat::Png, 1000, 600, hostile + ".csv: " + hostile},
+                      twoTurbines(hostile, hostile));
     const std::vector<std::string> plainLines = linesOf(plain), attackedLines = linesOf(attacked);
     ASSERT_EQ(attackedLines.size(), plainLines.size()) << attacked;
     for (size_t i = 0; i < plainLines.size(); ++i)
-        EXPECT_EQ(outsideQuotes(attackedLines[i]), outsideQuotes(plainLines[i])) << attackedLines[i];
+        EXPECT_EQ(outsideQuotes(attackedLines[i]), outsideQuotes(plainLines[i]))
+            << attackedLines[i];
     EXPECT_NE(attacked.find("title 'turbine a''b; system \"touch /tmp/x\" system ''touch"),
               std::string::npos)
         << attacked;

@@ -60,30 +60,40 @@ TEST(LoggedSeries, RefusesWhatIsNoWatchLogNamingFileLineAndValue) {
         const char* fault;
     } cases[] = {
         {"", {"power_w"}, "x.csv is empty; not a watch CSV log"},
-        {"time,unit,power_w\r\n1,2,3\r\n", {"power_w"},
+        {"time,unit,power_w\r\n1,2,3\r\n",
+         {"power_w"},
          "x.csv is not a watch CSV log: its header has no host_time and turbine columns"},
-        {kHeader + "2026-12-14T12:00:00Z,1,1,100,200,Running,\r\n", {"power_w", "wind_mps"},
+        {kHeader + "2026-12-14T12:00:00Z,1,1,100,200,Running,\r\n",
+         {"power_w", "wind_mps"},
          "x.csv has no column 'wind_mps' (the header names the fields; docs/watch.md)"},
         {kHeader, {"power_w"}, "x.csv has no data rows, only its header"},
         {kHeader + "2026-12-14T12:00:00Z,1,1,100,200,Running,\r\n"
                    "2026-12-14T12:00:01Z,1,1,100,200\r\n",
-         {"power_w"}, "x.csv line 3 has 5 fields, the header 7"},
+         {"power_w"},
+         "x.csv line 3 has 5 fields, the header 7"},
         {kHeader + "2026-12-14T12:00:00Z,1,1,100,200,\"Run\r\nning\",\r\n"
                    "2026-12-14T12:00:01Z,1,1,100,200,Running,,\r\n",
-         {"power_w"}, "x.csv line 4 has 8 fields, the header 7"},
-        {kHeader + "2026-12-14 12:00:00,1,1,100,200,Running,\r\n", {"power_w"},
+         {"power_w"},
+         "x.csv line 4 has 8 fields, the header 7"},
+        {kHeader + "2026-12-14 12:00:00,1,1,100,200,Running,\r\n",
+         {"power_w"},
          "x.csv line 2: host_time '2026-12-14 12:00:00' is not an ISO 8601 UTC time "
          "(2026-12-14T12:00:00Z)"},
-        {kHeader + "2026-02-30T12:00:00Z,1,1,100,200,Running,\r\n", {"power_w"},
+        {kHeader + "2026-02-30T12:00:00Z,1,1,100,200,Running,\r\n",
+         {"power_w"},
          "x.csv line 2: host_time '2026-02-30T12:00:00Z' is not an ISO 8601 UTC time "
          "(2026-12-14T12:00:00Z)"},
-        {kHeader + "2026-12-14T12:00:00Z,1,1,100,200,Running,\r\n", {"state"},
+        {kHeader + "2026-12-14T12:00:00Z,1,1,100,200,Running,\r\n",
+         {"state"},
          "x.csv line 2: state 'Running' is not a number"},
-        {kHeader + "2026-12-14T12:00:00Z,1,1,1e999,200,Running,\r\n", {"power_w"},
+        {kHeader + "2026-12-14T12:00:00Z,1,1,1e999,200,Running,\r\n",
+         {"power_w"},
          "x.csv line 2: power_w '1e999' is not a number"},
-        {kHeader + "2026-12-14T12:00:00Z,1,0,,,,no answer\r\n", {"power_w"},
+        {kHeader + "2026-12-14T12:00:00Z,1,0,,,,no answer\r\n",
+         {"power_w"},
          "x.csv has no value of power_w in any row"},
-        {kHeader + "2026-12-14T12:00:00Z,1,1,\"100\r\n", {"power_w"},
+        {kHeader + "2026-12-14T12:00:00Z,1,1,\"100\r\n",
+         {"power_w"},
          "x.csv line 2 ends inside a quoted field; not a CSV file"},
     };
     for (const auto& c : cases) {
@@ -98,16 +108,11 @@ TEST(LoggedSeries, ReadsHostTimeAsIsoUtcOnly) {
         const char* text;
         std::optional<int64_t> seconds;
     } cases[] = {
-        {"2026-12-14T12:00:00Z", 1797249600},
-        {"1970-01-01T00:00:00Z", 0},
-        {"2028-02-29T23:59:59Z", 1835481599},
-        {"2027-02-29T00:00:00Z", std::nullopt},
-        {"2026-12-14T24:00:00Z", std::nullopt},
-        {"2026-12-14T12:00:00", std::nullopt},
-        {"2026-12-14T12:00:00+01:00", std::nullopt},
-        {"2026-13-01T00:00:00Z", std::nullopt},
-        {"20x6-12-14T12:00:00Z", std::nullopt},
-        {"", std::nullopt},
+        {"2026-12-14T12:00:00Z", 1797249600},        {"1970-01-01T00:00:00Z", 0},
+        {"2028-02-29T23:59:59Z", 1835481599},        {"2027-02-29T00:00:00Z", std::nullopt},
+        {"2026-12-14T24:00:00Z", std::nullopt},      {"2026-12-14T12:00:00", std::nullopt},
+        {"2026-12-14T12:00:00+01:00", std::nullopt}, {"2026-13-01T00:00:00Z", std::nullopt},
+        {"20x6-12-14T12:00:00Z", std::nullopt},      {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(isoUtcSeconds(c.text), c.seconds) << c.text;
 }

@@ -115,10 +115,9 @@ TEST(PlotEndToEnd, DrawsTheLogAsPngOrSvgOfTheRequestedSize) {
     EXPECT_TRUE(outline.starts_with("svg 800 500\n")) << outline;
     // The title names the file and the fields; each panel its field and unit;
     // the key every turbine, turbine 2 too although one of its polls failed.
-    for (const char* line :
-         {"site_watch.csv: power_w, cpu1_temp_c, line1_v, rpm", "power_w (W)", "cpu1_temp_c (°C)",
-          "line1_v (V)", "rpm", "turbine 1", "turbine 2", "turbine 3",
-          "host time (UTC), 2026-12-14"})
+    for (const char* line : {"site_watch.csv: power_w, cpu1_temp_c, line1_v, rpm", "power_w (W)",
+                             "cpu1_temp_c (°C)", "line1_v (V)", "rpm", "turbine 1", "turbine 2",
+                             "turbine 3", "host time (UTC), 2026-12-14"})
         EXPECT_TRUE(hasLine(outline, line)) << line << " in\n" << outline;
 
     // Each image was renamed into place: no draft is left beside them.
@@ -143,8 +142,8 @@ TEST(PlotEndToEnd, HostileNamesAreDrawnAndRunNothing) {
     std::ofstream(folder + "/" + logName, std::ios::binary) << log;
     const std::string image = folder + "/a'b.svg";
 
-    const RunResult r = runTurbinectl({"plot", folder + "/" + logName, "--fields", field, "-o", image},
-                                      "", {{"MARK", mark}});
+    const RunResult r = runTurbinectl(
+        {"plot", folder + "/" + logName, "--fields", field, "-o", image}, "", {{"MARK", mark}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     for (int i = 1; i <= 4; ++i) {
@@ -153,8 +152,8 @@ TEST(PlotEndToEnd, HostileNamesAreDrawnAndRunNothing) {
     }
     // Drawn as they are; the line ends of the turbine's text became spaces.
     const std::string outline = svgOutline(image);
-    for (const std::string& line :
-         {logName + ": " + field, field, std::string("turbine 7' system(\"touch\\040${MARK}3\") '")})
+    for (const std::string& line : {logName + ": " + field, field,
+                                    std::string("turbine 7' system(\"touch\\040${MARK}3\") '")})
         EXPECT_TRUE(hasLine(outline, line)) << line << " in\n" << outline;
 }
 
@@ -186,8 +185,7 @@ TEST(PlotEndToEnd, RefusesWithOneLineNamingTheFileFieldOrValue) {
         {{"plot", notWatch, "-o", png},
          "turbinectl: " + notWatch +
              " is not a watch CSV log: its header has no host_time and turbine columns\n"},
-        {{"plot", cut, "-o", png},
-         "turbinectl: " + cut + " line 14 has 3 fields, the header 43\n"},
+        {{"plot", cut, "-o", png}, "turbinectl: " + cut + " line 14 has 3 fields, the header 43\n"},
         {{"plot", kFixture, "-o", folder + "/no/such/folder/x.png"},
          "turbinectl: cannot write " + folder +
              "/no/such/folder/x.png: No such file or directory\n"},

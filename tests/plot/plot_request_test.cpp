@@ -44,8 +44,7 @@ TEST(PlotRequest, TakesTheLogTheImageTheFieldsAndTheSizeInAnyOrder) {
 }
 
 TEST(PlotRequest, SaysWhatIsWrongWithTheWords) {
-    const std::string usage =
-        " (plot LOG.csv [--fields F,G] -o FILE.png|FILE.svg [--size WxH])";
+    const std::string usage = " (plot LOG.csv [--fields F,G] -o FILE.png|FILE.svg [--size WxH])";
     const struct {
         std::vector<std::string> words;
         std::string reason;

@@ -20,10 +20,16 @@ TEST(RadioTargetName, AModuleIsReachedByItsNodeName) {
     } cases[] = {
         {{"-D", "sim:turbines=3", "-z", "TURBINE-3", "stat"}, "", 0, "STAT: Turb 103;", ""},
         {{"-D", "sim:turbines=3"}, "ztar TURBINE-2\nstat\n", 0, "STAT: Turb 102;", ""},
-        {{"-D", "sim:turbines=3", "-z", "TURBINE-9", "stat"}, "", 1, "",
+        {{"-D", "sim:turbines=3", "-z", "TURBINE-9", "stat"},
+         "",
+         1,
+         "",
          "turbinectl: -z TURBINE-9: no radio module is named 'TURBINE-9' (node discovery found "
          "TURBINE-1, TURBINE-2, TURBINE-3, ANEMOMETER)\n"},
-        {{"-D", "sim:turbines=2"}, "ztar turbine-1\nstat\n", 2, "STAT: Turb 101;",
+        {{"-D", "sim:turbines=2"},
+         "ztar turbine-1\nstat\n",
+         2,
+         "STAT: Turb 101;",
          "turbinectl: ztar turbine-1: no radio module is named 'turbine-1' (node discovery found "
          "TURBINE-1, TURBINE-2, ANEMOMETER)\n"},
     };

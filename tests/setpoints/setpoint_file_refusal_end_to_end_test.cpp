@@ -43,9 +43,9 @@ TEST(SetpointFileRefusal, EveryCommandRefusesTheWholeFileBeforeSendingAnything) 
     for (const auto& f : files) {
         const std::string path = writeTempFile(f.name, f.text);
         for (const std::vector<std::string>& words : {std::vector<std::string>{"sp", "read", path},
-                                                     {"sp", "apply", path},
-                                                     {"sp", "diff", path},
-                                                     {"sp", "config", path, "12"}}) {
+                                                      {"sp", "apply", path},
+                                                      {"sp", "diff", path},
+                                                      {"sp", "config", path, "12"}}) {
             std::vector<std::string> args = {"-D", sim.devicePath(), "-l"};
             args.insert(args.end(), words.begin(), words.end());
             const RunResult r = runTurbinectl(args);
