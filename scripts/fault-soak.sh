@@ -3,10 +3,11 @@
 # and serial-line faults, each judged against what the simulated turbine
 # really holds afterwards.
 #
-#   scripts/fault-soak.sh [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS] [-v]
+#   scripts/fault-soak.sh [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS] [-v] [-m MIX]
 #
 # Defaults: 1000 runs, build dir "build", first seed 1, one job.  Run i uses
-# seed FIRST_SEED+i and the fault mix i modulo the number of mixes.
+# seed FIRST_SEED+i and the fault mix i modulo the number of mixes; -m MIX
+# runs every run under the mix of that name.
 #
 # -v runs every step in process on virtual time (-D sim:...,virtual-time=1)
 # instead of over turbinectl-sim's pseudo-terminal: the site keeps its state
@@ -87,15 +88,17 @@ build=build
 first=1
 jobs=1
 virtual=0
-while getopts "n:b:s:j:vh" opt; do
+only_mix=""
+while getopts "n:b:s:j:vm:h" opt; do
     case $opt in
         n) runs=$OPTARG ;;
         b) build=$OPTARG ;;
         s) first=$OPTARG ;;
         j) jobs=$OPTARG ;;
         v) virtual=1 ;;
+        m) only_mix=$OPTARG ;;
         *)
-            echo "usage: $0 [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS] [-v]" >&2
+            echo "usage: $0 [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS] [-v] [-m MIX]" >&2
             exit 2
             ;;
     esac
@@ -143,6 +146,18 @@ mixes=(
     "seq0-dup|seq-echo=0,duplicate=0.3,loss=0.05"
     "seq0-4000|seq-echo=0,late=0.3,late-ms=4000"
 )
+
+if [ -n "$only_mix" ]; then
+    chosen=""
+    for entry in "${mixes[@]}"; do
+        [ "${entry%%|*}" = "$only_mix" ] && chosen=$entry
+    done
+    if [ -z "$chosen" ]; then
+        echo "fault-soak: no mix named $only_mix" >&2
+        exit 2
+    fi
+    mixes=("$chosen")
+fi
 
 # The summary line of the status command (docs/monitor.md) for the one
 # turbine, on the simulated grid of about 120 V per leg.
