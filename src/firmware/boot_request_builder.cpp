@@ -3,15 +3,16 @@
 #include "core/settings.h"
 #include "protocol/inverter_request.h"
 
-void buildBootRequest(uint16_t code, BootForm form, std::initializer_list<uint32_t> words) {
+void buildBootRequest(InverterRequest& request, uint16_t code, BootForm form,
+                      std::initializer_list<uint32_t> words) {
     const bool bootloader = form == BootForm::Bootloader;
     const uint8_t service = bootloader ? kServiceBootloader : kServiceApplication;
     const uint32_t address = bootloader ? kBootloaderAddress : targetTurbine;
     const uint32_t sequence = takeSequenceNumber();
     // Every value goes out as its low 16 bits (a -1 as 0xFFFF, never as the
     // end of the list).
-    bootRequest.setHeader(code, service, sequence, address);
-    for (uint32_t word : words) bootRequest.appendWord(static_cast<uint16_t>(word));
+    request.setHeader(code, service, sequence, address);
+    for (uint32_t word : words) request.appendWord(static_cast<uint16_t>(word));
 }
 
 int32_t replyWord(const OwnedReply& reply, uint32_t index) {

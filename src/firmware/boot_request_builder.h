@@ -3,10 +3,12 @@
 #include <initializer_list>
 
 #include "protocol/boot_query.h"
+#include "protocol/inverter_request.h"
 
-// Fills bootRequest for `code` in the given addressing form with the next
+// Fills the request for `code` in the given addressing form with the next
 // sequence number and the 16-bit data words.
-void buildBootRequest(uint16_t code, BootForm form, std::initializer_list<uint32_t> words);
+void buildBootRequest(InverterRequest& request, uint16_t code, BootForm form,
+                      std::initializer_list<uint32_t> words);
 
 // Word `index` (16 bits, low byte first) of the reply's payload, -1 when the
 // payload is too short to hold it.

@@ -29,27 +29,29 @@ constexpr auto kFailedHaltPause = std::chrono::milliseconds(3000);
 // Sent unchanged with the program info; its meaning lies in the firmware.
 constexpr uint32_t kProgramInfoConstant = 1000;
 
-void buildGuardedRequest(uint16_t code) {
-    buildBootRequest(code, BootForm::Target,
+void buildGuardedRequest(InverterRequest& request, uint16_t code) {
+    buildBootRequest(request, code, BootForm::Target,
                      {firmwareConstants.haltResetGuard[0], firmwareConstants.haltResetGuard[1]});
 }
 
 }  // namespace
 
 ExchangeResult bootInit() {
-    buildBootRequest(kBootInitCode, BootForm::Bootloader, {});
-    return runTransaction(bootRequest, sessionRetryPolicy());
+    InverterRequest request;
+    buildBootRequest(request, kBootInitCode, BootForm::Bootloader, {});
+    return runTransaction(request, sessionRetryPolicy());
 }
 
 // Answer: ... | CRC | first | count -- the last six bytes of the payload, each
 // word low byte first.  An answer too short to hold all three cannot confirm
 // which pages it covers and counts as a failure.
 ExchangeResult bootPageCrc(uint32_t first, uint32_t count, int32_t& crc, int drainMs) {
-    buildBootRequest(kBootPageCrcCode, BootForm::Bootloader, {first, count});
+    InverterRequest request;
+    buildBootRequest(request, kBootPageCrcCode, BootForm::Bootloader, {first, count});
     RetryPolicy policy = sessionRetryPolicy(std::max(timeout, kPageCrcTimeoutMs));
     policy.drainMs = drainMs;
     ExchangeResult result =
-        runTransaction(bootRequest, policy, ReplyEcho::words2(-4, first, -2, count));
+        runTransaction(request, policy, ReplyEcho::words2(-4, first, -2, count));
     if (!result) return result;
     const ByteView payload = result.reply.payload();
     if (payload.length < 6) return tooShort(result, 6);
@@ -63,9 +65,10 @@ ExchangeResult bootPageCrc(uint32_t first, uint32_t count, int32_t& crc, int dra
 }
 
 ExchangeResult bootPageCrc(uint32_t count, int32_t& crc) {
-    buildBootRequest(kBootPageCrcCode, BootForm::Bootloader, {0, count});
+    InverterRequest request;
+    buildBootRequest(request, kBootPageCrcCode, BootForm::Bootloader, {0, count});
     ExchangeResult result =
-        runTransaction(bootRequest, sessionRetryPolicy(std::max(timeout, kPageCrcTimeoutMs)));
+        runTransaction(request, sessionRetryPolicy(std::max(timeout, kPageCrcTimeoutMs)));
     if (!result) return result;
     const int32_t value = bootReplyWord(result.reply, kBootPageCrcCode);
     if (value < 0) return tooShort(result, 2);
@@ -75,15 +78,16 @@ ExchangeResult bootPageCrc(uint32_t count, int32_t& crc) {
 
 // Data words: pages | crc | 1000 | version | time bits 0-15 | time bits 16-31
 ExchangeResult bootProgramInfo(uint32_t pages, uint32_t crc, uint32_t version) {
+    InverterRequest request;
     const int64_t now = linkClock().calendarSeconds();
     buildBootRequest(
-        kBootProgramInfoCode, BootForm::Bootloader,
+        request, kBootProgramInfoCode, BootForm::Bootloader,
         {pages, crc, kProgramInfoConstant, version, static_cast<uint32_t>(now & 0xFFFF),
          static_cast<uint32_t>((now >> 16) & 0xFFFF)});
     RetryPolicy once;
     once.timeoutMs = kProgramInfoTimeoutMs;
     once.attempts = 1;
-    return runTransaction(bootRequest, once);
+    return runTransaction(request, once);
 }
 
 namespace {
@@ -99,27 +103,30 @@ bool haltConfirmed(const OwnedReply& reply) {
 }  // namespace
 
 ExchangeResult bootReset(bool wait) {
+    InverterRequest request;
     WithheldTrace secret;  // the halt/reset guard pair
-    buildGuardedRequest(kBootResetCode);
+    buildGuardedRequest(request, kBootResetCode);
     RetryPolicy policy = sessionRetryPolicy();
     policy.transmitOnly = !wait;
-    return runTransaction(bootRequest, policy, ReplyEcho::none(), wait ? resetConfirmed : nullptr);
+    return runTransaction(request, policy, ReplyEcho::none(), wait ? resetConfirmed : nullptr);
 }
 
 ExchangeResult bootHalt() {
+    InverterRequest request;
     WithheldTrace secret;  // the halt/reset guard pair
-    buildGuardedRequest(kBootHaltCode);
+    buildGuardedRequest(request, kBootHaltCode);
     ExchangeResult result =
-        runTransaction(bootRequest, sessionRetryPolicy(), ReplyEcho::none(), haltConfirmed);
+        runTransaction(request, sessionRetryPolicy(), ReplyEcho::none(), haltConfirmed);
     if (!result) linkPause(static_cast<int>(kFailedHaltPause.count()));
     return result;
 }
 
 ExchangeResult bootClearApp() {
-    buildBootRequest(kBootClearAppCode, BootForm::Bootloader, {});
+    InverterRequest request;
+    buildBootRequest(request, kBootClearAppCode, BootForm::Bootloader, {});
     RetryPolicy once = sessionRetryPolicy();
     once.attempts = 1;
-    return runTransaction(bootRequest, once);
+    return runTransaction(request, once);
 }
 
 namespace {

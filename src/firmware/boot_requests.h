@@ -5,7 +5,7 @@
 #include "protocol/boot_query.h"
 #include "protocol/exchange_result.h"
 
-// The bootloader requests (codes 0x8100-0x810C), all built on bootRequest.
+// The bootloader requests (codes 0x8100-0x810C), each built in a packet of its own.
 // Each takes the next sequence number and says what became of it; an answer
 // that is not the expected one is Unconfirmed (or TooShort).  Nothing is
 // printed here: the result holds the answer for the caller to print.

@@ -5,8 +5,8 @@
 #include "protocol/exchange_result.h"
 #include "protocol/retry_policy.h"
 
-// The flash-buffer requests (codes 0x8201-0x8206), bootloader form, on
-// bootRequest.  The buffer holds one 512-byte flash page; offsets are in
+// The flash-buffer requests (codes 0x8201-0x8206), bootloader form, each
+// built in a packet of its own.  The buffer holds one 512-byte flash page; offsets are in
 // 16-bit words.  An answer that does not echo the request is Unconfirmed;
 // the result holds the answer.  Each takes the policy its caller works under
 // (the session's unless a firmware write asks for another).

@@ -23,13 +23,10 @@ constexpr uint32_t kStat = commandWord("stat");
 constexpr uint32_t kMsta = commandWord("msta");
 constexpr uint32_t kDsta = commandWord("dsta");
 
-// Kept apart from inverterRequest so a status poll between two steps of
-// another command leaves that command's request untouched.
-InverterRequest statusRequest;
-
 }  // namespace
 
 ExchangeResult requestStatus() {
+    InverterRequest statusRequest;
     statusRequest.setHeader(kStatusRequestCode, kServiceApplication, takeSequenceNumber(), 0);
     RetryPolicy policy = sessionRetryPolicy();
     policy.attempts = kStatusAttempts;

@@ -16,10 +16,11 @@ BootQueryAnswer bootQuery(BootForm form, uint16_t word, const RequestRoute& rout
     // The word may be the entry guard and the answer a confirmation.
     WithheldTrace secret;
     bool bootloader = form == BootForm::Bootloader;
-    buildRequest(bootRequest, kBootQueryCode, bootloader ? kServiceBootloader : kServiceApplication,
+    InverterRequest request;
+    buildRequest(request, kBootQueryCode, bootloader ? kServiceBootloader : kServiceApplication,
                  takeSequenceNumber(), bootloader ? kBootloaderAddress : route.turbine, {word});
     BootQueryAnswer answer;
-    answer.result = runTransaction(bootRequest, route.policy);
+    answer.result = runTransaction(request, route.policy);
     if (answer.result) answer.word = bootReplyWord(answer.result.reply, kBootQueryCode);
     return answer;
 }

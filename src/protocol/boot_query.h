@@ -4,7 +4,7 @@
 #include "protocol/exchange_result.h"
 #include "protocol/request_route.h"
 
-// Addressing forms of the bootloader requests (all built on bootRequest).
+// Addressing forms of the bootloader requests.
 enum class BootForm {
     Bootloader,  // service 0xBB, address 0xFFFFBB
     Target,      // service 10, address targetTurbine

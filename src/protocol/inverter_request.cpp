@@ -5,10 +5,6 @@
 #include "protocol/packet_framer.h"
 #include "protocol/packet_interfaces.h"
 
-InverterRequest inverterRequest;
-InverterRequest setpointRequest;
-InverterRequest bootRequest;
-
 namespace {
 
 constexpr uint32_t kSequenceOffset = 4;

@@ -31,10 +31,6 @@ class InverterRequest {
     ByteBuffer wire;
 };
 
-extern InverterRequest inverterRequest;
-extern InverterRequest setpointRequest;
-extern InverterRequest bootRequest;
-
 // Security state set by the security-level request; level 0 means none.
 struct SecurityState {
     int32_t level = 0;

@@ -25,6 +25,7 @@ constexpr uint32_t kTableReadTimeoutMs = 3200;
 ExchangeResult send(uint16_t code, std::initializer_list<uint32_t> words, uint32_t timeoutMs,
                     const ReplyEcho& echo = ReplyEcho::none()) {
     const uint32_t sequence = takeSequenceNumber();
+    InverterRequest setpointRequest;
     if (words.size() == 0) {
         setpointRequest.setHeader(code, kServiceApplication, sequence, targetTurbine);
     } else {

@@ -3,7 +3,7 @@
 
 #include "protocol/exchange_result.h"
 
-// The setpoint requests, all built on setpointRequest with service 10, the
+// The setpoint requests, each built in a packet of its own with service 10, the
 // next sequence number and targetTurbine as address.  Each is one transaction
 // under the session's retry policy and says what became of it.
 

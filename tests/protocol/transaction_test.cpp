@@ -9,7 +9,14 @@
 
 namespace {
 
-using TransactionTest = LinkFixture;
+// Every test builds its request in a packet of its own.
+class TransactionTest : public LinkFixture {
+  protected:
+    void buildTimeRequest() {
+        buildRequest(inverterRequest, 0x0300, 10, takeSequenceNumber(), targetTurbine, {});
+    }
+    InverterRequest inverterRequest;
+};
 
 // n attempts of t ms each; 0 attempts: send once and take the transmit status.
 RetryPolicy attempts(uint32_t t, uint32_t n) {
@@ -24,10 +31,6 @@ std::string plainHex(const ByteView& v) {
     std::string s = hexString(v);
     std::erase(s, ' ');
     return s;
-}
-
-void buildTimeRequest() {
-    buildRequest(inverterRequest, 0x0300, 10, takeSequenceNumber(), targetTurbine, {});
 }
 
 TEST_F(TransactionTest, RetriesWithANewSequenceNumberAndSecurityCodeUntilAnswered) {
