@@ -25,13 +25,13 @@ constexpr uint32_t kTableReadTimeoutMs = 3200;
 ExchangeResult send(uint16_t code, std::initializer_list<uint32_t> words, uint32_t timeoutMs,
                     const ReplyEcho& echo = ReplyEcho::none()) {
     const uint32_t sequence = takeSequenceNumber();
-    InverterRequest setpointRequest;
+    InverterRequest request;
     if (words.size() == 0) {
-        setpointRequest.setHeader(code, kServiceApplication, sequence, targetTurbine);
+        request.setHeader(code, kServiceApplication, sequence, targetTurbine);
     } else {
-        buildRequest(setpointRequest, code, kServiceApplication, sequence, targetTurbine, words);
+        buildRequest(request, code, kServiceApplication, sequence, targetTurbine, words);
     }
-    return runTransaction(setpointRequest, sessionRetryPolicy(timeoutMs), echo);
+    return runTransaction(request, sessionRetryPolicy(timeoutMs), echo);
 }
 
 }  // namespace
