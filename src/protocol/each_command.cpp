@@ -1,6 +1,5 @@
 #include "protocol/each_command.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,12 +64,8 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args) {
     std::vector<TurbineRun> runs;
     // A module the cache knows and this discovery missed is run too, and fails
     // there, rather than being left out of the table.
-    for (const SiteNode& node : withCachedTurbineModules(nodes)) {
-        const uint32_t number = nodeTurbineNumber(node.name.c_str());
-        if (number) runs.push_back(TurbineRun{node.name, number, node.radio});
-    }
-    std::sort(runs.begin(), runs.end(),
-              [](const TurbineRun& a, const TurbineRun& b) { return a.number < b.number; });
+    for (const SiteTurbineModule& module : siteTurbineModules(nodes))
+        runs.push_back(TurbineRun{module.name, module.number, module.radio});
     if (runs.empty())
         return commandFailed("each: node discovery found no turbine (no node named TURBINE-k)");
 

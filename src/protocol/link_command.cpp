@@ -1,6 +1,5 @@
 #include "protocol/link_command.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,21 +57,17 @@ CommandOutcome LinkCommand::run(const char*, CommandArgs& args) {
     if (!discoverSiteNodes(nodes))
         return commandFailed(
             "link all: node discovery failed: the local radio module did not answer");
-    std::vector<std::pair<uint32_t, SiteNode>> turbines;
-    for (const SiteNode& node : withCachedTurbineModules(nodes))
-        if (const uint32_t k = nodeTurbineNumber(node.name.c_str())) turbines.push_back({k, node});
-    std::sort(turbines.begin(), turbines.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::vector<SiteTurbineModule> turbines = siteTurbineModules(nodes);
     if (turbines.empty())
         return commandFailed("link all: node discovery found no turbine (no node named TURBINE-k)");
     std::string unreached;
-    for (const auto& [k, node] : turbines) {
+    for (const SiteTurbineModule& module : turbines) {
         if (interrupted()) break;
-        const ModuleScope scope(node.radio);
+        const ModuleScope scope(module.radio);
         LinkCheck check = checkRadioTarget();
-        check.name = node.name;
-        report(check, k, writer);
-        if (check.answered == 0) unreached += (unreached.empty() ? "" : ", ") + node.name;
+        check.name = module.name;
+        report(check, module.number, writer);
+        if (check.answered == 0) unreached += (unreached.empty() ? "" : ", ") + module.name;
     }
     if (!unreached.empty()) return commandFailed("link all: no answer through " + unreached);
     return CommandOutcome::Done;

@@ -206,6 +206,17 @@ std::vector<SiteNode> withCachedTurbineModules(std::vector<SiteNode> discovered)
     return discovered;
 }
 
+std::vector<SiteTurbineModule> siteTurbineModules(const std::vector<SiteNode>& discovered) {
+    std::vector<SiteTurbineModule> modules;
+    for (const SiteNode& node : withCachedTurbineModules(discovered))
+        if (const uint32_t k = nodeTurbineNumber(node.name.c_str()))
+            modules.push_back(SiteTurbineModule{node.name, k, node.radio});
+    std::stable_sort(
+        modules.begin(), modules.end(),
+        [](const SiteTurbineModule& a, const SiteTurbineModule& b) { return a.number < b.number; });
+    return modules;
+}
+
 ModuleScope::ModuleScope(const RadioAddress& radio)
     : turbineBefore(targetTurbine), radioBefore(targetFrame().destination) {
     // Set directly: the module is given, so nothing is to be chosen.

@@ -40,6 +40,16 @@ std::string targetTurbineRefusal();
 // site names them (and fails for them) rather than leaving them out.
 std::vector<SiteNode> withCachedTurbineModules(std::vector<SiteNode> discovered);
 
+// A turbine's radio module on the site: TURBINE-k's name, k and its address.
+struct SiteTurbineModule {
+    std::string name;
+    uint32_t number = 0;
+    RadioAddress radio;
+};
+// The turbine modules of node discovery's answer and of the module cache
+// (withCachedTurbineModules), by k; modules of one k stay in discovery's order.
+std::vector<SiteTurbineModule> siteTurbineModules(const std::vector<SiteNode>& discovered);
+
 // For one module of a command over the whole site: requests go to inverter 0
 // behind `radio` (whichever inverter sits there answers) until the scope
 // ends; then the run's own target, turbine and module together, is back.
