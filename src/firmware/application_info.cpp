@@ -1,6 +1,5 @@
 #include "firmware/application_info.h"
 
-#include <ctime>
 #include <string>
 #include <utility>
 

@@ -1,6 +1,5 @@
 #include "firmware/firmware_update.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "core/byte_reader.h"

@@ -1,7 +1,6 @@
 #include "firmware/link_probe.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "core/firmware_constants.h"

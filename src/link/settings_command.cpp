@@ -1,6 +1,5 @@
 #include "link/settings_command.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>

@@ -1,7 +1,6 @@
 #include "protocol/link_check.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "core/interrupt.h"

@@ -1,5 +1,7 @@
 #include "protocol/reply_match.h"
 
+#include <algorithm>
+
 #include "protocol/packet_interfaces.h"
 
 namespace {
@@ -101,17 +103,6 @@ void ReplyMatcher::noteOwed(uint32_t attempts, uint32_t packets) {
     if (attempts > packets) owedReplies += attempts - packets;
 }
 
-namespace {
-
-bool samePayload(const std::vector<uint8_t>& kept, const ByteView& payload) {
-    if (kept.size() != payload.length) return false;
-    for (uint32_t i = 0; i < payload.length; ++i)
-        if (kept[i] != payload[i]) return false;
-    return true;
-}
-
-}  // namespace
-
 void ReplyMatcher::noteTaken(uint16_t code, uint32_t argument, const ByteView& payload) {
     for (TakenAnswer& taken : takenAnswers) {
         if (taken.code == code && taken.argument == argument) {
@@ -126,7 +117,9 @@ void ReplyMatcher::noteTaken(uint16_t code, uint32_t argument, const ByteView& p
 bool ReplyMatcher::takenForAnother(uint16_t code, uint32_t argument,
                                    const ByteView& payload) const {
     for (const TakenAnswer& taken : takenAnswers)
-        if (taken.code == code && taken.argument != argument && samePayload(taken.payload, payload))
+        if (taken.code == code && taken.argument != argument &&
+            std::equal(taken.payload.begin(), taken.payload.end(), payload.data,
+                       payload.data + payload.length))
             return true;
     return false;
 }

@@ -1,12 +1,10 @@
 #include "watch/watch_command.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,14 +287,13 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
         std::fflush(stdout);
     }
 
-    Clock& clock = linkClock();
     const int64_t periodMs = std::llround(request.periodSeconds * 1000);
     WatchTally tally;
     bool csvFailed = false;
     bool outputLost = false;
     int outputError = 0;
     for (long round = 0; !interrupted() && !csvFailed && !outputLost; ++round) {
-        const int64_t startedMs = clock.nowMs();
+        const int64_t startedMs = linkClock().nowMs();
         for (const WatchSlot& slot : slots) {
             if (interrupted()) break;
             // The poll's reply and counts are views into this result, which
@@ -306,7 +303,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
             // and no failure of the turbine.
             if (result.status == ExchangeStatus::Interrupted) break;
             WatchPoll poll;
-            poll.hostTime = clock.calendarSeconds();
+            poll.hostTime = linkClock().calendarSeconds();
             poll.device = slot.device;
             poll.node = slot.number;
             poll.askedTurbine = result.turbine;
@@ -359,8 +356,8 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
             }
         }
         if (outputLost || (request.rounds && round + 1 >= request.rounds)) break;
-        const int64_t spentMs = clock.nowMs() - startedMs;
-        if (spentMs < periodMs) clock.pauseMs(periodMs - spentMs);
+        const int64_t spentMs = linkClock().nowMs() - startedMs;
+        if (spentMs < periodMs) linkClock().pauseMs(periodMs - spentMs);
     }
     closeCsvLogFile(csv);
     if (publisher) publisher->finish();

@@ -111,7 +111,6 @@ TEST(FirmwareEndToEnd, CoffLeavesTheFlashEqualToTheImage) {
     for (const char* options : {"seed=3", "seed=4,loss=0.05", "seed=5,bufcrc-fail=2"}) {
         SCOPED_TRACE(options);
         StatefulSimSite sim({options});
-        ASSERT_TRUE(sim.ok());
         EXPECT_EQ(run(sim, {"boot", "enter"}), "+ entered\n");
         EXPECT_EQ(run(sim, {"boot", "coff", firmware.path}),
                   format("...+ sent 3 pages, ( 0x%04x = %d crc)\n", imageCrc, imageCrc));

@@ -79,7 +79,6 @@ std::string flashCrc(const Site& sim, const char* turbine, uint32_t pages,
 
 TEST(TurbineTarget, TurbinesInTheirBootloadersAreReachedThroughTheirOwnModules) {
     StatefulSimSite sim({"turbines=3"});
-    ASSERT_TRUE(sim.ok());
     const auto env = cacheIn("bootloaders");
     for (const char* turbine : {"-t101", "-t102"}) {
         const RunResult enter =

@@ -171,3 +171,35 @@ TEST(ReplyMatcher, SequenceZeroNeverOutranksTheRequestsOwnSequence) {
     EXPECT_EQ(m.sequenceEcho(), SequenceEcho::Echoed);
     EXPECT_EQ(m.judge(reply(0x5824, 0), ByteView()), ReplyVerdict::Stale);
 }
+
+// Matched by code only, an answer identical to the one taken for another
+// table is that table's; the table's own earlier answer, another code, or
+// other contents are no reason to doubt it.
+TEST(ReplyMatcher, AnAnswerTakenForAnotherTableIsKnownByItsContents) {
+    ReplyMatcher m;
+    const std::vector<uint8_t> grid = {2, 0, 3, 0, 7, 0};
+    const std::vector<uint8_t> other = {2, 0, 3, 0, 8, 0};
+    const ByteView gridView(grid.data(), static_cast<uint32_t>(grid.size()));
+    m.noteTaken(0x5824, 3, gridView);
+    EXPECT_TRUE(m.takenForAnother(0x5824, 4, gridView));
+    EXPECT_FALSE(m.takenForAnother(0x5824, 3, gridView));
+    EXPECT_FALSE(m.takenForAnother(0x5821, 4, gridView));
+    EXPECT_FALSE(
+        m.takenForAnother(0x5824, 4, ByteView(other.data(), static_cast<uint32_t>(other.size()))));
+    // A table read again with new contents replaces what was taken for it.
+    m.noteTaken(0x5824, 3, ByteView(other.data(), static_cast<uint32_t>(other.size())));
+    EXPECT_FALSE(m.takenForAnother(0x5824, 4, gridView));
+}
+
+// Attempts that brought no packet leave replies owed; a surplus packet (a
+// duplicate, several turbines answering a broadcast) pays nothing back, so it
+// cannot hide a late reply still on its way.
+TEST(ReplyMatcher, OnlyMissingPacketsLeaveRepliesOwed) {
+    ReplyMatcher m;
+    m.noteOwed(3, 1);
+    EXPECT_EQ(m.owedReplies, 2u);
+    m.noteOwed(1, 3);
+    EXPECT_EQ(m.owedReplies, 2u);
+    m.noteOwed(2, 2);
+    EXPECT_EQ(m.owedReplies, 2u);
+}

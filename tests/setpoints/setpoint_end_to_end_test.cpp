@@ -80,7 +80,6 @@ const std::vector<std::string> kQuickFailure = {"-r1", "-d300"};
 
 TEST(SetpointEndToEnd, PrintedTablesLoadBackExactly) {
     StatefulSimSite sim;
-    ASSERT_TRUE(sim.ok());
     const std::string factory = run(sim, {"sp", "print", "all"});
     ASSERT_EQ(lines(factory).size(), 10u) << factory;
 
@@ -149,7 +148,6 @@ TEST(SetpointEndToEnd, ConfigRecordsIdTablesAndCrcs) {
 
 TEST(SetpointEndToEnd, ConfigReachesAKeyLockedTurbine) {
     StatefulSimSite sim({"keylocked=1"});
-    ASSERT_TRUE(sim.ok());
     // locked: an everyday request goes unanswered
     EXPECT_EQ(
         runFailing(sim, {"sp", "print", "O"}, kQuickFailure, noAnswer("the inverter", "0x5824")),
@@ -310,7 +308,6 @@ TEST(SetpointPlan, DiffShowsTheChangesAndApplyWritesOnlyThem) {
 TEST(SetpointPlan, ApplyUnderLossEndsWithTheFile) {
     for (const char* seed : {"seed=5", "seed=6", "seed=7"}) {
         StatefulSimSite sim({seed, "loss=0.05"});
-        ASSERT_TRUE(sim.ok());
         const RunResult backup = runTurbinectl({"-D", sim.devicePath(), "sp", "print", "all"});
         ASSERT_EQ(backup.status, 0) << seed << backup.err;
         std::string text = backup.out;

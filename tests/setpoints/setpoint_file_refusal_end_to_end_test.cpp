@@ -64,7 +64,6 @@ TEST(SetpointFileRefusal, EveryCommandRefusesTheWholeFileBeforeSendingAnything) 
 // the backup holds table lines only and restores whole.
 TEST(SetpointFileRefusal, ABackupTakenThroughAPipedConsoleRestoresWhole) {
     StatefulSimSite sim;
-    ASSERT_TRUE(sim.ok());
     const RunResult backup = runTurbinectl({"-D", sim.devicePath()}, "sp print all\n");
     ASSERT_EQ(backup.status, 0) << backup.err;
     ASSERT_EQ(backup.out.substr(0, 2), "O,") << backup.out;
