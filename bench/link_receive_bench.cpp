@@ -1,5 +1,5 @@
 // Receive-stack figures: how fast the capture layer, frame assembler and
-// dispatcher take a stream of radio packets apart, and how soon linkWait
+// dispatcher take a stream of radio packets apart, and how soon RadioLink::wait
 // returns once the last byte of an answer is on the line.
 #include <benchmark/benchmark.h>
 
@@ -62,13 +62,13 @@ void ReceiveStackThroughput(benchmark::State& state) {
         stream.insert(stream.end(), status.begin(), status.end());
     }
 
-    CaptureLayer& capture = captureLayer();
-    ApiFrameAssembler& assembler = apiFrameAssembler();
-    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    RadioLink link;
+    CaptureLayer& capture = link.capture;
+    ApiFrameAssembler& assembler = link.assembler;
+    ApiFrameDispatcher& dispatcher = link.dispatcher;
     CountingLayer top;
-    capture.setUpper(&assembler);
     capture.switchUpper();
-    assembler.setUpper(&dispatcher);
+    assembler.switchUpper();
     dispatcher.setUpper(&top);
 
     for (auto _ : state) {
@@ -88,10 +88,11 @@ void ReceiveStackThroughput(benchmark::State& state) {
 BENCHMARK(ReceiveStackThroughput);
 
 // From the moment the device side has written the answer's last byte to the
-// moment linkWait returns true.
+// moment RadioLink::wait returns true.
 void WaitLatencyAfterLastByte(benchmark::State& state) {
     PseudoTerminal pty;
-    if (!pty.ok() || !connectDevice(pty.slavePath().c_str(), 115200)) {
+    RadioLink link;
+    if (!pty.ok() || !connectDevice(link, pty.slavePath().c_str(), 115200)) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
@@ -114,11 +115,11 @@ void WaitLatencyAfterLastByte(benchmark::State& state) {
 
     std::vector<double> latencies;
     for (auto _ : state) {
-        captureLayer().reset();
-        currentLink->layer->reset();
+        link.capture.reset();
+        link.port->layer->reset();
         writtenAt = 0;
         go.release();
-        bool replied = linkWait(1000);
+        bool replied = link.wait(1000);
         auto returned = Clock::now().time_since_epoch().count();
         // The writer notes its time just after write() returns, which may be a
         // moment after the reader already woke; never count that as negative.
@@ -135,8 +136,7 @@ void WaitLatencyAfterLastByte(benchmark::State& state) {
     stop = true;
     go.release();
     device.join();
-    delete currentLink;
-    currentLink = nullptr;
+    link.drop();
 
     if (!latencies.empty()) {
         std::sort(latencies.begin(), latencies.end());

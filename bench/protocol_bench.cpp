@@ -95,26 +95,25 @@ void BM_TextLineDecode(benchmark::State& state) {
 BENCHMARK(BM_TextLineDecode);
 
 void BM_BuildRequestAndWireForm(benchmark::State& state) {
-    securityState = {2, 0x1234, 0x0222};
+    const SecurityState security{2, 0x1234, 0x0222};
     InverterRequest request;
     uint32_t sequence = 0;
     for (auto _ : state) {
         buildRequest(request, 0x3400, kServiceApplication, sequence++, 0x000010, {16, 0x1010});
-        benchmark::DoNotOptimize(request.wireForm().data);
+        benchmark::DoNotOptimize(request.wireForm(security).data);
     }
-    securityState = SecurityState{};
 }
 BENCHMARK(BM_BuildRequestAndWireForm);
 
 void BM_BuildFramedRequest(benchmark::State& state) {
-    securityState = {2, 0x1234, 0x0222};
+    const SecurityState security{2, 0x1234, 0x0222};
     ByteBuffer out;
     uint32_t sequence = 0;
     for (auto _ : state) {
-        buildFramedRequest(out, 0x3400, kServiceApplication, sequence++, 0x000010, {16, 0x1010});
+        buildFramedRequest(out, security, 0x3400, kServiceApplication, sequence++, 0x000010,
+                           {16, 0x1010});
         benchmark::DoNotOptimize(out.data);
     }
-    securityState = SecurityState{};
 }
 BENCHMARK(BM_BuildFramedRequest);
 

@@ -76,7 +76,8 @@ class QuietStdout {
 // args: 0 the table on standard output, 1 JSON lines.
 void BM_WatchPollBeyondTheExchange(benchmark::State& state) {
     const bool json = state.range(0) == 1;
-    if (!connectDevice("sim", 0)) {
+    Session session;
+    if (!connectDevice(session.link, "sim", 0)) {
         state.SkipWithError("the simulated site did not connect");
         return;
     }
@@ -90,7 +91,8 @@ void BM_WatchPollBeyondTheExchange(benchmark::State& state) {
     unlink(csvPath);
 
     JsonRecordWriter jsonWriter(stdout);
-    chooseRecordWriter(json ? &jsonWriter : nullptr);
+    session.writer = json ? &jsonWriter : nullptr;
+    CommandContext context{session, Target{}};
     const std::string words =
         "-n 0 --count " + std::to_string(kPollsPerRound) + " --csv " + csvPath;
     Cost bare, watched;
@@ -100,19 +102,18 @@ void BM_WatchPollBeyondTheExchange(benchmark::State& state) {
         for (auto _ : state) {
             bare = bare + measured([&] {
                        for (int i = 0; i < kPollsPerRound; ++i)
-                           if (!requestStatus()) failed = true;
+                           if (!requestStatus(session, context.target)) failed = true;
                    });
             watched = watched + measured([&] {
                           LineArgs args;
                           args.set(words.c_str());
-                          if (watchCommand.run("watch", args) != CommandOutcome::Done)
+                          if (watchCommand.run("watch", args, context) != CommandOutcome::Done)
                               failed = true;
                       });
         }
     }
-    chooseRecordWriter(nullptr);
     unlink(csvPath);
-    dropLink();
+    session.link.drop();
     if (failed) state.SkipWithError("a poll failed");
 
     const double polls = static_cast<double>(state.iterations()) * kPollsPerRound;
@@ -130,7 +131,7 @@ void BM_StatusJsonEncoding(benchmark::State& state) {
     payload[3] = 0x01;
     WatchPoll poll;
     poll.hostTime = 1765713600;
-    poll.turbine = 2;
+    poll.node = 2;
     poll.answered = true;
     poll.reply =
         InverterReply{102, ByteView(payload.data(), static_cast<uint32_t>(payload.size()))};

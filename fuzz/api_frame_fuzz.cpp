@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/settings.h"
 #include "fuzz_input.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/connection.h"
@@ -20,6 +19,7 @@
 #include "link/port_factory.h"
 #include "link/radio_configuration.h"
 #include "protocol/packet_interfaces.h"
+#include "protocol/session.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class FuzzInputFactory : public PortFactory {
     bool accepts(const char* device) override {
         return device && std::strcmp(device, kDevice) == 0;
     }
-    Link* create(StreamLayer*& layer, const char*, int) override {
+    Link* create(StreamLayer*& layer, const char*, int, bool) override {
         FuzzInputPort* port = new FuzzInputPort;
         layer = port;
         return new Link(port, port);
@@ -74,32 +74,20 @@ class CheckingNodePrinter : public NodePrinter {
 
 CheckingNodePrinter nodePrinter;
 
-void showAnswer(bool textInterface) {
-    printLastFrame(apiFrameDispatcher());
+void showAnswer(const Session& session, bool textInterface) {
+    printLastFrame(session.link.dispatcher);
     if (textInterface) {
-        std::printf("+ %s\n", textReplyDecoder().line());
-        hexDump(textReplyDecoder().block());
+        std::printf("+ %s\n", session.textDecoder.line());
+        hexDump(session.textDecoder.block());
         return;
     }
-    const PacketDecoder& decoder = packetDecoder();
+    const PacketDecoder& decoder = session.decoder;
     const ByteView payload = decoder.payload();
     if (decoder.packet.length >= kMinimumPacketSize) {
         mustHold(payload.data == decoder.packet.data + kPacketHeaderSize);
         mustHold(payload.length == decoder.packet.length - kMinimumPacketSize);
     }
     hexDump(payload);
-}
-
-// Counters that survive a reconnect; cleared so each input starts alike.
-void clearCounters() {
-    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
-    dispatcher.txStatusCount = 0;
-    dispatcher.retryTotal = 0;
-    dispatcher.deliveryFailures = 0;
-    dispatcher.lastDeliveryStatus = 0;
-    dispatcher.discoveryCount = 0;
-    dispatcher.lastDiscoveryStatus = 0;
-    packetDecoder().packetsReceived_ = 0;
 }
 
 }  // namespace
@@ -117,19 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t perRead = setup >> 2;
     pending = {data + 1, size - 1, perRead == 0 ? size : perRead};
 
-    resetSettings();
-    clearCounters();
-    // A connect resets every layer of the stack, so nothing of the previous
-    // input is left in a buffer.
-    mustHold(connectDevice(kDevice, 115200));
-    if (textInterface) selectInterface('a');
-    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    // A session of its own, so nothing of the previous input is left in a
+    // buffer or a counter.
+    Session session;
+    mustHold(connectDevice(session.link, kDevice, 115200));
+    if (textInterface) session.selectInterface('a');
+    ApiFrameDispatcher& dispatcher = session.link.dispatcher;
     dispatcher.listener = &nodePrinter;
     while (pending.left > 0) {
         dispatcher.awaitingTxStatus = awaitStatus;
-        if (linkWait(0)) showAnswer(textInterface);
-        linkFlush();
+        if (session.link.wait(static_cast<int>(kDefaultTimeoutMs)))
+            showAnswer(session, textInterface);
+        session.link.flush();
     }
-    dispatcher.listener = nullptr;
     return 0;
 }

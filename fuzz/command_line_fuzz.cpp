@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes(data, data + size);
     FILE* file = fmemopen(bytes.data(), bytes.size(), "r");
     if (!file) return 0;
-    CommandInterpreter& interpreter = CommandInterpreter::instance();
+    CommandInterpreter interpreter;
     SharedLine line;
     ByteBuffer word;
     while (CommandArgs* args = readAndSplitLine(file, line, word, interpreter)) {

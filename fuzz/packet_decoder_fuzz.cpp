@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "core/crc16.h"
-#include "core/settings.h"
 #include "fuzz_input.h"
 #include "link/protocol_layer.h"
 #include "protocol/packet_interfaces.h"
@@ -51,11 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     if (piece == 0) piece = size;
-    verbosity = (setup & 0x01) ? 1 : 0;
+    const uint32_t verbosity = (setup & 0x01) ? 1 : 0;
 
     Bottom bottom;
     FramedPacketInterface interface;
     PacketDecoder decoder;
+    decoder.verbosity = &verbosity;
     bottom.setUpper(&interface);
     bottom.switchUpper();
     interface.setUpper(&decoder);
@@ -66,6 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bottom.receive(ByteView(data + at, static_cast<uint32_t>(n)));
         if (bottom.replies != before) checkSignalledPacket(decoder);
     }
-    resetSettings();
     return 0;
 }

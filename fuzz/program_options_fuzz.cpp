@@ -13,18 +13,14 @@
 #include "cli/command_interpreter.h"
 #include "cli/command_source.h"
 #include "cli/program_options.h"
-#include "core/settings.h"
 #include "fuzz_input.h"
 #include "link/radio_address.h"
-#include "link/tx_frame.h"
 
 namespace {
 
-bool takeRadioTarget(const char* text) {
+bool takeRadioTarget(const char* text, uint32_t) {
     RadioAddress address;
-    if (!parseRadioAddress(text, address)) return false;
-    targetFrame().destination = address;
-    return true;
+    return parseRadioAddress(text, address);
 }
 
 // current and left must describe the same place in the argument array.
@@ -38,8 +34,6 @@ bool cursorInArray(const ArgvArgs& args) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> steps = takeSteps(data, size);
     ArgumentVector arguments(data, size);
-    resetSettings();
-    targetFrame().destination = RadioAddress();
 
     const ProgramOptions options =
         readProgramOptions(arguments.count(), arguments.argv(), takeRadioTarget);
@@ -55,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         ArgumentSource source(options.commandCount, options.commandLine);
         ByteBuffer word;
-        CommandArgs* args = source.readLine(word, CommandInterpreter::instance());
+        CommandInterpreter interpreter;
+        CommandArgs* args = source.readLine(word, interpreter);
         mustHold(args == &source.args && cursorInArray(source.args));
         walkArgs(source.args, steps, [&] { return cursorInArray(source.args); });
     }
-    resetSettings();
     return 0;
 }

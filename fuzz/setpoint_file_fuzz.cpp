@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
 #include "fuzz_input.h"
 #include "link/api_frame_dispatcher.h"
+#include "protocol/session.h"
 #include "protocol/transaction.h"
 #include "setpoints/setpoint_file.h"
 #include "setpoints/setpoint_file_loader.h"
@@ -60,14 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mustHold(again.lines[i].lineNumber == static_cast<int>(i) + 1);
     }
 
-    resetSettings();
-    sequenceNumber = 0;
-    // Without attempts a failed send returns at once instead of pausing
-    // before the next try.
-    retries = 0;
-    resetFrameCounter();
-    apiFrameDispatcher().reset();
-    mustHold(!loadSetpointLines(read.lines, LoadProgress::Dots).loaded());
-    resetSettings();
+    // No link: nothing can be written.  Without attempts a failed send
+    // returns at once instead of pausing before the next try.
+    Session session(0);
+    Target target;
+    target.policy.attempts = 0;
+    mustHold(!loadSetpointLines(session, target, read.lines, LoadProgress::Dots).loaded());
     return 0;
 }

@@ -73,7 +73,7 @@ class SimPortFactory : public PortFactory {
         return device && (std::strcmp(device, "sim") == 0 || std::strncmp(device, "sim:", 4) == 0);
     }
 
-    Link* create(StreamLayer*& layer, const char* device, int baud) override {
+    Link* create(StreamLayer*& layer, const char* device, int baud, bool) override {
         (void)baud;  // the site's own pace is its baud option
         layer = nullptr;
         SimOptions options;

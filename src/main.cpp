@@ -18,36 +18,36 @@
 #include "cli/traffic_log.h"
 #include "core/firmware_constants.h"
 #include "core/interrupt.h"
-#include "core/settings.h"
 #include "fleet/mqtt_record_publisher.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/connection.h"
 #include "link/radio_address.h"
-#include "link/site_nodes.h"
-#include "link/tx_frame.h"
 #include "output/json_record_writer.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/request_catalogue.h"
-#include "protocol/turbine_modules.h"
+#include "protocol/session.h"
 #include "setpoints/setpoint_table_names.h"
+#include "site/site_nodes.h"
+#include "site/turbine_modules.h"
 
 namespace {
 
 // -z: an address, or the name of a node as zls prints it, which is looked
 // up by node discovery once the link is open.  The last -z counts.
-std::string radioTargetName;
+struct RadioTargetOption {
+    bool given = false;
+    std::string name;  // empty: the address is the target
+    RadioAddress address;
+};
 
-bool takeRadioTarget(const char* text) {
+bool takeRadioTarget(RadioTargetOption& option, const char* text, uint32_t verbosity) {
     if (isNodeNameText(text)) {
-        radioTargetName = text;
-        noteRadioTargetGiven();
+        option = RadioTargetOption{true, text, RadioAddress{}};
         return true;
     }
     RadioAddress address;
     if (!parseRadioAddress(text, address)) return false;
-    radioTargetName.clear();
-    noteRadioTargetGiven();
-    targetFrame().destination = address;
+    option = RadioTargetOption{true, "", address};
     // Progress, not a result: standard output stays the commands' own.
     if (verbosity) std::fprintf(stderr, " - targetting %04x\n", address.networkValue);
     return true;
@@ -57,15 +57,16 @@ bool takeRadioTarget(const char* text) {
 // (-lf) appended to the traffic log.  An unusable log loses the report silently.
 // With a record writer the report on standard output is the "traffic" record;
 // the log keeps its +zb= lines whatever the output, since other runs share it.
-void writeTrafficReport(int mode, RecordWriter* writer) {
-    const ApiFrameDispatcher& d = apiFrameDispatcher();
+void writeTrafficReport(const Session& session, uint32_t turbine, int mode) {
+    const ApiFrameDispatcher& d = session.link.dispatcher;
+    RecordWriter* writer = session.writer;
     if (writer && !(mode & ProgramOptions::kReportToLog)) {
         Record traffic;
         traffic.command = "traffic";
-        traffic.turbine = targetTurbine;
+        traffic.turbine = turbine;
         traffic.fields = {
             {"tx_statuses", int64_t{d.txStatusCount}},
-            {"packets_received", int64_t{packetDecoder().packetsReceived()}},
+            {"packets_received", int64_t{session.decoder.packetsReceived()}},
             {"retries", int64_t{d.retryTotal}},
             {"delivery_failures", int64_t{d.deliveryFailures}},
             {"last_delivery_status", int64_t{d.lastDeliveryStatus}},
@@ -78,7 +79,7 @@ void writeTrafficReport(int mode, RecordWriter* writer) {
     char line[160];
     std::snprintf(
         line, sizeof line, "+zb=%d,%d;%d,%d,%d;%d,%d\n", static_cast<int>(d.txStatusCount),
-        static_cast<int>(packetDecoder().packetsReceived()), static_cast<int>(d.retryTotal),
+        static_cast<int>(session.decoder.packetsReceived()), static_cast<int>(d.retryTotal),
         static_cast<int>(d.deliveryFailures), static_cast<int>(d.lastDeliveryStatus),
         static_cast<int>(d.discoveryCount), static_cast<int>(d.lastDiscoveryStatus));
     if (mode & ProgramOptions::kReportToLog) {
@@ -127,9 +128,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    CommandInterpreter& interpreter = CommandInterpreter::instance();
-
-    ProgramOptions options = readProgramOptions(argc, argv, takeRadioTarget);
+    RadioTargetOption radioTarget;
+    ProgramOptions options =
+        readProgramOptions(argc, argv, [&radioTarget](const char* text, uint32_t verbosity) {
+            return takeRadioTarget(radioTarget, text, verbosity);
+        });
     if (options.outcome == ProgramOptions::Outcome::Refused) {
         std::fprintf(stderr, "turbinectl: %s; try 'turbinectl -h'\n", options.refusal.c_str());
         return 1;
@@ -147,15 +150,25 @@ int main(int argc, char** argv) {
         return outputChecked(CommandOutcome::Done) == CommandOutcome::Done ? 0 : 2;
     }
 
-    traceBits = verbosity;
-    // --json: set once here, before the first command, and read by the
-    // handlers (cli/record_writer.h says why it is not a parameter).
+    // The run: its session, and the target its commands start from.
+    Session session;
+    session.link.verbosity = options.verbosity;
+    session.link.traceBits = options.verbosity;
     JsonRecordWriter jsonWriter(stdout);
-    if (options.json) chooseRecordWriter(&jsonWriter);
-    // watch --mqtt: the one kind of publisher, read by the watch command.
-    chooseRecordPublisherMaker(makeMqttRecordPublisher);
+    if (options.json) session.writer = &jsonWriter;
+    session.publisherMaker = makeMqttRecordPublisher;
+    CommandInterpreter interpreter(session.writer);
+    session.interpreter = &interpreter;
+    CommandContext context{session, Target{}};
+    Target& target = context.target;
+    target.turbine = static_cast<uint32_t>(options.turbine);
+    if (options.timeoutMs) target.policy.timeoutMs = static_cast<uint32_t>(options.timeoutMs);
+    if (options.attempts) target.policy.attempts = static_cast<uint32_t>(options.attempts);
+    if (radioTarget.given) {
+        target.radio = radioTarget.address;
+        session.radioTargetGiven = true;
+    }
     installInterruptHandlers();
-    if (options.timeoutMs) timeout = static_cast<uint32_t>(options.timeoutMs);
 
     // A command line whose command never touches the radio (plot, help) runs
     // without a link: no device is opened, -k and -i are not sent and there
@@ -163,38 +176,40 @@ int main(int argc, char** argv) {
     const bool linked = runNeedsLink(options, interpreter);
     if (linked) {
         int baud = options.baudHundreds * 100;
-        bool connected =
-            options.device ? connectDevice(options.device, baud) : connect(options.adapter, baud);
+        bool connected = options.device ? connectDevice(session.link, options.device, baud)
+                                        : connect(session.link, options.adapter, baud);
         if (!connected) {
             std::fflush(stdout);
             std::fputs("unable to establish comm.\n", stderr);
             return 1;
         }
 
-        if (!radioTargetName.empty()) {
-            const NamedNode node = findNodeNamed(radioTargetName);
+        if (!radioTarget.name.empty()) {
+            const NamedNode node = findNodeNamed(session.link, radioTarget.name);
             if (!node.found) {
                 std::fflush(stdout);
-                std::fprintf(stderr, "turbinectl: -z %s: %s\n", radioTargetName.c_str(),
+                std::fprintf(stderr, "turbinectl: -z %s: %s\n", radioTarget.name.c_str(),
                              node.reason.c_str());
-                dropLink();
+                session.link.drop();
                 return 1;
             }
-            targetFrame().destination = node.radio;
-            if (verbosity) std::fprintf(stderr, " - targetting %04x\n", node.radio.networkValue);
+            target.radio = node.radio;
+            if (session.verbosity())
+                std::fprintf(stderr, " - targetting %04x\n", node.radio.networkValue);
         }
         // The turbine number chooses its radio module from here on (-z wins).
-        enableTurbineModuleChoice();
-        observeTargetTurbine(chooseTurbineModule);
-        chooseTurbineModule();
-        if (options.interfaceLetter && selectInterface(options.interfaceLetter) && verbosity) {
-            std::fprintf(stderr, " +interface changed to %c\n", options.interfaceLetter);
+        session.choosesTurbineModules = true;
+        target = targetForTurbine(session, target, target.turbine);
+        if (options.interfaceLetter && session.selectInterface(options.interfaceLetter)) {
+            target.interface = options.interfaceLetter;
+            if (session.verbosity())
+                std::fprintf(stderr, " +interface changed to %c\n", options.interfaceLetter);
         }
         // -k counts as the run's first command: a level that is not granted
         // fails the run's status, and the commands still run.
         if (options.securityLevel) {
             const ExchangeResult granted =
-                setSecurityLevel(static_cast<uint32_t>(options.securityLevel));
+                setSecurityLevel(session, target, static_cast<uint32_t>(options.securityLevel));
             if (!granted) interpreter.noteOutcome(exchangeFailed(granted));
         }
     }
@@ -204,7 +219,7 @@ int main(int argc, char** argv) {
     } else {
         interpreter.addSource(makeConsole());
     }
-    while (interpreter.step()) {
+    while (interpreter.step(context)) {
     }
 
     if (interrupted()) {
@@ -217,13 +232,13 @@ int main(int argc, char** argv) {
         }
     }
     if (linked) {
-        if (options.reportMode) writeTrafficReport(options.reportMode, chosenRecordWriter());
+        if (options.reportMode) writeTrafficReport(session, target.turbine, options.reportMode);
         // Closing the link before the exit status is known puts the serial
         // line's own settings back on every way out of a run.
-        dropLink();
+        session.link.drop();
     }
     // The traffic report and the console's last prompt are output too.
-    interpreter.noteOutcome(outputChecked(CommandOutcome::Done));
+    interpreter.noteOutcome(outputChecked(CommandOutcome::Done, session.writer));
     if (interrupted()) return interruptExitStatus();
     // 2: the run went on, but at least one command failed, was not understood
     // or could not write its result.

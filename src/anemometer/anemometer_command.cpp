@@ -9,7 +9,6 @@
 #include "cli/command_args.h"
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
-#include "core/settings.h"
 
 namespace {
 
@@ -33,24 +32,26 @@ bool AnemometerCommand::match(const char* word) {
     return w == commandWord("anem") || w == commandWord("aero") || w == commandWord("anmo");
 }
 
-CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
+CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args, CommandContext& context) {
     char sub[256];
     if (!args.getWord(sub, sizeof sub, false) || sub[0] == 0) {
         return commandNotUnderstood("anem needs counts, values or a message");
     }
     uint32_t w = commandWord(sub);
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     if (isCountsWord(w) || isValuesWord(w)) {
         char format = args.peek();
         const bool counts = isCountsWord(w);
         const char* command = counts ? "anem count" : "anem vals";
-        const ExchangeResult result = counts ? askAnemometerCounts() : askAnemometerValues();
+        const ExchangeResult result = counts ? askAnemometerCounts(context.session, context.target)
+                                             : askAnemometerValues(context.session, context.target);
         if (!result) return exchangeFailed(result, writer, command);
         const AnemometerReading reading =
             counts ? anemometerCounts(result) : anemometerValues(result);
         if (writer) {
-            writer->writeRecord(counts ? countsRecord(command, targetTurbine, reading)
-                                       : valuesRecord(command, targetTurbine, reading));
+            const uint32_t turbine = context.target.turbine;
+            writer->writeRecord(counts ? countsRecord(command, turbine, reading)
+                                       : valuesRecord(command, turbine, reading));
         } else if (counts) {
             printCounts(reading, format);
         } else {
@@ -58,11 +59,13 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args) {
         }
         return CommandOutcome::Done;
     }
-    const ExchangeResult result = sendAnemometerMessage(ByteView(sub));
+    const ExchangeResult result =
+        sendAnemometerMessage(context.session, context.target, ByteView(sub));
     if (!result) return exchangeFailed(result, writer, "anem");
     if (writer) {
-        writer->writeRecord(
-            {"anem", targetTurbine, {{"message", std::string(sub)}, {"answer", result.text.line}}});
+        writer->writeRecord({"anem",
+                             context.target.turbine,
+                             {{"message", std::string(sub)}, {"answer", result.text.line}}});
     } else {
         std::printf("+ %s\n", result.text.line.c_str());
     }

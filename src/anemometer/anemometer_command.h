@@ -10,7 +10,7 @@
 class AnemometerCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
-    CommandOutcome run(const char* word, CommandArgs& args) override;
+    CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
 };
 
 // The sub-words "anem" takes as queries, each packed as commandWord packs it

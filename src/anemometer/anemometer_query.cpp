@@ -1,6 +1,5 @@
 #include "anemometer/anemometer_query.h"
 
-#include "core/settings.h"
 #include "protocol/transaction.h"
 
 namespace {
@@ -12,24 +11,26 @@ constexpr uint32_t kMessageCycles = 1;
 constexpr uint8_t kCountsQuery = 'C';
 constexpr uint8_t kValuesQuery = 'r';
 
-ExchangeResult ask(const ByteView& message, uint32_t cycles) {
-    return exchangeFrame(message, kAnemometerWaitMs, cycles);
+ExchangeResult ask(Session& session, const Target& target, const ByteView& message,
+                   uint32_t cycles) {
+    return exchangeFrame(session, target, message, kAnemometerWaitMs, cycles);
 }
 
 }  // namespace
 
-ExchangeResult askAnemometerCounts() {
+ExchangeResult askAnemometerCounts(Session& session, const Target& target) {
     const uint8_t query = kCountsQuery;
-    return ask(ByteView(&query, 1), retries);
+    return ask(session, target, ByteView(&query, 1), target.policy.attempts);
 }
 
-ExchangeResult askAnemometerValues() {
+ExchangeResult askAnemometerValues(Session& session, const Target& target) {
     const uint8_t query = kValuesQuery;
-    return ask(ByteView(&query, 1), retries);
+    return ask(session, target, ByteView(&query, 1), target.policy.attempts);
 }
 
-ExchangeResult sendAnemometerMessage(const ByteView& message) {
-    return ask(message, kMessageCycles);
+ExchangeResult sendAnemometerMessage(Session& session, const Target& target,
+                                     const ByteView& message) {
+    return ask(session, target, message, kMessageCycles);
 }
 
 AnemometerReading anemometerCounts(const ExchangeResult& answered) {

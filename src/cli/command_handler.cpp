@@ -17,7 +17,8 @@ CommandHandler* CommandHandler::registryHead() {
     return registry;
 }
 
-std::optional<CommandOutcome> CommandHandler::execute(const char* word, CommandArgs& args) {
+std::optional<CommandOutcome> CommandHandler::execute(const char* word, CommandArgs& args,
+                                                      CommandContext& context) {
     if (!match(word)) return std::nullopt;
-    return run(word, args);
+    return run(word, args, context);
 }

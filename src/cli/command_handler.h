@@ -5,6 +5,9 @@
 #include "cli/command_outcome.h"
 
 class CommandArgs;
+// The run's session and the target of the command (protocol/session.h); the
+// interpreter only passes it on.
+struct CommandContext;
 
 // Base of every command handler.  Each handler is one global object whose
 // constructor links it in front of the process-wide registry, so the most
@@ -15,7 +18,7 @@ class CommandHandler {
     virtual bool match(const char* word) = 0;
     // Runs the command for a word that match() took and says how it went; a
     // failure has been explained on standard error by then.
-    virtual CommandOutcome run(const char* word, CommandArgs& args) = 0;
+    virtual CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) = 0;
     // False for a command that never touches the radio link (it reads and
     // writes files, or prints text): run from the program arguments, such a
     // command runs without connecting.
@@ -23,7 +26,8 @@ class CommandHandler {
 
     // The command's outcome when the word is this handler's; nothing for
     // other words.
-    std::optional<CommandOutcome> execute(const char* word, CommandArgs& args);
+    std::optional<CommandOutcome> execute(const char* word, CommandArgs& args,
+                                          CommandContext& context);
 
     CommandHandler* next = nullptr;
 

@@ -24,15 +24,10 @@ bool equalsIgnoringCase(const char* a, const char* b) {
 
 }  // namespace
 
-CommandInterpreter& CommandInterpreter::instance() {
-    static CommandInterpreter interpreter;
-    return interpreter;
-}
-
 // Every handler is a global object that registered itself during static
-// construction, so the registry is complete when the first call of
-// instance() makes the interpreter.
-CommandInterpreter::CommandInterpreter() : firstHandler(CommandHandler::registryHead()) {}
+// construction, so the registry is complete when an interpreter is made.
+CommandInterpreter::CommandInterpreter(RecordWriter* writer)
+    : firstHandler(CommandHandler::registryHead()), writer(writer) {}
 
 CommandInterpreter::~CommandInterpreter() {
     reset();
@@ -62,7 +57,7 @@ void CommandInterpreter::removeTop() {
     delete source;
 }
 
-bool CommandInterpreter::step() {
+bool CommandInterpreter::step(CommandContext& context) {
     ByteBuffer word;
     // An exhausted or ended source is dropped and the one below it is
     // prompted and read within the same call, so the console prompt returns
@@ -85,13 +80,13 @@ bool CommandInterpreter::step() {
             continue;
         }
         lastWord = text;
-        dispatch(text, *args);
+        dispatch(text, *args, context);
         return true;
     }
     return false;
 }
 
-void CommandInterpreter::dispatch(const char* word, CommandArgs& args) {
+void CommandInterpreter::dispatch(const char* word, CommandArgs& args, CommandContext& context) {
     // Offering the line to the previous line's handler first only saves the
     // registry search.
     if (!currentHandler || !currentHandler->match(word)) currentHandler = findHandler(word);
@@ -100,11 +95,12 @@ void CommandInterpreter::dispatch(const char* word, CommandArgs& args) {
         // start one.
         if (word[0] == 0 || word[0] == '#' || word[0] == ';') return;
         noteOutcome(outputChecked(
-            commandNotUnderstood(std::string("unknown command '") + word + "' (try 'help')")));
+            commandNotUnderstood(std::string("unknown command '") + word + "' (try 'help')"),
+            writer));
         return;
     }
     // A result that never reached standard output is no success.
-    noteOutcome(outputChecked(currentHandler->run(word, args)));
+    noteOutcome(outputChecked(currentHandler->run(word, args, context), writer));
 }
 
 void CommandInterpreter::noteOutcome(CommandOutcome outcome) {

@@ -11,13 +11,17 @@
 // first.
 class CommandInterpreter {
   public:
-    static CommandInterpreter& instance();
+    // With a record writer, a record it lost counts as the command's failure.
+    explicit CommandInterpreter(RecordWriter* writer = nullptr);
+    ~CommandInterpreter();
+    CommandInterpreter(const CommandInterpreter&) = delete;
+    CommandInterpreter& operator=(const CommandInterpreter&) = delete;
 
     // Puts the source on top of the stack; the interpreter owns it from now on.
     void addSource(CommandSource* source);
-    // Reads and dispatches one line; false when no source is left.
-    bool step();
-    void dispatch(const char* word, CommandArgs& args);
+    // Reads one line and runs it in the context; false when no source is left.
+    bool step(CommandContext& context);
+    void dispatch(const char* word, CommandArgs& args, CommandContext& context);
     CommandHandler* findHandler(const char* word);
     // Advances p over space, tab, LF and CR; true if a character is left.
     static bool skipBlanks(const char*& p);
@@ -39,7 +43,6 @@ class CommandInterpreter {
     void noteOutcome(CommandOutcome outcome);
 
   private:
-    CommandInterpreter();
-    ~CommandInterpreter();
     void removeTop();
+    RecordWriter* writer;
 };

@@ -29,12 +29,11 @@ CommandOutcome commandNotUnderstood(std::string_view reason) {
     return CommandOutcome::NotUnderstood;
 }
 
-CommandOutcome outputChecked(CommandOutcome outcome) {
+CommandOutcome outputChecked(CommandOutcome outcome, RecordWriter* writer) {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
     const int error = errno;
     const bool streamFailed = !flushed || std::ferror(stdout);
-    RecordWriter* writer = chosenRecordWriter();
     const RecordWriter::LostOutput lost =
         writer ? writer->takeLostOutput() : RecordWriter::LostOutput();
     if (!streamFailed && !lost.lost) return outcome;
@@ -46,13 +45,13 @@ CommandOutcome outputChecked(CommandOutcome outcome) {
     if (!streamFailed && lost.error == 0) return worseOutcome(outcome, CommandOutcome::Failed);
     // The error mark may come from a write inside the command, whose errno is
     // gone by now; the record writer keeps the reason of its own writes.
-    return worseOutcome(outcome, standardOutputLost(error != 0 ? error : lost.error));
+    return worseOutcome(outcome, standardOutputLost(error != 0 ? error : lost.error, writer));
 }
 
-CommandOutcome standardOutputLost(int error) {
+CommandOutcome standardOutputLost(int error, RecordWriter* writer) {
     __fpurge(stdout);
     std::clearerr(stdout);
-    if (RecordWriter* writer = chosenRecordWriter()) {
+    if (writer) {
         const RecordWriter::LostOutput lost = writer->takeLostOutput();
         if (error == 0) error = lost.error;
     }

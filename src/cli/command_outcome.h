@@ -1,5 +1,7 @@
 #pragma once
 
+class RecordWriter;
+
 #include <string_view>
 
 // How one command went, worst last: the run's exit status summarises the
@@ -26,10 +28,11 @@ CommandOutcome commandNotUnderstood(std::string_view reason);
 // "cannot write standard output: <why>" on standard error.  What could not be
 // written is dropped, so the next command is judged on its own output.  After
 // an interrupt nothing is said: the interrupt ends the run with its own status.
-CommandOutcome outputChecked(CommandOutcome outcome);
+// With a record writer, a record it lost since the last check counts too.
+CommandOutcome outputChecked(CommandOutcome outcome, RecordWriter* writer = nullptr);
 
 // The same reason line at once, for a command that goes on writing (watch)
 // and stops at the write that standard output refused with `error` (errno,
 // 0 when unknown); the stream is cleared, so the check after the command
 // finds nothing more to say.  Returns Failed.
-CommandOutcome standardOutputLost(int error);
+CommandOutcome standardOutputLost(int error, RecordWriter* writer);

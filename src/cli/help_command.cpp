@@ -71,7 +71,7 @@ class HelpCommand : public CommandHandler {
     // The reference is data in the program: no device is needed to read it.
     bool needsLink() const override { return false; }
 
-    CommandOutcome run(const char*, CommandArgs& args) override {
+    CommandOutcome run(const char*, CommandArgs& args, CommandContext&) override {
         char word[kWordSize];
         if (!args.getWord(word, sizeof word, false) || word[0] == 0) {
             printFamilyList();

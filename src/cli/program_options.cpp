@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/text_scan.h"
-#include "core/settings.h"
+#include "core/turbine_address.h"
 
 namespace {
 
@@ -43,10 +43,8 @@ const NumberOption kNumberOptions[] = {
      [](ProgramOptions& o, int n) { o.baudHundreds = n; }},
     {'p', "an adapter number", INT_MAX, [](ProgramOptions& o, int n) { o.adapter = n; }},
     {'d', "a time-out in milliseconds", INT_MAX, [](ProgramOptions& o, int n) { o.timeoutMs = n; }},
-    {'r', "a number of attempts", INT_MAX,
-     [](ProgramOptions&, int n) { retries = static_cast<uint32_t>(n); }},
-    {'t', "a turbine number", INT_MAX,
-     [](ProgramOptions&, int n) { targetTurbine = static_cast<uint32_t>(n); }},
+    {'r', "a number of attempts", INT_MAX, [](ProgramOptions& o, int n) { o.attempts = n; }},
+    {'t', "a turbine number", INT_MAX, [](ProgramOptions& o, int n) { o.turbine = n; }},
     {'k', "a security level", INT_MAX, [](ProgramOptions& o, int n) { o.securityLevel = n; }},
 };
 
@@ -65,7 +63,7 @@ ProgramOptions refused(ProgramOptions options, std::string reason) {
 
 }  // namespace
 
-ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRadioTarget) {
+ProgramOptions readProgramOptions(int argc, char** argv, const RadioTargetHandler& onRadioTarget) {
     ProgramOptions options;
     int i = 1;
     // The value of the option at argv[i]: the text after its letter, or the
@@ -122,7 +120,7 @@ ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRa
                 return options;
             case 'v':
                 if (*rest && std::strcmp(rest, "v") != 0) return refused(options, unknown);
-                verbosity = *rest ? kTraceAllVerbosity : kLogVerbosity;
+                options.verbosity = *rest ? kTraceAllVerbosity : kLogVerbosity;
                 continue;
             case 'l':
                 if (*rest && std::strcmp(rest, "f") != 0) return refused(options, unknown);
@@ -140,7 +138,7 @@ ProgramOptions readProgramOptions(int argc, char** argv, RadioTargetHandler onRa
             case 'z': {
                 const char* value = valueOf(arg);
                 if (!value) return refused(options, "-z needs a radio address or a node name");
-                if (onRadioTarget && !onRadioTarget(value))
+                if (onRadioTarget && !onRadioTarget(value, options.verbosity))
                     return refused(options,
                                    std::string("-z needs a radio address or a node name, not '") +
                                        value + "'");

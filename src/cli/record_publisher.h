@@ -41,11 +41,3 @@ class RecordPublisher {
 // Makes a publisher for the settings, or null with the reason in `reason`.
 using RecordPublisherMaker = std::unique_ptr<RecordPublisher> (*)(const BrokerSettings& settings,
                                                                   std::string& reason);
-
-// The maker of this program, or null when it was built without one.
-//
-// Like chosenRecordWriter() (cli/record_writer.h says why): handlers are
-// registered globals reached only with their words, so the program entry sets
-// the maker once before the first command and the watch command reads it.
-RecordPublisherMaker chosenRecordPublisherMaker();
-void chooseRecordPublisherMaker(RecordPublisherMaker maker);

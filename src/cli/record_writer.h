@@ -24,14 +24,3 @@ class RecordWriter {
     };
     virtual LostOutput takeLostOutput() { return {}; }
 };
-
-// The writer for this run, or null when commands print their own text.
-//
-// Command handlers are global objects reached through the registry with only
-// their words, so the choice cannot travel to them as a parameter without
-// changing every handler's signature.  It is therefore one process-wide
-// choice: the program entry sets it once, after reading the options and
-// before the first command; everything else only reads it.  A handler passes
-// the writer on as a parameter from there.
-RecordWriter* chosenRecordWriter();
-void chooseRecordWriter(RecordWriter* writer);

@@ -68,9 +68,10 @@ PresetResult refused(std::string why) {
 
 }  // namespace
 
-PresetResult presetApplicationInfo(uint32_t pages, uint32_t crc, uint32_t version) {
-    const uint32_t now = static_cast<uint32_t>(linkClock().calendarSeconds());
-    const BootQueryAnswer check = bootCheck();
+PresetResult presetApplicationInfo(Session& session, const Target& target, uint32_t pages,
+                                   uint32_t crc, uint32_t version) {
+    const uint32_t now = static_cast<uint32_t>(session.link.clock().calendarSeconds());
+    const BootQueryAnswer check = bootCheck(session, target);
     if (!check.result) return failedStep("the boot status query", check.result);
     if (check.word == 0) return refused("the boot status query answered state 0");
 
@@ -99,14 +100,16 @@ PresetResult presetApplicationInfo(uint32_t pages, uint32_t crc, uint32_t versio
 
     const ApplicationInfoRecord record =
         applicationInfoRecord(bootloaderWord, pages, crc, version, now);
-    ExchangeResult step = bootInit();
+    ExchangeResult step = bootInit(session, target);
     if (!step) return failedStep("boot init", step);
-    if (!(step = bufferFill(0, kPageWords, 0))) return failedStep("clearing the page buffer", step);
-    if (!(step = bufferWrite(0, ByteView(record.data(), static_cast<uint32_t>(record.size())))))
+    if (!(step = bufferFill(session, target, 0, kPageWords, 0)))
+        return failedStep("clearing the page buffer", step);
+    if (!(step = bufferWrite(session, target, 0,
+                             ByteView(record.data(), static_cast<uint32_t>(record.size())))))
         return failedStep("writing the record", step);
     int32_t recordCrc = -1;
-    if (!(step = bufferCrc(recordCrc))) return failedStep("the buffer CRC", step);
-    if (!(step = bufferStore(kInformationPage, static_cast<uint32_t>(recordCrc))))
+    if (!(step = bufferCrc(session, target, recordCrc))) return failedStep("the buffer CRC", step);
+    if (!(step = bufferStore(session, target, kInformationPage, static_cast<uint32_t>(recordCrc))))
         return failedStep("storing the information page", step);
     return PresetResult{};
 }

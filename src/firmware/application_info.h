@@ -1,7 +1,11 @@
 #pragma once
+
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "protocol/session.h"
+#include "protocol/target.h"
 
 // The application identification the bootloader keeps in its information
 // page (0xFFFF), written by presetApplicationInfo.
@@ -18,6 +22,7 @@ struct PresetResult {
     std::string failure;
     bool recorded() const { return failure.empty(); }
 };
-PresetResult presetApplicationInfo(uint32_t pages, uint32_t crc, uint32_t version);
+PresetResult presetApplicationInfo(Session& session, const Target& target, uint32_t pages,
+                                   uint32_t crc, uint32_t version);
 
 constexpr uint16_t kOldestPresetBootloader = 406;

@@ -32,7 +32,7 @@ bool BootCommand::match(const char* word) {
     return familyOf(word) != Family::None;
 }
 
-CommandOutcome BootCommand::run(const char* word, CommandArgs& args) {
+CommandOutcome BootCommand::run(const char* word, CommandArgs& args, CommandContext& context) {
     const Family family = familyOf(word);
     if (family == Family::None) return CommandOutcome::NotUnderstood;
     char next[kSubcommandSize];
@@ -43,6 +43,6 @@ CommandOutcome BootCommand::run(const char* word, CommandArgs& args) {
         return commandNotUnderstood(std::string(word) + " needs a sub-command (try 'help " + word +
                                     "')");
     }
-    if (family == Family::Boot) return runBootSubcommand(subcommand, args);
-    return runBufferSubcommand(subcommand, args);
+    if (family == Family::Boot) return runBootSubcommand(subcommand, args, context);
+    return runBufferSubcommand(subcommand, args, context);
 }

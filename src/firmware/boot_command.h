@@ -8,7 +8,7 @@
 class BootCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
-    CommandOutcome run(const char* word, CommandArgs& args) override;
+    CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
 
     static constexpr unsigned kSubcommandSize = 64;
     char subcommand[kSubcommandSize] = "";

@@ -1,14 +1,13 @@
 #include "firmware/boot_request_builder.h"
 
-#include "core/settings.h"
 #include "protocol/inverter_request.h"
 
-void buildBootRequest(InverterRequest& request, uint16_t code, BootForm form,
-                      std::initializer_list<uint32_t> words) {
+void buildBootRequest(Session& session, const Target& target, InverterRequest& request,
+                      uint16_t code, BootForm form, std::initializer_list<uint32_t> words) {
     const bool bootloader = form == BootForm::Bootloader;
     const uint8_t service = bootloader ? kServiceBootloader : kServiceApplication;
-    const uint32_t address = bootloader ? kBootloaderAddress : targetTurbine;
-    const uint32_t sequence = takeSequenceNumber();
+    const uint32_t address = bootloader ? kBootloaderAddress : target.turbine;
+    const uint32_t sequence = session.sequence.take();
     // Every value goes out as its low 16 bits (a -1 as 0xFFFF, never as the
     // end of the list).
     request.setHeader(code, service, sequence, address);

@@ -7,11 +7,9 @@
 #include "core/byte_reader.h"
 #include "core/firmware_constants.h"
 #include "core/interrupt.h"
-#include "core/settings.h"
 #include "core/trace_output.h"
 #include "firmware/boot_request_builder.h"
 #include "link/link.h"
-#include "protocol/bootloader_session.h"
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
@@ -28,29 +26,33 @@ constexpr auto kFailedHaltPause = std::chrono::milliseconds(3000);
 // Sent unchanged with the program info; its meaning lies in the firmware.
 constexpr uint32_t kProgramInfoConstant = 1000;
 
-void buildGuardedRequest(InverterRequest& request, uint16_t code) {
-    buildBootRequest(request, code, BootForm::Target,
+void buildGuardedRequest(Session& session, const Target& target, InverterRequest& request,
+                         uint16_t code) {
+    buildBootRequest(session, target, request, code, BootForm::Target,
                      {firmwareConstants.haltResetGuard[0], firmwareConstants.haltResetGuard[1]});
 }
 
 }  // namespace
 
-ExchangeResult bootInit() {
+ExchangeResult bootInit(Session& session, const Target& target) {
     InverterRequest request;
-    buildBootRequest(request, kBootInitCode, BootForm::Bootloader, {});
-    return runTransaction(request, sessionRetryPolicy());
+    buildBootRequest(session, target, request, kBootInitCode, BootForm::Bootloader, {});
+    return runTransaction(session, target, request);
 }
 
 // Answer: ... | CRC | first | count -- the last six bytes of the payload, each
 // word low byte first.  An answer too short to hold all three cannot confirm
 // which pages it covers and counts as a failure.
-ExchangeResult bootPageCrc(uint32_t first, uint32_t count, int32_t& crc, int drainMs) {
+ExchangeResult bootPageCrc(Session& session, const Target& target, uint32_t first, uint32_t count,
+                           int32_t& crc, int drainMs) {
     InverterRequest request;
-    buildBootRequest(request, kBootPageCrcCode, BootForm::Bootloader, {first, count});
-    RetryPolicy policy = sessionRetryPolicy(std::max(timeout, kPageCrcTimeoutMs));
+    buildBootRequest(session, target, request, kBootPageCrcCode, BootForm::Bootloader,
+                     {first, count});
+    RetryPolicy policy =
+        target.policy.withTimeout(std::max(target.policy.timeoutMs, kPageCrcTimeoutMs));
     policy.drainMs = drainMs;
-    ExchangeResult result =
-        runTransaction(request, policy, ReplyEcho::words2(-4, first, -2, count));
+    ExchangeResult result = runTransaction(session, target.withPolicy(policy), request,
+                                           ReplyEcho::words2(-4, first, -2, count));
     if (!result) return result;
     const ByteView payload = result.reply.payload();
     if (payload.length < 6) return tooShort(result, 6);
@@ -63,11 +65,13 @@ ExchangeResult bootPageCrc(uint32_t first, uint32_t count, int32_t& crc, int dra
     return result;
 }
 
-ExchangeResult bootPageCrc(uint32_t count, int32_t& crc) {
+ExchangeResult bootPageCrc(Session& session, const Target& target, uint32_t count, int32_t& crc) {
     InverterRequest request;
-    buildBootRequest(request, kBootPageCrcCode, BootForm::Bootloader, {0, count});
-    ExchangeResult result =
-        runTransaction(request, sessionRetryPolicy(std::max(timeout, kPageCrcTimeoutMs)));
+    buildBootRequest(session, target, request, kBootPageCrcCode, BootForm::Bootloader, {0, count});
+    ExchangeResult result = runTransaction(session,
+                                           target.withPolicy(target.policy.withTimeout(std::max(
+                                               target.policy.timeoutMs, kPageCrcTimeoutMs))),
+                                           request);
     if (!result) return result;
     const int32_t value = bootReplyWord(result.reply, kBootPageCrcCode);
     if (value < 0) return tooShort(result, 2);
@@ -76,17 +80,18 @@ ExchangeResult bootPageCrc(uint32_t count, int32_t& crc) {
 }
 
 // Data words: pages | crc | 1000 | version | time bits 0-15 | time bits 16-31
-ExchangeResult bootProgramInfo(uint32_t pages, uint32_t crc, uint32_t version) {
+ExchangeResult bootProgramInfo(Session& session, const Target& target, uint32_t pages, uint32_t crc,
+                               uint32_t version) {
     InverterRequest request;
-    const int64_t now = linkClock().calendarSeconds();
+    const int64_t now = session.link.clock().calendarSeconds();
     buildBootRequest(
-        request, kBootProgramInfoCode, BootForm::Bootloader,
+        session, target, request, kBootProgramInfoCode, BootForm::Bootloader,
         {pages, crc, kProgramInfoConstant, version, static_cast<uint32_t>(now & 0xFFFF),
          static_cast<uint32_t>((now >> 16) & 0xFFFF)});
     RetryPolicy once;
     once.timeoutMs = kProgramInfoTimeoutMs;
     once.attempts = 1;
-    return runTransaction(request, once);
+    return runTransaction(session, target.withPolicy(once), request);
 }
 
 namespace {
@@ -101,31 +106,30 @@ bool haltConfirmed(const OwnedReply& reply) {
 
 }  // namespace
 
-ExchangeResult bootReset(bool wait) {
+ExchangeResult bootReset(Session& session, const Target& target, bool wait) {
     InverterRequest request;
     WithheldTrace secret;  // the halt/reset guard pair
-    buildGuardedRequest(request, kBootResetCode);
-    RetryPolicy policy = sessionRetryPolicy();
+    buildGuardedRequest(session, target, request, kBootResetCode);
+    RetryPolicy policy = target.policy;
     policy.transmitOnly = !wait;
-    return runTransaction(request, policy, ReplyEcho::none(), wait ? resetConfirmed : nullptr);
+    return runTransaction(session, target.withPolicy(policy), request, ReplyEcho::none(),
+                          wait ? resetConfirmed : nullptr);
 }
 
-ExchangeResult bootHalt() {
+ExchangeResult bootHalt(Session& session, const Target& target) {
     InverterRequest request;
     WithheldTrace secret;  // the halt/reset guard pair
-    buildGuardedRequest(request, kBootHaltCode);
+    buildGuardedRequest(session, target, request, kBootHaltCode);
     ExchangeResult result =
-        runTransaction(request, sessionRetryPolicy(), ReplyEcho::none(), haltConfirmed);
-    if (!result) linkPause(static_cast<int>(kFailedHaltPause.count()));
+        runTransaction(session, target, request, ReplyEcho::none(), haltConfirmed);
+    if (!result) session.link.pause(static_cast<int>(kFailedHaltPause.count()));
     return result;
 }
 
-ExchangeResult bootClearApp() {
+ExchangeResult bootClearApp(Session& session, const Target& target) {
     InverterRequest request;
-    buildBootRequest(request, kBootClearAppCode, BootForm::Bootloader, {});
-    RetryPolicy once = sessionRetryPolicy();
-    once.attempts = 1;
-    return runTransaction(request, once);
+    buildBootRequest(session, target, request, kBootClearAppCode, BootForm::Bootloader, {});
+    return runTransaction(session, target.withPolicy(target.policy.withAttempts(1)), request);
 }
 
 namespace {
@@ -138,25 +142,25 @@ ExchangeResult confirmedBy(const BootQueryAnswer& answer, uint32_t confirmation)
 
 }  // namespace
 
-ExchangeResult bootEnter() {
+ExchangeResult bootEnter(Session& session, const Target& target) {
     ExchangeResult result =
-        confirmedBy(bootQuery(BootForm::Target, firmwareConstants.bootEntryGuard),
+        confirmedBy(bootQuery(session, target, BootForm::Target, firmwareConstants.bootEntryGuard),
                     firmwareConstants.bootEntryConfirm);
-    if (result) noteBootloaderEntered(true);
+    if (result) session.bootloaderEntered = true;
     return result;
 }
 
-ExchangeResult bootExit() {
-    ExchangeResult result =
-        confirmedBy(bootQuery(BootForm::Bootloader, 0), firmwareConstants.bootExitConfirm);
-    if (result) noteBootloaderEntered(false);
+ExchangeResult bootExit(Session& session, const Target& target) {
+    ExchangeResult result = confirmedBy(bootQuery(session, target, BootForm::Bootloader, 0),
+                                        firmwareConstants.bootExitConfirm);
+    if (result) session.bootloaderEntered = false;
     return result;
 }
 
-BootQueryAnswer bootStatus() {
-    return bootQuery(BootForm::Bootloader, firmwareConstants.bootEntryGuard);
+BootQueryAnswer bootStatus(Session& session, const Target& target) {
+    return bootQuery(session, target, BootForm::Bootloader, firmwareConstants.bootEntryGuard);
 }
 
-BootQueryAnswer bootCheck() {
-    return bootQuery(BootForm::Target, firmwareConstants.bootEntryGuard);
+BootQueryAnswer bootCheck(Session& session, const Target& target) {
+    return bootQuery(session, target, BootForm::Target, firmwareConstants.bootEntryGuard);
 }

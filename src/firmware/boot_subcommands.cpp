@@ -8,7 +8,6 @@
 #include "cli/record_writer.h"
 #include "core/firmware_constants.h"
 #include "core/interrupt.h"
-#include "core/settings.h"
 #include "firmware/application_info.h"
 #include "firmware/boot_records.h"
 #include "firmware/boot_requests.h"
@@ -64,44 +63,45 @@ NamedValues replyWords(const OwnedReply& reply) {
     return {{"words", answerWords(reply.payload())}};
 }
 
-CommandOutcome enter(CommandArgs&) {
-    const ExchangeResult result = bootEnter();
-    if (!result) return subcommandFailed(result, "boot enter");
-    return subcommandAnswered("boot enter", {}, [] { std::printf("+ entered\n"); });
+CommandOutcome enter(CommandContext& context, CommandArgs&) {
+    const ExchangeResult result = bootEnter(context.session, context.target);
+    if (!result) return subcommandFailed(context, result, "boot enter");
+    return subcommandAnswered(context, "boot enter", {}, [] { std::printf("+ entered\n"); });
 }
 
-CommandOutcome exitBootloader(CommandArgs&) {
-    const ExchangeResult result = bootExit();
-    if (!result) return subcommandFailed(result, "boot exit");
-    return subcommandAnswered("boot exit", {}, [] { std::printf("+ exit\n"); });
+CommandOutcome exitBootloader(CommandContext& context, CommandArgs&) {
+    const ExchangeResult result = bootExit(context.session, context.target);
+    if (!result) return subcommandFailed(context, result, "boot exit");
+    return subcommandAnswered(context, "boot exit", {}, [] { std::printf("+ exit\n"); });
 }
 
 // "reset <n>" with n not 0 fires the reset once and does not wait: the
 // inverter may restart before its answer could leave.
-CommandOutcome reset(CommandArgs& args) {
+CommandOutcome reset(CommandContext& context, CommandArgs& args) {
     if (intArgument(args, 0) != 0) {
-        const ExchangeResult result = bootReset(false);
+        const ExchangeResult result = bootReset(context.session, context.target, false);
         if (!result) {
-            if (!chosenRecordWriter()) std::printf("|reset");
-            return subcommandFailed(result, "boot reset");
+            if (!context.session.writer) std::printf("|reset");
+            return subcommandFailed(context, result, "boot reset");
         }
-        return subcommandAnswered("boot reset", {{"waited", false}, {"words", RecordEntries{}}},
+        return subcommandAnswered(context, "boot reset",
+                                  {{"waited", false}, {"words", RecordEntries{}}},
                                   [] { std::printf("|reset"); });
     }
-    const ExchangeResult result = bootReset(true);
-    if (!result) return subcommandFailed(result, "boot reset");
+    const ExchangeResult result = bootReset(context.session, context.target, true);
+    if (!result) return subcommandFailed(context, result, "boot reset");
     NamedValues fields = replyWords(result.reply);
     fields.insert(fields.begin(), {"waited", true});
-    return subcommandAnswered("boot reset", std::move(fields), [&] {
+    return subcommandAnswered(context, "boot reset", std::move(fields), [&] {
         std::printf("+ reset ");
         printReplyBytes(result.reply);
     });
 }
 
-CommandOutcome halt(CommandArgs&) {
-    const ExchangeResult result = bootHalt();
-    if (!result) return subcommandFailed(result, "boot halt");
-    return subcommandAnswered("boot halt", replyWords(result.reply), [&] {
+CommandOutcome halt(CommandContext& context, CommandArgs&) {
+    const ExchangeResult result = bootHalt(context.session, context.target);
+    if (!result) return subcommandFailed(context, result, "boot halt");
+    return subcommandAnswered(context, "boot halt", replyWords(result.reply), [&] {
         std::printf("+ halted ");
         printReplyBytes(result.reply);
     });
@@ -109,67 +109,73 @@ CommandOutcome halt(CommandArgs&) {
 
 // A state word of 0 is printed as nothing, as it always was; its record is
 // written all the same.
-CommandOutcome printQuery(const BootQueryAnswer& answer, const char* command, const char* heading) {
-    if (!answer.result) return subcommandFailed(answer.result, command);
-    return subcommandAnswered(command, replyWords(answer.result.reply), [&] {
+CommandOutcome printQuery(CommandContext& context, const BootQueryAnswer& answer,
+                          const char* command, const char* heading) {
+    if (!answer.result) return subcommandFailed(context, answer.result, command);
+    return subcommandAnswered(context, command, replyWords(answer.result.reply), [&] {
         if (answer.word == 0) return;
         std::printf("%s", heading);
         printReplyWords(answer.result.reply);
     });
 }
 
-CommandOutcome status(CommandArgs&) {
-    return printQuery(bootStatus(), "boot stat", "+ boot stat ");
+CommandOutcome status(CommandContext& context, CommandArgs&) {
+    return printQuery(context, bootStatus(context.session, context.target), "boot stat",
+                      "+ boot stat ");
 }
 
-CommandOutcome check(CommandArgs&) {
-    return printQuery(bootCheck(), "boot check", "+ boot chek ");
+CommandOutcome check(CommandContext& context, CommandArgs&) {
+    return printQuery(context, bootCheck(context.session, context.target), "boot check",
+                      "+ boot chek ");
 }
 
-CommandOutcome clearApp(CommandArgs&) {
-    const ExchangeResult result = bootClearApp();
-    if (!result) return subcommandFailed(result, "boot clear");
-    return subcommandAnswered("boot clear", {}, [] { std::printf("+ bool clear app\n"); });
+CommandOutcome clearApp(CommandContext& context, CommandArgs&) {
+    const ExchangeResult result = bootClearApp(context.session, context.target);
+    if (!result) return subcommandFailed(context, result, "boot clear");
+    return subcommandAnswered(context, "boot clear", {}, [] { std::printf("+ bool clear app\n"); });
 }
 
-CommandOutcome printPageCrc(const char* command, const ExchangeResult& result, int32_t first,
-                            int32_t pages, int32_t crc) {
-    if (!result) return subcommandFailed(result, command);
-    return subcommandAnswered(command,
+CommandOutcome printPageCrc(CommandContext& context, const char* command,
+                            const ExchangeResult& result, int32_t first, int32_t pages,
+                            int32_t crc) {
+    if (!result) return subcommandFailed(context, result, command);
+    return subcommandAnswered(context, command,
                               {{"first_page", static_cast<int64_t>(first)},
                                {"pages", static_cast<int64_t>(pages)},
                                {"crc", static_cast<int64_t>(crc)}},
                               [&] { std::printf(" + crc ( %04x ) : %d\n", crc, crc); });
 }
 
-CommandOutcome pageCrc(CommandArgs& args) {
+CommandOutcome pageCrc(CommandContext& context, CommandArgs& args) {
     const int32_t pages = intArgument(args, 0);
     if (pages == 0) return commandNotUnderstood("boot crc needs a page count");
     int32_t crc = -1;
-    const ExchangeResult result = bootPageCrc(static_cast<uint32_t>(pages), crc);
-    return printPageCrc("boot crc", result, 0, pages, crc);
+    const ExchangeResult result =
+        bootPageCrc(context.session, context.target, static_cast<uint32_t>(pages), crc);
+    return printPageCrc(context, "boot crc", result, 0, pages, crc);
 }
 
-CommandOutcome pageCrcFrom(CommandArgs& args) {
+CommandOutcome pageCrcFrom(CommandContext& context, CommandArgs& args) {
     const int32_t pages = intArgument(args, 0);
     const int32_t first = intArgument(args, 0);
     if (pages == 0) return commandNotUnderstood("boot crce needs a page count and a first page");
     int32_t crc = -1;
     const ExchangeResult result =
-        bootPageCrc(static_cast<uint32_t>(first), static_cast<uint32_t>(pages), crc);
-    return printPageCrc("boot crce", result, first, pages, crc);
+        bootPageCrc(context.session, context.target, static_cast<uint32_t>(first),
+                    static_cast<uint32_t>(pages), crc);
+    return printPageCrc(context, "boot crce", result, first, pages, crc);
 }
 
-CommandOutcome init(CommandArgs&) {
-    const ExchangeResult result = bootInit();
-    if (!result) return subcommandFailed(result, "boot init");
-    return subcommandAnswered("boot init", replyWords(result.reply), [&] {
+CommandOutcome init(CommandContext& context, CommandArgs&) {
+    const ExchangeResult result = bootInit(context.session, context.target);
+    if (!result) return subcommandFailed(context, result, "boot init");
+    return subcommandAnswered(context, "boot init", replyWords(result.reply), [&] {
         std::printf("+ init\n");
         printReplyWords(result.reply);
     });
 }
 
-CommandOutcome help(CommandArgs&) {
+CommandOutcome help(CommandContext&, CommandArgs&) {
     std::printf(
         "& boot <cmd>:\n"
         "  enter, exit, reset, halt, stat, check, clear(app);\n"
@@ -178,7 +184,7 @@ CommandOutcome help(CommandArgs&) {
     return done();
 }
 
-CommandOutcome sendCoffFile(CommandArgs& args) {
+CommandOutcome sendCoffFile(CommandContext& context, CommandArgs& args) {
     char path[kPathSize] = "";
     if (args.getPath(path, sizeof path) == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     CoffRefusal refusal;
@@ -199,12 +205,12 @@ CommandOutcome sendCoffFile(CommandArgs& args) {
         image->close();
         return CommandOutcome::NotUnderstood;
     }
-    ConsoleProgrammingListener listener;
-    ImageProgrammer programmer(*image, listener);
+    ConsoleProgrammingListener listener(context.session.link.traceBits != 0);
+    ImageProgrammer programmer(context.session, context.target, *image, listener);
     CommandOutcome outcome = done();
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     if (programmer.send(static_cast<uint32_t>(chunk))) {
-        subcommandAnswered("boot coff",
+        subcommandAnswered(context, "boot coff",
                            {{"file", std::string(path)},
                             {"pages_sent", static_cast<int64_t>(programmer.pagesSent())},
                             {"image_crc", static_cast<int64_t>(programmer.imageCrc())}},
@@ -214,9 +220,9 @@ CommandOutcome sendCoffFile(CommandArgs& args) {
                                            programmer.imageCrc(), programmer.imageCrc());
                            });
     } else if (interrupted()) {
-        if (writer) writer->writeFailure({"boot coff", targetTurbine, "interrupted"});
+        if (writer) writer->writeFailure({"boot coff", context.target.turbine, "interrupted"});
         std::fflush(stdout);
-        const std::string turbine = targetTurbineText();
+        const std::string turbine = targetTurbineText(context.target.turbine);
         std::fprintf(stderr,
                      "turbinectl: firmware write of %s interrupted at page %u of %u: %s is left "
                      "in its bootloader (write the image again, or leave with 'boot exit')\n",
@@ -229,10 +235,10 @@ CommandOutcome sendCoffFile(CommandArgs& args) {
                              std::to_string(programmer.pagesTotal());
         const std::string why = exchangeFailureReason(programmer.failure());
         if (!why.empty()) reason += ": " + why;
-        reason += "; " + targetTurbineText() +
+        reason += "; " + targetTurbineText(context.target.turbine) +
                   " may be left in its bootloader (write the image again, or leave with 'boot "
                   "exit')";
-        if (writer) writer->writeFailure({"boot coff", targetTurbine, reason});
+        if (writer) writer->writeFailure({"boot coff", context.target.turbine, reason});
         outcome = commandFailed(reason);
     }
     image->close();
@@ -273,33 +279,33 @@ bool readApplicationInfoArgs(CommandArgs& args, const char* command, Application
     return false;
 }
 
-CommandOutcome programInfo(CommandArgs& args) {
+CommandOutcome programInfo(CommandContext& context, CommandArgs& args) {
     ApplicationInfoArgs info;
     if (!readApplicationInfoArgs(args, "boot prog", info)) return CommandOutcome::NotUnderstood;
     const ExchangeResult result =
-        bootProgramInfo(static_cast<uint32_t>(info.pages), static_cast<uint32_t>(info.crc),
-                        static_cast<uint32_t>(info.version));
-    if (!result) return subcommandFailed(result, "boot prog");
-    return subcommandAnswered("boot prog",
+        bootProgramInfo(context.session, context.target, static_cast<uint32_t>(info.pages),
+                        static_cast<uint32_t>(info.crc), static_cast<uint32_t>(info.version));
+    if (!result) return subcommandFailed(context, result, "boot prog");
+    return subcommandAnswered(context, "boot prog",
                               {{"pages", static_cast<int64_t>(info.pages)},
                                {"crc", static_cast<int64_t>(info.crc)},
                                {"version", std::to_string(info.version)}},
                               [] { std::printf("! programmed\n"); });
 }
 
-CommandOutcome preset(CommandArgs& args) {
+CommandOutcome preset(CommandContext& context, CommandArgs& args) {
     ApplicationInfoArgs info;
     if (!readApplicationInfoArgs(args, "boot preset", info)) return CommandOutcome::NotUnderstood;
     const PresetResult result =
-        presetApplicationInfo(static_cast<uint32_t>(info.pages), static_cast<uint32_t>(info.crc),
-                              static_cast<uint32_t>(info.version));
+        presetApplicationInfo(context.session, context.target, static_cast<uint32_t>(info.pages),
+                              static_cast<uint32_t>(info.crc), static_cast<uint32_t>(info.version));
     if (!result.recorded()) {
         const std::string reason = "boot preset: " + result.failure;
-        if (RecordWriter* writer = chosenRecordWriter())
-            writer->writeFailure({"boot preset", targetTurbine, reason});
+        if (RecordWriter* writer = context.session.writer)
+            writer->writeFailure({"boot preset", context.target.turbine, reason});
         return commandFailed(reason);
     }
-    return subcommandAnswered("boot preset",
+    return subcommandAnswered(context, "boot preset",
                               {{"pages", static_cast<int64_t>(info.pages)},
                                {"crc", static_cast<int64_t>(info.crc)},
                                {"version", std::to_string(info.version)}},
@@ -323,8 +329,8 @@ constexpr Subcommand kBootSubcommands[] = {
 
 }  // namespace
 
-CommandOutcome runBootSubcommand(const char* word, CommandArgs& args) {
-    return runSubcommand(kBootSubcommands, "boot", word, args);
+CommandOutcome runBootSubcommand(const char* word, CommandArgs& args, CommandContext& context) {
+    return runSubcommand(kBootSubcommands, "boot", word, args, context);
 }
 
 std::vector<uint32_t> bootSubWords() {

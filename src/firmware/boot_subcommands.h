@@ -1,14 +1,17 @@
 #pragma once
+
 #include <cstdint>
 #include <vector>
 
 #include "cli/command_args.h"
 #include "cli/command_outcome.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 
 // The sub-commands of "boot" and "buffer" and how they went.  A word that is
 // not one of them is not understood.
-CommandOutcome runBootSubcommand(const char* word, CommandArgs& args);
-CommandOutcome runBufferSubcommand(const char* word, CommandArgs& args);
+CommandOutcome runBootSubcommand(const char* word, CommandArgs& args, CommandContext& context);
+CommandOutcome runBufferSubcommand(const char* word, CommandArgs& args, CommandContext& context);
 
 // The next number, or `fallback` when none follows.
 inline int32_t intArgument(CommandArgs& args, int32_t fallback) {

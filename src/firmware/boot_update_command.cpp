@@ -9,7 +9,6 @@
 
 #include "cli/record_writer.h"
 #include "core/interrupt.h"
-#include "core/settings.h"
 #include "firmware/coff_image.h"
 #include "firmware/firmware_update.h"
 #include "firmware/image_programmer.h"
@@ -75,17 +74,17 @@ std::string pageRanges(const std::vector<uint32_t>& pages) {
 // Each step's line for a person; nothing under --json.
 class PrintedSteps : public UpdateSteps {
   public:
-    explicit PrintedSteps(bool quiet) : quiet(quiet) {}
+    PrintedSteps(bool quiet, uint32_t turbine) : quiet(quiet), turbine(turbine) {}
     void onLink(const LinkProbe& probe) override {
         this->probe = probe;
-        say("+ link to " + targetTurbineText() + ": " + probe.figures());
+        say("+ link to " + targetTurbineText(turbine) + ": " + probe.figures());
     }
     void onTurbine(bool runsApplication, const std::string& version) override {
         if (runsApplication) {
-            say("+ " + targetTurbineText() + " runs application " +
+            say("+ " + targetTurbineText(turbine) + " runs application " +
                 (version.empty() ? std::string("(version not read)") : version));
         } else {
-            say("+ " + targetTurbineText() + " is in its bootloader");
+            say("+ " + targetTurbineText(turbine) + " is in its bootloader");
         }
     }
     void onComparison(const std::vector<uint32_t>& differing, uint32_t pages) override {
@@ -104,6 +103,7 @@ class PrintedSteps : public UpdateSteps {
         std::fflush(stdout);
     }
     bool quiet;
+    uint32_t turbine;
 };
 
 ProgressForm progressForm(bool json) {
@@ -115,11 +115,12 @@ ProgressForm progressForm(bool json) {
 constexpr int kSecondsDecimals = 1;
 constexpr int kRateDecimals = 0;
 
-Record updateRecord(const char* path, const UpdateReport& report, const LinkProbe& probe) {
+Record updateRecord(uint32_t turbine, const char* path, const UpdateReport& report,
+                    const LinkProbe& probe) {
     const uint32_t skipped = report.pages - static_cast<uint32_t>(report.differing.size());
     RecordIntegers differing(report.differing.begin(), report.differing.end());
     return {"boot update",
-            targetTurbine,
+            turbine,
             {{"file", std::string(path)},
              {"dry_run", report.outcome == UpdateOutcome::DryRun},
              {"pages", static_cast<int64_t>(report.pages)},
@@ -139,7 +140,7 @@ Record updateRecord(const char* path, const UpdateReport& report, const LinkProb
 
 }  // namespace
 
-CommandOutcome updateFirmware(CommandArgs& args) {
+CommandOutcome updateFirmware(CommandContext& context, CommandArgs& args) {
     char path[kPathSize] = "";
     const PathTaken taken = args.getPath(path, sizeof path);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
@@ -148,9 +149,10 @@ CommandOutcome updateFirmware(CommandArgs& args) {
     const std::string wrong = readUpdateWords(args, request);
     if (!wrong.empty()) return commandNotUnderstood(wrong);
 
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
+    const uint32_t turbine = context.target.turbine;
     auto failed = [&](const std::string& reason) {
-        if (writer) writer->writeFailure({"boot update", targetTurbine, reason});
+        if (writer) writer->writeFailure({"boot update", turbine, reason});
         return commandFailed(reason);
     };
     // The image is read and checked before anything goes to the turbine.
@@ -162,9 +164,11 @@ CommandOutcome updateFirmware(CommandArgs& args) {
         std::printf("+ image %s: %u pages\n", path, static_cast<unsigned>(image->pages));
     }
 
-    PrintedSteps steps(writer != nullptr);
-    UpdateProgress progress(progressForm(writer != nullptr));
-    const UpdateReport report = runFirmwareUpdate(request, *image, progress, steps);
+    PrintedSteps steps(writer != nullptr, turbine);
+    UpdateProgress progress(progressForm(writer != nullptr), context.session.link.clock(),
+                            context.session.link.traceBits != 0);
+    const UpdateReport report =
+        runFirmwareUpdate(context.session, context.target, request, *image, progress, steps);
     progress.finish();
 
     const uint32_t skipped = report.pages - static_cast<uint32_t>(report.differing.size());
@@ -172,7 +176,7 @@ CommandOutcome updateFirmware(CommandArgs& args) {
         case UpdateOutcome::Updated:
         case UpdateOutcome::DryRun:
             if (writer) {
-                writer->writeRecord(updateRecord(path, report, steps.probe));
+                writer->writeRecord(updateRecord(turbine, path, report, steps.probe));
             } else if (report.outcome == UpdateOutcome::DryRun) {
                 std::printf("+ dry run: %u pages would be written, %u skipped; nothing written\n",
                             static_cast<unsigned>(report.differing.size()),
@@ -183,14 +187,14 @@ CommandOutcome updateFirmware(CommandArgs& args) {
                     "application %s (image crc 0x%04x, version %u recorded)\n",
                     static_cast<unsigned>(report.written), static_cast<unsigned>(skipped),
                     kSecondsDecimals, report.seconds, kRateDecimals, report.bytesPerSecond,
-                    targetTurbineText().c_str(),
+                    targetTurbineText(turbine).c_str(),
                     report.applicationVersion.empty() ? "(version not read)"
                                                       : report.applicationVersion.c_str(),
                     report.imageCrc, static_cast<unsigned>(report.recordedVersion));
             }
             return CommandOutcome::Done;
         case UpdateOutcome::Interrupted: {
-            if (writer) writer->writeFailure({"boot update", targetTurbine, "interrupted"});
+            if (writer) writer->writeFailure({"boot update", turbine, "interrupted"});
             std::fflush(stdout);
             std::string where =
                 report.writing ? "at page " + std::to_string(report.stoppedAtPage) + " (" +
@@ -201,7 +205,7 @@ CommandOutcome updateFirmware(CommandArgs& args) {
                          "turbinectl: firmware update of %s interrupted %s: every stored page was "
                          "verified; %s may be left in its bootloader; the same boot update "
                          "resumes\n",
-                         path, where.c_str(), targetTurbineText().c_str());
+                         path, where.c_str(), targetTurbineText(turbine).c_str());
             return CommandOutcome::Failed;
         }
         case UpdateOutcome::Refused:

@@ -4,6 +4,8 @@
 #include "core/byte_view.h"
 #include "protocol/exchange_result.h"
 #include "protocol/retry_policy.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 
 // The flash-buffer requests (codes 0x8201-0x8206), bootloader form, each
 // built in a packet of its own.  The buffer holds one 512-byte flash page; offsets are in
@@ -24,15 +26,13 @@ constexpr uint32_t kInformationPage = 0xFFFF;
 // Writes the bytes at the word offset.  The bootloader takes whole words, so
 // an odd byte count is refused without sending anything (it would silently
 // lose the last byte while the echo still confirmed the write).
-ExchangeResult bufferWrite(uint32_t offset, const ByteView& bytes,
-                           const RetryPolicy& policy = sessionRetryPolicy());
-ExchangeResult bufferFill(uint32_t offset, uint32_t length, uint32_t pattern,
-                          const RetryPolicy& policy = sessionRetryPolicy());
+ExchangeResult bufferWrite(Session& session, const Target& target, uint32_t offset,
+                           const ByteView& bytes);
+ExchangeResult bufferFill(Session& session, const Target& target, uint32_t offset, uint32_t length,
+                          uint32_t pattern);
 // On success the answer holds two words and then the data bytes.
-ExchangeResult bufferRead(uint32_t offset, uint32_t length,
-                          const RetryPolicy& policy = sessionRetryPolicy());
+ExchangeResult bufferRead(Session& session, const Target& target, uint32_t offset, uint32_t length);
 // The bootloader's CRC of its page buffer, into crc.
-ExchangeResult bufferCrc(int32_t& crc, const RetryPolicy& policy = sessionRetryPolicy());
-ExchangeResult bufferStore(uint32_t page, uint32_t crc,
-                           const RetryPolicy& policy = sessionRetryPolicy());
-ExchangeResult bufferLoad(uint32_t page, const RetryPolicy& policy = sessionRetryPolicy());
+ExchangeResult bufferCrc(Session& session, const Target& target, int32_t& crc);
+ExchangeResult bufferStore(Session& session, const Target& target, uint32_t page, uint32_t crc);
+ExchangeResult bufferLoad(Session& session, const Target& target, uint32_t page);

@@ -15,29 +15,32 @@ constexpr uint32_t kReadHeaderBytes = 4;
 
 }  // namespace
 
-bool bufferSelfTest(int32_t pattern, int32_t length, int32_t page, SelfTestSteps steps) {
+bool bufferSelfTest(Session& session, const Target& target, int32_t pattern, int32_t length,
+                    int32_t page, SelfTestSteps steps) {
     const bool print = steps == SelfTestSteps::Printed;
     const unsigned shownPattern = static_cast<unsigned>(pattern);
     if (print)
         std::printf("+ Pattern = (%X), Page = (%d), Len =(%d) \n", shownPattern, page, length);
 
-    const bool filled =
-        bufferFill(0, static_cast<uint32_t>(length), static_cast<uint32_t>(pattern)).answered();
+    const bool filled = bufferFill(session, target, 0, static_cast<uint32_t>(length),
+                                   static_cast<uint32_t>(pattern))
+                            .answered();
     if (print)
         std::printf("+ Load Page %d with test pattern %X (%s) \n", page, shownPattern,
                     outcome(filled));
 
     int32_t crc = -1;
-    bufferCrc(crc);
+    bufferCrc(session, target, crc);
     const bool stored =
-        bufferStore(static_cast<uint32_t>(page), static_cast<uint32_t>(crc)).answered();
+        bufferStore(session, target, static_cast<uint32_t>(page), static_cast<uint32_t>(crc))
+            .answered();
     if (print) std::printf("+ Write Page (%d)  (%s) \n", page, outcome(stored));
 
-    const bool loaded = bufferLoad(static_cast<uint32_t>(page)).answered();
+    const bool loaded = bufferLoad(session, target, static_cast<uint32_t>(page)).answered();
     if (print) std::printf("+ Read Page (%d)  (%s) \n", page, outcome(loaded));
 
     bool verified = false;
-    const ExchangeResult read = bufferRead(0, static_cast<uint32_t>(length));
+    const ExchangeResult read = bufferRead(session, target, 0, static_cast<uint32_t>(length));
     if (read.answered()) {
         const ByteView payload = read.reply.payload();
         const uint32_t available =

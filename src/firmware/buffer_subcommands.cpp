@@ -5,7 +5,6 @@
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
 #include "core/byte_reader.h"
-#include "core/settings.h"
 #include "firmware/boot_subcommands.h"
 #include "firmware/buffer_requests.h"
 #include "firmware/buffer_self_test.h"
@@ -21,25 +20,28 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
-CommandOutcome load(CommandArgs& args) {
+CommandOutcome load(CommandContext& context, CommandArgs& args) {
     int32_t page = 0;
     if (!args.getInt(page)) return commandNotUnderstood("buffer load needs a page number");
-    const ExchangeResult result = bufferLoad(static_cast<uint32_t>(page) & 0xFFFF);
-    if (!result) return subcommandFailed(result, "buffer load");
-    return subcommandAnswered("buffer load", {{"page", static_cast<int64_t>(page)}},
+    const ExchangeResult result =
+        bufferLoad(context.session, context.target, static_cast<uint32_t>(page) & 0xFFFF);
+    if (!result) return subcommandFailed(context, result, "buffer load");
+    return subcommandAnswered(context, "buffer load", {{"page", static_cast<int64_t>(page)}},
                               [&] { std::printf("+ page %d loaded to buffer\n", page); });
 }
 
-CommandOutcome store(CommandArgs& args) {
+CommandOutcome store(CommandContext& context, CommandArgs& args) {
     int32_t page = 0;
     int32_t crc = 0;
     if (!args.getInt(page) || !args.getInt(crc))
         return commandNotUnderstood("buffer stor needs a page number and a CRC");
     const ExchangeResult result =
-        bufferStore(static_cast<uint32_t>(page) & 0xFFFF, static_cast<uint32_t>(crc));
-    if (!result) return subcommandFailed(result, "buffer stor");
+        bufferStore(context.session, context.target, static_cast<uint32_t>(page) & 0xFFFF,
+                    static_cast<uint32_t>(crc));
+    if (!result) return subcommandFailed(context, result, "buffer stor");
     return subcommandAnswered(
-        "buffer stor", {{"page", static_cast<int64_t>(page)}, {"crc", static_cast<int64_t>(crc)}},
+        context, "buffer stor",
+        {{"page", static_cast<int64_t>(page)}, {"crc", static_cast<int64_t>(crc)}},
         [&] { std::printf("+ page %d recorded\n", page); });
 }
 
@@ -54,14 +56,16 @@ struct BufferReadAnswer {
 
 // Reads `length` at `offset`; Done only when something was read.  A failure
 // is reported here, as the command `buffer <word>` under --json.
-CommandOutcome readBuffer(CommandArgs& args, const char* word, BufferReadAnswer& answer) {
+CommandOutcome readBuffer(CommandContext& context, CommandArgs& args, const char* word,
+                          BufferReadAnswer& answer) {
     answer.length = intArgument(args, 0);
     answer.offset = intArgument(args, 0);
     const std::string command = std::string("buffer ") + word;
     if (answer.length == 0) return commandNotUnderstood(command + " needs a length");
     const ExchangeResult result =
-        bufferRead(static_cast<uint32_t>(answer.offset), static_cast<uint32_t>(answer.length));
-    if (!result) return subcommandFailed(result, command.c_str());
+        bufferRead(context.session, context.target, static_cast<uint32_t>(answer.offset),
+                   static_cast<uint32_t>(answer.length));
+    if (!result) return subcommandFailed(context, result, command.c_str());
     const ByteView payload = result.reply.payload();
     ByteReader header(payload);
     answer.first = header.readWord16();
@@ -84,32 +88,33 @@ void printReadHeader(const BufferReadAnswer& answer) {
     std::printf("+ read %d - %d\n", answer.first, answer.second);
 }
 
-CommandOutcome read(CommandArgs& args) {
+CommandOutcome read(CommandContext& context, CommandArgs& args) {
     BufferReadAnswer answer;
-    const CommandOutcome outcome = readBuffer(args, "read", answer);
+    const CommandOutcome outcome = readBuffer(context, args, "read", answer);
     if (outcome != CommandOutcome::Done) return outcome;
     const std::vector<uint8_t>& data = answer.data;
     RecordIntegers bytes(data.begin(), data.end());
-    return subcommandAnswered("buffer read", readFields(answer, "data", std::move(bytes)), [&] {
-        printReadHeader(answer);
-        for (size_t i = 0; i < data.size(); ++i) {
-            std::printf(" %02x", data[i]);
-            if (i % 16 == 15 || i + 1 == data.size()) std::printf("\n");
-        }
-    });
+    return subcommandAnswered(context, "buffer read", readFields(answer, "data", std::move(bytes)),
+                              [&] {
+                                  printReadHeader(answer);
+                                  for (size_t i = 0; i < data.size(); ++i) {
+                                      std::printf(" %02x", data[i]);
+                                      if (i % 16 == 15 || i + 1 == data.size()) std::printf("\n");
+                                  }
+                              });
 }
 
 // The data as 16-bit words, low byte first; a lone last byte shows as a word
 // of its own.
-CommandOutcome value(CommandArgs& args) {
+CommandOutcome value(CommandContext& context, CommandArgs& args) {
     BufferReadAnswer answer;
-    const CommandOutcome outcome = readBuffer(args, "value", answer);
+    const CommandOutcome outcome = readBuffer(context, args, "value", answer);
     if (outcome != CommandOutcome::Done) return outcome;
     const std::vector<uint8_t>& data = answer.data;
     RecordIntegers words;
     for (size_t at = 0; at < data.size(); at += 2)
         words.push_back(data[at] | (at + 1 < data.size() ? data[at + 1] << 8 : 0));
-    return subcommandAnswered("buffer value", readFields(answer, "values", words), [&] {
+    return subcommandAnswered(context, "buffer value", readFields(answer, "values", words), [&] {
         printReadHeader(answer);
         for (size_t w = 0; w < words.size(); ++w) {
             std::printf(" %04d,", static_cast<int>(words[w]));
@@ -118,7 +123,7 @@ CommandOutcome value(CommandArgs& args) {
     });
 }
 
-CommandOutcome write(CommandArgs& args) {
+CommandOutcome write(CommandContext& context, CommandArgs& args) {
     const int32_t offset = intArgument(args, 0);
     std::vector<uint8_t> bytes;
     int32_t byte = 0;
@@ -128,62 +133,63 @@ CommandOutcome write(CommandArgs& args) {
         std::printf("- the buffer takes whole words: give an even number of bytes\n");
         return CommandOutcome::NotUnderstood;
     }
-    const ExchangeResult result = bufferWrite(
-        static_cast<uint32_t>(offset), ByteView(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    if (!result) return subcommandFailed(result, "buffer write");
+    const ExchangeResult result =
+        bufferWrite(context.session, context.target, static_cast<uint32_t>(offset),
+                    ByteView(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    if (!result) return subcommandFailed(context, result, "buffer write");
     return subcommandAnswered(
-        "buffer write",
+        context, "buffer write",
         {{"offset", static_cast<int64_t>(offset)}, {"bytes", static_cast<int64_t>(bytes.size())}},
         [&] { std::printf("+ wrote %d bytes\n", static_cast<int>(bytes.size())); });
 }
 
-CommandOutcome fill(CommandArgs& args) {
+CommandOutcome fill(CommandContext& context, CommandArgs& args) {
     const int32_t pattern = intArgument(args, 0);
     const int32_t length = intArgument(args, 0);
     const int32_t offset = intArgument(args, 0);
     if (length == 0) return commandNotUnderstood("buffer fill needs a pattern and a length");
     const ExchangeResult result =
-        bufferFill(static_cast<uint32_t>(offset), static_cast<uint32_t>(length),
-                   static_cast<uint32_t>(pattern));
-    if (!result) return subcommandFailed(result, "buffer fill");
+        bufferFill(context.session, context.target, static_cast<uint32_t>(offset),
+                   static_cast<uint32_t>(length), static_cast<uint32_t>(pattern));
+    if (!result) return subcommandFailed(context, result, "buffer fill");
     return subcommandAnswered(
-        "buffer fill",
+        context, "buffer fill",
         {{"pattern", static_cast<int64_t>(pattern)},
          {"length", static_cast<int64_t>(length)},
          {"offset", static_cast<int64_t>(offset)}},
         [&] { std::printf("+ fill (%04x)\n", static_cast<unsigned>(pattern)); });
 }
 
-CommandOutcome crc(CommandArgs&) {
+CommandOutcome crc(CommandContext& context, CommandArgs&) {
     int32_t value = -1;
-    const ExchangeResult result = bufferCrc(value);
-    if (!result) return subcommandFailed(result, "buffer crc");
-    return subcommandAnswered("buffer crc", {{"crc", static_cast<int64_t>(value)}},
+    const ExchangeResult result = bufferCrc(context.session, context.target, value);
+    if (!result) return subcommandFailed(context, result, "buffer crc");
+    return subcommandAnswered(context, "buffer crc", {{"crc", static_cast<int64_t>(value)}},
                               [&] { std::printf("+ buffer crc (%04x) %d\n", value, value); });
 }
 
 // A negative length has nothing to test, like 0.
-CommandOutcome test(CommandArgs& args) {
+CommandOutcome test(CommandContext& context, CommandArgs& args) {
     const int32_t pattern = intArgument(args, 0);
     const int32_t length = intArgument(args, 0);
     const int32_t page = intArgument(args, 0);
     if (pattern == 0 || length <= 0)
         return commandNotUnderstood("buffer test needs a pattern other than 0 and a length");
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     const SelfTestSteps steps = writer ? SelfTestSteps::Quiet : SelfTestSteps::Printed;
-    if (bufferSelfTest(pattern, length, page, steps)) {
-        return subcommandAnswered("buffer test",
+    if (bufferSelfTest(context.session, context.target, pattern, length, page, steps)) {
+        return subcommandAnswered(context, "buffer test",
                                   {{"pattern", static_cast<int64_t>(pattern)},
                                    {"length", static_cast<int64_t>(length)},
                                    {"page", static_cast<int64_t>(page)}},
                                   [] {});
     }
     const std::string reason = "flash buffer test on page " + std::to_string(page) + " failed";
-    if (writer) writer->writeFailure({"buffer test", targetTurbine, reason});
+    if (writer) writer->writeFailure({"buffer test", context.target.turbine, reason});
     return commandFailed(reason);
 }
 
-CommandOutcome help(CommandArgs&) {
+CommandOutcome help(CommandContext&, CommandArgs&) {
     std::printf(
         "& buffer <cmd>:\n"
         "  load <pg>, stor <pg/crc> ;\n"
@@ -202,8 +208,8 @@ constexpr Subcommand kBufferSubcommands[] = {
 
 }  // namespace
 
-CommandOutcome runBufferSubcommand(const char* word, CommandArgs& args) {
-    return runSubcommand(kBufferSubcommands, "buffer", word, args);
+CommandOutcome runBufferSubcommand(const char* word, CommandArgs& args, CommandContext& context) {
+    return runSubcommand(kBufferSubcommands, "buffer", word, args, context);
 }
 
 std::vector<uint32_t> bufferSubWords() {

@@ -2,14 +2,12 @@
 
 #include <cstdio>
 
-#include "core/settings.h"
-
 void ConsoleProgrammingListener::onFailure(int) {
     std::printf("- fail\n");
 }
 
 void ConsoleProgrammingListener::onPageStored(int) {
-    if (traceBits != 0) return;
+    if (tracing) return;
     std::printf(".");
     std::fflush(stdout);  // the dots are the operator's only sign of progress
 }

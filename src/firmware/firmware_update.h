@@ -7,6 +7,8 @@
 #include "firmware/link_probe.h"
 #include "firmware/programming_listener.h"
 #include "protocol/exchange_result.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 
 // `boot update`: the whole firmware update of the target turbine as one job,
 // resumable page by page.  The image has been read and checked before.
@@ -58,8 +60,10 @@ struct UpdateReport {
     double bytesPerSecond = 0;  // of the pages written, over the whole run
 };
 
-// "turbine 101", or "the turbine" when no turbine number is set.
-std::string targetTurbineText();
+// "turbine 101", or "the turbine" for turbine 0 (none named).
+std::string targetTurbineText(uint32_t turbine);
 
-UpdateReport runFirmwareUpdate(const UpdateRequest& request, ImageSource& image,
-                               ProgrammingListener& progress, UpdateSteps& steps);
+// Updates the target's turbine through the target's module.
+UpdateReport runFirmwareUpdate(Session& session, const Target& target, const UpdateRequest& request,
+                               ImageSource& image, ProgrammingListener& progress,
+                               UpdateSteps& steps);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/settings.h"
 #include "firmware/boot_requests.h"
 #include "firmware/buffer_requests.h"
 #include "firmware/image_pages.h"
 
-ImageProgrammer::ImageProgrammer(ImageSource& image, ProgrammingListener& progress)
-    : source(image), listener(progress) {}
+ImageProgrammer::ImageProgrammer(Session& session, const Target& target, ImageSource& image,
+                                 ProgrammingListener& progress)
+    : session(session), target(target), source(image), listener(progress) {}
 
 bool ImageProgrammer::send(uint32_t chunkBytes) {
     ProgrammingPlan plan;
@@ -28,9 +28,9 @@ bool ImageProgrammer::send(const ProgrammingPlan& plan) {
     if (pages.empty())
         for (uint32_t n = 0; n < totalPages; ++n) pages.push_back(n);
 
-    bootInit();  // its answer tells nothing the run depends on
-    policy_ = sessionRetryPolicy(kProgrammingTimeoutMs);
-    policy_.drainMs = plan.drainMs;
+    bootInit(session, target);  // its answer tells nothing the run depends on
+    programming_ = target.withPolicy(target.policy.withTimeout(kProgrammingTimeoutMs));
+    programming_.policy.drainMs = plan.drainMs;
     listener.onStart(kProgrammingStarted);
     listener.onPageCount(static_cast<int>(pages.size()));
 
@@ -38,14 +38,14 @@ bool ImageProgrammer::send(const ProgrammingPlan& plan) {
         if (n >= totalPages) continue;
         failedPage_ = n;
         ImagePage page(image, n);
-        if (traceBits != 0) std::printf("----\n");
+        if (session.link.traceBits != 0) std::printf("----\n");
         int32_t bufferCrcValue = -1;
         if (!sendPage(page.view(), plan.chunkBytes, bufferCrcValue)) {
             listener.onFailure(kPageNotVerified);
             return false;
         }
         const ExchangeResult stored =
-            bufferStore(n, static_cast<uint32_t>(bufferCrcValue), policy_);
+            bufferStore(session, programming_, n, static_cast<uint32_t>(bufferCrcValue));
         if (!stored) {
             failure_ = stored;
             listener.onFailure(kPageNotStored);
@@ -67,7 +67,7 @@ bool ImageProgrammer::sendPage(const ByteView& page, uint32_t chunkBytes, int32_
         bool written = true;
         for (uint32_t offset = 0; offset < page.length; offset += chunkBytes) {
             const ByteView chunk(page.data + offset, std::min(chunkBytes, page.length - offset));
-            const ExchangeResult result = bufferWrite(offset / 2, chunk, policy_);
+            const ExchangeResult result = bufferWrite(session, programming_, offset / 2, chunk);
             if (!result) {
                 failure_ = result;
                 written = false;
@@ -77,10 +77,10 @@ bool ImageProgrammer::sendPage(const ByteView& page, uint32_t chunkBytes, int32_
         }
         if (!written) continue;
         bufferCrcValue = -1;
-        const ExchangeResult crc = bufferCrc(bufferCrcValue, policy_);
+        const ExchangeResult crc = bufferCrc(session, programming_, bufferCrcValue);
         if (crc && bufferCrcValue == pageCrc_.value()) return true;
         failure_ = crc ? unconfirmed(crc) : crc;
-        if (traceBits != 0) {
+        if (session.link.traceBits != 0) {
             std::printf("- fault buffer %04d vs %04d\n", static_cast<int>(bufferCrcValue),
                         static_cast<int>(pageCrc_.value()));
         }

@@ -7,6 +7,8 @@
 #include "firmware/programming_listener.h"
 #include "protocol/exchange_result.h"
 #include "protocol/retry_policy.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 
 // Which pages a programming run writes, and how.
 struct ProgrammingPlan {
@@ -24,7 +26,9 @@ struct ProgrammingPlan {
 // stored.  Lives for one programming run; owns neither source nor listener.
 class ImageProgrammer {
   public:
-    ImageProgrammer(ImageSource& image, ProgrammingListener& listener);
+    // Every request goes to the target's turbine through its module.
+    ImageProgrammer(Session& session, const Target& target, ImageSource& image,
+                    ProgrammingListener& listener);
 
     // Programs the whole image; false when a page could not be verified or
     // stored (pages stored before stay stored) or the chunk size is unusable.
@@ -52,6 +56,8 @@ class ImageProgrammer {
   private:
     bool sendPage(const ByteView& page, uint32_t chunkBytes, int32_t& bufferCrcValue);
 
+    Session& session;
+    Target target;
     ImageSource& source;
     ProgrammingListener& listener;
     uint32_t pagesTotal_ = 0;
@@ -59,7 +65,8 @@ class ImageProgrammer {
     uint32_t failedPage_ = 0;
     Crc16 imageCrc_;
     Crc16 pageCrc_;
-    // Every request of a run waits kProgrammingTimeoutMs for its answer.
-    RetryPolicy policy_;
+    // The target under the run's policy: every request waits
+    // kProgrammingTimeoutMs for its answer.
+    Target programming_;
     ExchangeResult failure_;
 };

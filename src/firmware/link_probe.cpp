@@ -5,10 +5,9 @@
 
 #include "core/firmware_constants.h"
 #include "core/interrupt.h"
-#include "core/settings.h"
 #include "link/link.h"
 #include "protocol/boot_query.h"
-#include "protocol/link_check.h"
+#include "site/link_check.h"
 
 std::string LinkProbe::figures() const {
     char text[160];
@@ -18,18 +17,17 @@ std::string LinkProbe::figures() const {
     return text + roundTripText(roundTripMs);
 }
 
-LinkProbe probeBootloaderLink(int drainMs) {
-    const Clock& clock = linkClock();
+LinkProbe probeBootloaderLink(Session& session, const Target& target, int drainMs) {
+    const Clock& clock = session.link.clock();
     LinkProbe probe;
-    RequestRoute route = sessionRoute();
-    route.policy.attempts = 1;
-    route.policy.drainMs = drainMs;
+    Target probeTarget = target.withPolicy(target.policy.withAttempts(1));
+    probeTarget.policy.drainMs = drainMs;
     while (probe.sent < LinkProbe::kMostProbes && probe.answered < LinkProbe::kEnoughAnswers &&
            !interrupted()) {
         ++probe.sent;
         const int64_t startedUs = clock.nowUs();
         const BootQueryAnswer answer =
-            bootQuery(BootForm::Bootloader, firmwareConstants.bootEntryGuard, route);
+            bootQuery(session, probeTarget, BootForm::Bootloader, firmwareConstants.bootEntryGuard);
         probe.undelivered += answer.result.undelivered;
         if (!answer.result) continue;
         ++probe.answered;

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "protocol/session.h"
+#include "protocol/target.h"
+
 // A few status queries to the target inverter's bootloader, one attempt
 // each, before a long job: how many were answered and how fast.  The
 // bootloader-form status query is answered both while the application runs
@@ -25,4 +28,4 @@ struct LinkProbe {
     static constexpr uint32_t kLeastAnswered = 2;
 };
 
-LinkProbe probeBootloaderLink(int drainMs);
+LinkProbe probeBootloaderLink(Session& session, const Target& target, int drainMs);

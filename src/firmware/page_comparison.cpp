@@ -7,15 +7,16 @@ namespace {
 
 class Comparer {
   public:
-    Comparer(const ByteView& image, int drainMs, PageComparison& out)
-        : image(image), drainMs(drainMs), out(out) {}
+    Comparer(Session& session, const Target& target, const ByteView& image, int drainMs,
+             PageComparison& out)
+        : session(session), target(target), image(image), drainMs(drainMs), out(out) {}
 
     // Whether the flash holds pages [first, first + count) as the image does;
     // false also when the request failed (out.compared turns false).
     bool same(uint32_t first, uint32_t count) {
         int32_t crc = -1;
         ++out.requests;
-        const ExchangeResult result = bootPageCrc(first, count, crc, drainMs);
+        const ExchangeResult result = bootPageCrc(session, target, first, count, crc, drainMs);
         if (!result) {
             if (out.compared) out.failure = result;
             out.compared = false;
@@ -40,6 +41,8 @@ class Comparer {
     }
 
   private:
+    Session& session;
+    const Target& target;
     void mark(uint32_t first, uint32_t count) {
         for (uint32_t n = first; n < first + count; ++n) out.differing.push_back(n);
     }
@@ -51,11 +54,12 @@ class Comparer {
 
 }  // namespace
 
-PageComparison compareFlashWithImage(const ByteView& image, int drainMs) {
+PageComparison compareFlashWithImage(Session& session, const Target& target, const ByteView& image,
+                                     int drainMs) {
     PageComparison out;
     out.compared = true;
     const uint32_t pages = imagePageCount(image);
-    Comparer comparer(image, drainMs, out);
+    Comparer comparer(session, target, image, drainMs, out);
     if (pages == 0 || comparer.same(0, pages)) return out;
     comparer.search(0, pages);
     if (!out.compared) out.differing.clear();

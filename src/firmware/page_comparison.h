@@ -4,6 +4,8 @@
 
 #include "core/byte_view.h"
 #include "protocol/exchange_result.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 
 // Which pages of an image the flash does not hold yet, found from the
 // bootloader's CRCs over ranges of pages rather than page by page: the whole
@@ -20,4 +22,5 @@ struct PageComparison {
 
 inline constexpr uint32_t kWholeRangePages = 8;
 
-PageComparison compareFlashWithImage(const ByteView& image, int drainMs);
+PageComparison compareFlashWithImage(Session& session, const Target& target, const ByteView& image,
+                                     int drainMs);

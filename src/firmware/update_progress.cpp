@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/settings.h"
 #include "firmware/buffer_requests.h"
-#include "link/link.h"
 
 std::string UpdateProgress::lineText(int done, int total, double seconds) {
     const int percent = total > 0 ? done * 100 / total : 100;
@@ -22,12 +20,12 @@ std::string UpdateProgress::lineText(int done, int total, double seconds) {
 
 void UpdateProgress::onStart(int) {
     started = true;
-    startedAtUs = linkClock().nowUs();
+    startedAtUs = clock.nowUs();
 }
 
 void UpdateProgress::onPageCount(int pages) {
     total = pages;
-    if (form == ProgressForm::Line && traceBits == 0) {
+    if (form == ProgressForm::Line && !tracing) {
         std::printf("\r%s", lineText(0, total, 0).c_str());
         std::fflush(stdout);
     }
@@ -35,11 +33,11 @@ void UpdateProgress::onPageCount(int pages) {
 
 void UpdateProgress::onPageStored(int count) {
     done += count;
-    if (form == ProgressForm::Quiet || traceBits != 0) return;
+    if (form == ProgressForm::Quiet || tracing) return;
     if (form == ProgressForm::Dots) {
         std::printf(".");
     } else {
-        const double seconds = static_cast<double>(linkClock().nowUs() - startedAtUs) / 1e6;
+        const double seconds = static_cast<double>(clock.nowUs() - startedAtUs) / 1e6;
         // The blanks wipe what a longer line before left behind.
         std::printf("\r%s   ", lineText(done, total, seconds).c_str());
     }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/clock.h"
 #include "firmware/programming_listener.h"
 
 // The progress of `boot update` while pages are written.  On a terminal one
@@ -12,7 +13,10 @@ enum class ProgressForm { Line, Dots, Quiet };
 
 class UpdateProgress : public ProgrammingListener {
   public:
-    explicit UpdateProgress(ProgressForm form) : form(form) {}
+    // The line's speed and time left run on `clock`; while the run traces
+    // its traffic nothing is written, since it would tear the traces apart.
+    UpdateProgress(ProgressForm form, Clock& clock, bool tracing)
+        : form(form), clock(clock), tracing(tracing) {}
     void onStart(int) override;
     void onFailure(int) override {}
     void onPageCount(int pages) override;
@@ -25,6 +29,8 @@ class UpdateProgress : public ProgrammingListener {
 
   private:
     ProgressForm form;
+    Clock& clock;
+    bool tracing;
     int total = 0;
     int done = 0;
     bool started = false;

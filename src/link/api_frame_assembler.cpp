@@ -87,8 +87,3 @@ bool ApiFrameAssembler::reset() {
 void ApiFrameAssembler::control(int signal) {
     if (lower) lower->control(signal);
 }
-
-ApiFrameAssembler& apiFrameAssembler() {
-    static ApiFrameAssembler assembler;
-    return assembler;
-}

@@ -17,5 +17,3 @@ class ApiFrameAssembler : public ByteBuffer, public LayerBase {
   private:
     void resynchronise();
 };
-
-ApiFrameAssembler& apiFrameAssembler();

@@ -94,8 +94,3 @@ bool ApiFrameDispatcher::reset() {
 void ApiFrameDispatcher::control(int signal) {
     if (lower) lower->control(signal);
 }
-
-ApiFrameDispatcher& apiFrameDispatcher() {
-    static ApiFrameDispatcher dispatcher;
-    return dispatcher;
-}

@@ -31,5 +31,3 @@ class ApiFrameDispatcher : public ByteBuffer, public LayerBase {
     // set once by the protocol layer during start-up.
     ProtocolLayer* connectUpper = nullptr;
 };
-
-ApiFrameDispatcher& apiFrameDispatcher();

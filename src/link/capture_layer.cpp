@@ -13,8 +13,3 @@ bool CaptureLayer::reset() {
 void CaptureLayer::control(int signal) {
     if (lower) lower->control(signal);
 }
-
-CaptureLayer& captureLayer() {
-    static CaptureLayer layer;
-    return layer;
-}

@@ -12,5 +12,3 @@ class CaptureLayer : public ByteBuffer, public LayerBase {
     void control(int signal) override;
     bool isDisposable() override { return false; }
 };
-
-CaptureLayer& captureLayer();

@@ -1,20 +1,8 @@
 #include "link/link.h"
 
-#include <climits>
-#include <cstdio>
-
 #include "core/interrupt.h"
-#include "core/settings.h"
-#include "core/trace_output.h"
-#include "link/capture_layer.h"
-
-Link* currentLink = nullptr;
 
 Link::~Link() {
-    // The capture layer outlives every link; it must not keep pointing at the
-    // port that is about to go away.
-    CaptureLayer& capture = captureLayer();
-    if (capture.lower == layer) capture.lower = nullptr;
     delete layer;
 }
 
@@ -68,53 +56,4 @@ void Link::drain(int ms) {
         }
     }
     layer->reset();
-}
-
-static bool flushWith(int drainMs) {
-    if (currentLink) currentLink->drain(drainMs);
-    return captureLayer().reset();
-}
-
-bool linkFlush() {
-    return flushWith(kSettleDrainMs);
-}
-
-bool linkFlushFor(int drainMs) {
-    return flushWith(drainMs);
-}
-
-bool linkFlushNow() {
-    return flushWith(0);
-}
-
-// Once the run is interrupted nothing more goes out: every exchange still
-// attempted fails at once, and the command in progress ends.
-bool linkSend(const ByteView& bytes) {
-    if (!currentLink || interrupted()) return false;
-    if ((traceBits & kTraceSent) && !bytes.empty()) traceBytes(bytes);
-    currentLink->layer->write(bytes);
-    return true;
-}
-
-bool linkWait(int ms) {
-    if (!currentLink) return false;
-    if (ms == 0)
-        ms = timeout > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(timeout);
-    bool replied = currentLink->wait(ms);
-    const CaptureLayer& capture = captureLayer();
-    if ((traceBits & kTraceReceived) && capture.length != 0) traceBytes(capture.view());
-    return replied;
-}
-
-Clock& linkClock() {
-    return currentLink ? *currentLink->clock : steadyClock();
-}
-
-void linkPause(int ms) {
-    linkClock().pauseMs(ms);
-}
-
-bool linkSendAndWait(const ByteView& bytes, int ms) {
-    if (!linkSend(bytes)) return false;
-    return linkWait(ms);
 }

@@ -1,7 +1,5 @@
 #include <cstdio>
 
-#include "core/settings.h"
-#include "link/link.h"
 #include "link/radio_configuration.h"
 #include "link/radio_records.h"
 #include "link/tx_frame.h"
@@ -10,8 +8,8 @@ bool NodePrinter::onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t netwo
                          const char* name, uint32_t deviceType) {
     ++nodeCount;
     if (records) {
-        records->writeRecord(nodeRecord("zb ls", targetTurbine, serialHigh, serialLow,
-                                        networkAddress, name, deviceType));
+        records->writeRecord(
+            nodeRecord("zb ls", turbine, serialHigh, serialLow, networkAddress, name, deviceType));
         return true;
     }
     std::printf("# %08x-%08x (%04x) '%s' 0x%04x\n", serialHigh, serialLow, networkAddress, name,
@@ -22,16 +20,16 @@ bool NodePrinter::onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t netwo
 // Every answer ends one wait; the first may take long (the modules answer
 // after a random delay within the network's discovery time), the later ones
 // come close together.
-int discoverNodes(int firstWaitUnits) {
-    TxFrame& frame = targetFrame();
+int discoverNodes(RadioLink& link, int firstWaitUnits) {
+    TxFrame frame;
     frame.buildApiFrame(0x09, 1, ByteView("ND"));
-    linkFlush();
-    if (!linkSend(frame.view())) return -1;
-    if (!linkWait(firstWaitUnits * 8)) return 0;
+    link.flush();
+    if (!link.send(frame.view())) return -1;
+    if (!link.wait(firstWaitUnits * 8)) return 0;
     int answers = 0;
     do {
-        linkFlushNow();
+        link.flushNow();
         ++answers;
-    } while (linkWait(600));
+    } while (link.wait(600));
     return answers;
 }

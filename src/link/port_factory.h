@@ -12,8 +12,8 @@ class PortFactory {
     virtual bool accepts(const char* device) = 0;
     // Opens the device; on success sets layer to the new port's StreamLayer and
     // returns the link that owns it, otherwise returns null (after printing the
-    // failure texts of the port).
-    virtual Link* create(StreamLayer*& layer, const char* device, int baud) = 0;
+    // failure texts of the port; with verbose, the port's diagnostics too).
+    virtual Link* create(StreamLayer*& layer, const char* device, int baud, bool verbose) = 0;
     // The factory used when no other accepts the device (the serial one).
     virtual bool isFallback() { return false; }
 

@@ -11,8 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/settings.h"
-
 namespace {
 
 struct BaudEntry {
@@ -36,10 +34,10 @@ constexpr const char* kBaudFailure = "baud rate err";
 // A second turbinectl on the same adapter would steal half of every answer, so
 // the device is taken exclusively: flock for every process (also root), and
 // TIOCEXCL so that other programs' plain opens fail too.
-bool takeExclusively(int fd, const char* path) {
+bool takeExclusively(int fd, const char* path, bool verbose) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        if (verbosity) {
+        if (verbose) {
             if (error == EWOULDBLOCK) {
                 std::fprintf(stderr, "- %s is in use by another program\n", path);
             } else {
@@ -102,28 +100,28 @@ bool baudConstant(int baud, speed_t& out) {
     return false;
 }
 
-PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
+PosixSerialPort* PosixSerialPort::open(const char* path, int baud, bool verbose) {
     int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (verbosity) std::fprintf(stderr, "- cannot open %s: %s\n", path, std::strerror(error));
+        if (verbose) std::fprintf(stderr, "- cannot open %s: %s\n", path, std::strerror(error));
         std::printf("unable to open communication device");
         std::fflush(stdout);
         std::fprintf(stderr, "turbinectl: cannot open %s: %s%s\n", path, std::strerror(error),
                      error == EBUSY ? " (in use by another program)" : "");
         return nullptr;
     }
-    if (!takeExclusively(fd, path)) {
+    if (!takeExclusively(fd, path, verbose)) {
         ::close(fd);
         std::printf("unable to open communication device");
         return nullptr;
     }
-    if (verbosity) std::fprintf(stderr, "ftopen\n");
+    if (verbose) std::fprintf(stderr, "ftopen\n");
 
     termios previous{};
     if (::tcgetattr(fd, &previous) != 0) {
         const int error = errno;
-        if (verbosity) std::fprintf(stderr, "- %s: %s\n", path, std::strerror(error));
+        if (verbose) std::fprintf(stderr, "- %s: %s\n", path, std::strerror(error));
         std::printf("port setup err");
         std::fflush(stdout);
         std::fprintf(stderr, "turbinectl: %s is not a serial line: %s\n", path,
@@ -143,7 +141,7 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
     termios wanted = lineSettings(previous, speed);
     if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
         const int error = errno;
-        if (verbosity) std::fprintf(stderr, "- %s: %s\n", path, std::strerror(error));
+        if (verbose) std::fprintf(stderr, "- %s: %s\n", path, std::strerror(error));
         std::printf("port setup err");
         std::fflush(stdout);
         std::fprintf(stderr, "turbinectl: cannot set up %s: %s\n", path, std::strerror(error));
@@ -176,7 +174,7 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud) {
         return nullptr;
     }
     ::tcflush(fd, TCIOFLUSH);
-    if (verbosity) std::fprintf(stderr, "+ opened %s at %d baud\n", path, baud);
+    if (verbose) std::fprintf(stderr, "+ opened %s at %d baud\n", path, baud);
     return new PosixSerialPort(fd, previous);
 }
 

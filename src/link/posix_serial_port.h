@@ -13,8 +13,9 @@
 class PosixSerialPort : public SerialPort, public StreamLayer {
   public:
     // Opens the device exclusively at 8N1 without flow control; null after
-    // printing the failure text when that is not possible.
-    static PosixSerialPort* open(const char* path, int baud);
+    // printing the failure text when that is not possible (with verbose, the
+    // diagnostics of each step too).
+    static PosixSerialPort* open(const char* path, int baud, bool verbose);
     ~PosixSerialPort() override;
 
     void setReadTimeout(int ms) override { readTimeoutMs = ms < 0 ? 0 : ms; }

@@ -7,27 +7,41 @@
 #include "core/byte_reader.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/node_listener.h"
+#include "link/radio_address.h"
+#include "link/radio_link.h"
 
-// Sender of AT commands; true when the answer arrived within the time-out.
+// Sender of AT commands over the radio link; true when the answer arrived
+// within timeoutMs.
 class AtChannel {
   public:
-    virtual bool sendText(const char* text) = 0;
+    AtChannel(RadioLink& link, int timeoutMs) : link(link), timeoutMs(timeoutMs) {}
     virtual ~AtChannel() = default;
+    virtual bool sendText(const char* text) = 0;
     virtual bool send(const ByteView& command) = 0;
+
+  protected:
+    RadioLink& link;
+    int timeoutMs;
 };
 
 // The local radio module (API 0x09 for text, 0x08 with parameter bytes).
 class LocalAtChannel : public AtChannel {
   public:
+    using AtChannel::AtChannel;
     bool sendText(const char* text) override;
     bool send(const ByteView& command) override;
 };
 
-// The module of the radio target (remote AT command request, API 0x17).
+// A remote radio module (remote AT command request, API 0x17).
 class RemoteAtChannel : public AtChannel {
   public:
+    RemoteAtChannel(RadioLink& link, const RadioAddress& module, int timeoutMs)
+        : AtChannel(link, timeoutMs), module(module) {}
     bool sendText(const char* text) override;
     bool send(const ByteView& command) override;
+
+  private:
+    RadioAddress module;
 };
 
 // Prints node records as "# ..." lines and counts them; with a record writer
@@ -38,12 +52,12 @@ class NodePrinter : public NodeListener {
                 uint32_t deviceType) override;
     uint32_t nodeCount = 0;
     RecordWriter* records = nullptr;
+    uint32_t turbine = 0;  // the target turbine the records name
 };
 
-bool targetIsSet();
 bool parseAtParameter(ByteBuffer& out, CommandArgs& args);
 void printLastFrame(const ApiFrameDispatcher& dispatcher);
 void printAtResponse(const ByteView& response);
 void printRecord(ByteReader& data, const char* format);
 const char* recordFormat(const char* command);
-int discoverNodes(int firstWaitUnits);
+int discoverNodes(RadioLink& link, int firstWaitUnits);

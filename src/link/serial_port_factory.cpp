@@ -9,9 +9,9 @@ class SerialPortFactory : public PortFactory {
   public:
     bool accepts(const char* device) override { return device && *device; }
     bool isFallback() override { return true; }
-    Link* create(StreamLayer*& layer, const char* device, int baud) override {
+    Link* create(StreamLayer*& layer, const char* device, int baud, bool verbose) override {
         layer = nullptr;
-        PosixSerialPort* port = PosixSerialPort::open(device, baud);
+        PosixSerialPort* port = PosixSerialPort::open(device, baud, verbose);
         if (!port) return nullptr;
         layer = port;
         return new Link(port, port);

@@ -31,7 +31,8 @@ void TxFrame::buildApiFrame(uint8_t api, uint8_t frameId, const ByteView& payloa
 //   checksum
 // The radius byte exists only in 0x10, hence len = chunk + 14 there and
 // chunk + 13 for 0x17.
-void TxFrame::buildTransmitFrames(uint8_t api, uint8_t firstFrameId, const ByteView& data) {
+void TxFrame::buildTransmitFrames(uint8_t api, uint8_t firstFrameId,
+                                  const RadioAddress& destination, const ByteView& data) {
     clear();
     uint8_t frameId = firstFrameId;
     uint32_t frameStart = 0;
@@ -65,9 +66,4 @@ uint32_t readBigEndian(const ByteView& bytes, int count) {
         value = (value << 8) | bytes.data[i];
     }
     return value;
-}
-
-TxFrame& targetFrame() {
-    static TxFrame frame;
-    return frame;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "cli/command_args.h"
@@ -9,7 +10,6 @@
 #include "cli/record_writer.h"
 #include "core/byte_reader.h"
 #include "core/interrupt.h"
-#include "core/settings.h"
 #include "core/utc_time_text.h"
 #include "link/link.h"
 #include "monitor/inverter_clock_forms.h"
@@ -18,6 +18,8 @@
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/request_catalogue.h"
+#include "protocol/session.h"
+#include "site/turbine_modules.h"
 
 InverterControlHandler inverterControlHandler;
 
@@ -72,42 +74,43 @@ int32_t intOr(CommandArgs& args, int32_t fallback) {
 // ---- top-level words ------------------------------------------------------
 
 // The text form prints nothing; the record names the new target.
-CommandOutcome targetCommand(CommandArgs& args) {
+CommandOutcome targetCommand(CommandContext& context, CommandArgs& args) {
     int32_t turbine = 0;
     if (!args.getInt(turbine)) {
-        const std::string stays = std::to_string(targetTurbine);
+        const std::string stays = std::to_string(context.target.turbine);
         return refuse("no turbine",
                       "turb needs a turbine number (0 to 16777215); the target stays " + stays);
     }
-    if (!setTargetTurbine(turbine)) return CommandOutcome::NotUnderstood;
-    if (RecordWriter* writer = chosenRecordWriter())
-        writer->writeRecord({"turb", targetTurbine, {}});
+    if (!setTargetTurbine(context, turbine)) return CommandOutcome::NotUnderstood;
+    if (RecordWriter* writer = context.session.writer)
+        writer->writeRecord({"turb", context.target.turbine, {}});
     return done();
 }
 
 // Level 0 only forgets the security state here; the inverter keeps whatever
 // level it granted until it is asked for another.
-CommandOutcome securityCommand(CommandArgs& args) {
+CommandOutcome securityCommand(CommandContext& context, CommandArgs& args) {
     const int32_t level = intOr(args, 0);
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     constexpr const char* kCommand = "secu";
     const auto granted = [&](uint32_t turbine) {
         return Record{kCommand, turbine, {{"security_level", static_cast<int64_t>(level)}}};
     };
     if (level == 0) {
-        securityState = SecurityState{};
+        context.session.security = SecurityState{};
         return answered(
-            writer, [&] { return granted(targetTurbine); },
+            writer, [&] { return granted(context.target.turbine); },
             [] { std::printf(" - security off\n"); });
     }
-    const ExchangeResult result = setSecurityLevel(static_cast<uint32_t>(level));
+    const ExchangeResult result =
+        setSecurityLevel(context.session, context.target, static_cast<uint32_t>(level));
     if (!result) return fail("error setting security level", result, writer, kCommand);
     return answered(
         writer, [&] { return granted(result.reply.address); },
         [&] { std::printf(" - security at level %d\n", level); });
 }
 
-CommandOutcome siteKeyCommand(CommandArgs& args) {
+CommandOutcome siteKeyCommand(CommandContext& context, CommandArgs& args) {
     char word[32];
     if (!args.getWord(word, sizeof word, false)) {
         return refuse("no param",
@@ -118,8 +121,8 @@ CommandOutcome siteKeyCommand(CommandArgs& args) {
                                   "': 'reset' (or any word beginning with r) resets the site "
                                   "key; nothing sent");
     }
-    RecordWriter* writer = chosenRecordWriter();
-    const ExchangeResult result = resetSiteKey();
+    RecordWriter* writer = context.session.writer;
+    const ExchangeResult result = resetSiteKey(context.session, context.target);
     if (!result) return fail("reseting site key", result, writer, "key");
     return answered(
         writer,
@@ -130,11 +133,11 @@ CommandOutcome siteKeyCommand(CommandArgs& args) {
 }
 
 // "+" or "1" enables; anything else, also nothing, disables.
-CommandOutcome enableCommand(CommandArgs& args) {
+CommandOutcome enableCommand(CommandContext& context, CommandArgs& args) {
     const char c = args.peek();
     const bool enable = c == '+' || c == '1';
-    RecordWriter* writer = chosenRecordWriter();
-    const ExchangeResult result = enableTurbine(enable);
+    RecordWriter* writer = context.session.writer;
+    const ExchangeResult result = enableTurbine(context.session, context.target, enable);
     if (!result) return fail("unable to control turbine", result, writer, "ena");
     return answered(
         writer,
@@ -147,70 +150,75 @@ CommandOutcome enableCommand(CommandArgs& args) {
 // ---- inv sub-words ----------------------------------------------------------
 
 // Under --json each word writes its record instead of its line.
-CommandOutcome withInfo(const char* command, void (*print)(const InverterReply&),
+CommandOutcome withInfo(CommandContext& context, const char* command,
+                        void (*print)(const InverterReply&),
                         Record (*record)(const char*, const InverterReply&)) {
-    RecordWriter* writer = chosenRecordWriter();
-    const ExchangeResult result = readInverterInfo();
+    RecordWriter* writer = context.session.writer;
+    const ExchangeResult result = readInverterInfo(context.session, context.target);
     if (!result) return fail("error retrieving event", result, writer, command);
     const InverterReply reply = result.reply.view();
     return answered(
         writer, [&] { return record(command, reply); }, [&] { print(reply); });
 }
 
-CommandOutcome infoRecord(CommandArgs&) {
-    return withInfo("inv cfg", printInfo, inverterInfoRecord);
+CommandOutcome infoRecord(CommandContext& context, CommandArgs&) {
+    return withInfo(context, "inv cfg", printInfo, inverterInfoRecord);
 }
-CommandOutcome setpointChecksum(CommandArgs&) {
-    return withInfo("inv crc", printSetpointChecksum, setpointChecksumRecord);
+CommandOutcome setpointChecksum(CommandContext& context, CommandArgs&) {
+    return withInfo(context, "inv crc", printSetpointChecksum, setpointChecksumRecord);
 }
-CommandOutcome bothVersions(CommandArgs&) {
+CommandOutcome bothVersions(CommandContext& context, CommandArgs&) {
     return withInfo(
-        "inv ver",
+        context, "inv ver",
         [](const InverterReply& r) { printVersions(r, VersionForm::ApplicationAndBootloader); },
         [](const char* command, const InverterReply& r) {
             return inverterVersionsRecord(command, r, VersionForm::ApplicationAndBootloader);
         });
 }
-CommandOutcome applicationVersion(CommandArgs&) {
+CommandOutcome applicationVersion(CommandContext& context, CommandArgs&) {
     return withInfo(
-        "inv aver", [](const InverterReply& r) { printVersions(r, VersionForm::Application); },
+        context, "inv aver",
+        [](const InverterReply& r) { printVersions(r, VersionForm::Application); },
         [](const char* command, const InverterReply& r) {
             return inverterVersionsRecord(command, r, VersionForm::Application);
         });
 }
-CommandOutcome bootloaderVersion(CommandArgs&) {
+CommandOutcome bootloaderVersion(CommandContext& context, CommandArgs&) {
     return withInfo(
-        "inv bver", [](const InverterReply& r) { printVersions(r, VersionForm::Bootloader); },
+        context, "inv bver",
+        [](const InverterReply& r) { printVersions(r, VersionForm::Bootloader); },
         [](const char* command, const InverterReply& r) {
             return inverterVersionsRecord(command, r, VersionForm::Bootloader);
         });
 }
 
-CommandOutcome withClock(const char* command, void (*print)(uint32_t)) {
-    RecordWriter* writer = chosenRecordWriter();
+CommandOutcome withClock(CommandContext& context, const char* command,
+                         const std::function<void(uint32_t)>& print) {
+    RecordWriter* writer = context.session.writer;
     uint32_t seconds = 0;
-    const ExchangeResult result = readInverterTime(seconds);
+    const ExchangeResult result = readInverterTime(context.session, context.target, seconds);
     if (!result) return fail("unable to read time", result, writer, command);
     return answered(
         writer,
         [&] {
             return inverterClockRecord(command, result.reply.address, seconds,
-                                       linkClock().calendarSeconds());
+                                       context.session.link.clock().calendarSeconds());
         },
         [&] { print(seconds); });
 }
 
-CommandOutcome clockDate(CommandArgs&) {
-    return withClock("inv time", printInverterTime);
+CommandOutcome clockDate(CommandContext& context, CommandArgs&) {
+    return withClock(context, "inv time", printInverterTime);
 }
-CommandOutcome clockRaw(CommandArgs&) {
-    return withClock("inv mtime", printInverterRawTime);
+CommandOutcome clockRaw(CommandContext& context, CommandArgs&) {
+    return withClock(context, "inv mtime", printInverterRawTime);
 }
 // The clock is taken as unsigned, so a clock past 2^31 s gives a large
 // positive delta rather than a wrap-around.
-CommandOutcome clockDelta(CommandArgs&) {
-    return withClock("inv dt", [](uint32_t seconds) {
-        printClockDelta(static_cast<int64_t>(seconds) - linkClock().calendarSeconds());
+CommandOutcome clockDelta(CommandContext& context, CommandArgs&) {
+    return withClock(context, "inv dt", [&](uint32_t seconds) {
+        printClockDelta(static_cast<int64_t>(seconds) -
+                        context.session.link.clock().calendarSeconds());
     });
 }
 
@@ -226,12 +234,12 @@ RecordValue stampDate(int32_t seconds) {
     return isoUtcText(seconds);
 }
 
-CommandOutcome setClock(CommandArgs& args) {
+CommandOutcome setClock(CommandContext& context, CommandArgs& args) {
     int32_t seconds = 0;
     if (!args.getInt(seconds)) return commandNotUnderstood("inv sdt needs the time in seconds");
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     constexpr const char* kCommand = "inv sdt";
-    const ExchangeResult result = setInverterTime(seconds);
+    const ExchangeResult result = setInverterTime(context.session, context.target, seconds);
     if (!result) return exchangeFailed(result, writer, kCommand);
     return answered(
         writer,
@@ -243,36 +251,42 @@ CommandOutcome setClock(CommandArgs& args) {
         [&] { std::printf("+ set timestamp %d\n", seconds); });
 }
 
-CommandOutcome withDayData(const char* command, const ExchangeResult& result,
-                           void (*print)(const InverterReply&),
+CommandOutcome withDayData(CommandContext& context, const char* command,
+                           const ExchangeResult& result, void (*print)(const InverterReply&),
                            Record (*record)(const char*, const InverterReply&)) {
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     if (!result) return fail("error retrieving day data", result, writer, command);
     const InverterReply reply = result.reply.view();
     return answered(
         writer, [&] { return record(command, reply); }, [&] { print(reply); });
 }
 
-CommandOutcome dayRecord(CommandArgs& args) {
-    return withDayData("inv dlog", readDayRecord(intOr(args, 0)), printDataRecord,
-                       loggedDataRecord);
+CommandOutcome dayRecord(CommandContext& context, CommandArgs& args) {
+    return withDayData(context, "inv dlog",
+                       readDayRecord(context.session, context.target, intOr(args, 0)),
+                       printDataRecord, loggedDataRecord);
 }
-CommandOutcome dayRecordLine(CommandArgs& args) {
-    return withDayData("inv ddm", readDayRecord(intOr(args, 0)), printDataRecordLine,
-                       loggedDataRecord);
+CommandOutcome dayRecordLine(CommandContext& context, CommandArgs& args) {
+    return withDayData(context, "inv ddm",
+                       readDayRecord(context.session, context.target, intOr(args, 0)),
+                       printDataRecordLine, loggedDataRecord);
 }
-CommandOutcome dataLogRecord(CommandArgs& args) {
-    return withDayData("inv dlrn", readDataLogRecord(intOr(args, 0)), printDataRecord,
-                       loggedDataRecord);
+CommandOutcome dataLogRecord(CommandContext& context, CommandArgs& args) {
+    return withDayData(context, "inv dlrn",
+                       readDataLogRecord(context.session, context.target, intOr(args, 0)),
+                       printDataRecord, loggedDataRecord);
 }
-CommandOutcome dataLogInfo(CommandArgs&) {
-    return withDayData("inv dptr", readDataLogInfo(), printDataLogInfo, dataLogInfoRecord);
+CommandOutcome dataLogInfo(CommandContext& context, CommandArgs&) {
+    return withDayData(context, "inv dptr", readDataLogInfo(context.session, context.target),
+                       printDataLogInfo, dataLogInfoRecord);
 }
-CommandOutcome dataLogTime(CommandArgs&) {
-    return withDayData("inv dts", readDataLogInfo(), printDataLogTime, dataLogTimeRecord);
+CommandOutcome dataLogTime(CommandContext& context, CommandArgs&) {
+    return withDayData(context, "inv dts", readDataLogInfo(context.session, context.target),
+                       printDataLogTime, dataLogTimeRecord);
 }
-CommandOutcome dataCounts(CommandArgs&) {
-    return withDayData("inv dpc", readDataCounts(), printCountList, countListRecord);
+CommandOutcome dataCounts(CommandContext& context, CommandArgs&) {
+    return withDayData(context, "inv dpc", readDataCounts(context.session, context.target),
+                       printCountList, countListRecord);
 }
 
 // Events i to j, one request each and nothing else; j 0 means i alone, i
@@ -292,7 +306,7 @@ bool nothingCameBack(const ExchangeResult& result) {
            result.status == ExchangeStatus::NotConnected;
 }
 
-CommandOutcome singleEvents(CommandArgs& args) {
+CommandOutcome singleEvents(CommandContext& context, CommandArgs& args) {
     const int32_t first = intOr(args, 0);
     int64_t last = intOr(args, 0);
     if (first == 0) {
@@ -309,12 +323,13 @@ CommandOutcome singleEvents(CommandArgs& args) {
                                     " lies beyond the 16-bit event index (at most 65535); "
                                     "nothing sent");
     }
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     constexpr const char* kCommand = "inv event";
     CommandOutcome outcome = done();
     int unansweredInARow = 0;
     for (int64_t k = first; k <= last; ++k) {
-        const ExchangeResult result = readEvent(static_cast<int32_t>(k));
+        const ExchangeResult result =
+            readEvent(context.session, context.target, static_cast<int32_t>(k));
         if (result) {
             unansweredInARow = 0;
             const InverterReply reply = result.reply.view();
@@ -337,7 +352,7 @@ CommandOutcome singleEvents(CommandArgs& args) {
         if (unansweredInARow == kUnansweredInARow && k < last) {
             return commandFailed("events " + std::to_string(k - kUnansweredInARow + 1) + " to " +
                                  std::to_string(k) + " of turbine " +
-                                 std::to_string(targetTurbine) +
+                                 std::to_string(context.target.turbine) +
                                  " got no answer in a row; events " + std::to_string(k + 1) +
                                  " to " + std::to_string(last) + " are not read");
         }
@@ -348,8 +363,8 @@ CommandOutcome singleEvents(CommandArgs& args) {
 // The inverter's event list holds at most this many entries.
 constexpr int32_t kMaxEventsPerList = 5;
 
-CommandOutcome eventRange(CommandArgs& args, bool lineForm) {
-    RecordWriter* writer = chosenRecordWriter();
+CommandOutcome eventRange(CommandContext& context, CommandArgs& args, bool lineForm) {
+    RecordWriter* writer = context.session.writer;
     const char* command = lineForm ? "inv em" : "inv erange";
     const int32_t count = intOr(args, 0);
     const int32_t offset = intOr(args, -1);
@@ -359,27 +374,27 @@ CommandOutcome eventRange(CommandArgs& args, bool lineForm) {
             std::string(command) + " " + std::to_string(count) +
                 " refused: an event list holds 0 to 5 events; nothing sent");
     }
-    const ExchangeResult result =
-        readEvents(count, offset < 0 ? 0u : static_cast<uint32_t>(offset));
+    const ExchangeResult result = readEvents(context.session, context.target, count,
+                                             offset < 0 ? 0u : static_cast<uint32_t>(offset));
     if (!result) return fail("error retrieving events", result, writer, command);
     const InverterReply reply = result.reply.view();
     return answered(
         writer, [&] { return eventListRecord(command, reply); },
         [&] { printEventList(reply, lineForm); });
 }
-CommandOutcome eventRangeReadable(CommandArgs& args) {
-    return eventRange(args, false);
+CommandOutcome eventRangeReadable(CommandContext& context, CommandArgs& args) {
+    return eventRange(context, args, false);
 }
-CommandOutcome eventRangeLine(CommandArgs& args) {
-    return eventRange(args, true);
+CommandOutcome eventRangeLine(CommandContext& context, CommandArgs& args) {
+    return eventRange(context, args, true);
 }
 
 // The reply's first word is the lock state the inverter now reports.
-CommandOutcome turbineLock(CommandArgs& args) {
+CommandOutcome turbineLock(CommandContext& context, CommandArgs& args) {
     const int32_t value = intOr(args, 0);
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     constexpr const char* kCommand = "inv lock";
-    const ExchangeResult result = setTurbineLock(value);
+    const ExchangeResult result = setTurbineLock(context.session, context.target, value);
     if (!result) return fail("error setting turbine lock\n", result, writer, kCommand);
     ByteReader reader(result.reply.payload());
     const RecordField reported = readField(reader, 2);
@@ -400,13 +415,14 @@ CommandOutcome turbineLock(CommandArgs& args) {
 }
 
 // Reply: w0 (index of the first value), one word not shown, then the values.
-CommandOutcome icsValues(CommandArgs& args) {
+CommandOutcome icsValues(CommandContext& context, CommandArgs& args) {
     int32_t first = 0;
     if (!args.getInt(first)) return commandNotUnderstood("inv ics needs the first index");
     const int32_t count = intOr(args, 1);
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     constexpr const char* kCommand = "inv ics";
-    const ExchangeResult result = readIcs(first, static_cast<uint32_t>(count));
+    const ExchangeResult result =
+        readIcs(context.session, context.target, first, static_cast<uint32_t>(count));
     if (!result) return exchangeFailed(result, writer, kCommand);
     const InverterReply reply = result.reply.view();
     if (reply.payload.length < 2) {
@@ -419,14 +435,15 @@ CommandOutcome icsValues(CommandArgs& args) {
 }
 
 // The answer confirms the set value; it carries nothing to show.
-CommandOutcome setValue(CommandArgs& args, int field, const char* word, const char* form) {
+CommandOutcome setValue(CommandContext& context, CommandArgs& args, int field, const char* word,
+                        const char* form) {
     int32_t value = 0;
     if (!args.getInt(value)) {
         return commandNotUnderstood(std::string("inv ") + word + " needs a value");
     }
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     const std::string command = std::string("inv ") + word;
-    const ExchangeResult result = setControlValue(field, value);
+    const ExchangeResult result = setControlValue(context.session, context.target, field, value);
     if (!result) return exchangeFailed(result, writer, command.c_str());
     return answered(
         writer,
@@ -436,19 +453,20 @@ CommandOutcome setValue(CommandArgs& args, int field, const char* word, const ch
         [&] { std::printf(form, value); });
 }
 
-CommandOutcome powerValue(CommandArgs& args) {
-    return setValue(args, 1, "power", "+ power at %d\n");
+CommandOutcome powerValue(CommandContext& context, CommandArgs& args) {
+    return setValue(context, args, 1, "power", "+ power at %d\n");
 }
 
-CommandOutcome rpmValue(CommandArgs& args) {
-    return setValue(args, 2, "rpm", "+ rpm at %d\n");
+CommandOutcome rpmValue(CommandContext& context, CommandArgs& args) {
+    return setValue(context, args, 2, "rpm", "+ rpm at %d\n");
 }
 
 // The failure line has always gone to standard output; under --json it is
 // left off there, which carries only the failure object.
-CommandOutcome withRipple(const char* command, void (*print)(const InverterReply&)) {
-    RecordWriter* writer = chosenRecordWriter();
-    const ExchangeResult result = readVinRipple();
+CommandOutcome withRipple(CommandContext& context, const char* command,
+                          void (*print)(const InverterReply&)) {
+    RecordWriter* writer = context.session.writer;
+    const ExchangeResult result = readVinRipple(context.session, context.target);
     if (!result) {
         if (writer) return exchangeFailed(result, writer, command);
         std::printf("error retrieving VIN ripple\n");
@@ -458,20 +476,20 @@ CommandOutcome withRipple(const char* command, void (*print)(const InverterReply
     return answered(
         writer, [&] { return rippleRecord(command, reply); }, [&] { print(reply); });
 }
-CommandOutcome ripple(CommandArgs&) {
-    return withRipple("inv ripple", printRipple);
+CommandOutcome ripple(CommandContext& context, CommandArgs&) {
+    return withRipple(context, "inv ripple", printRipple);
 }
-CommandOutcome rippleLine(CommandArgs&) {
-    return withRipple("inv ripm", printRippleLine);
+CommandOutcome rippleLine(CommandContext& context, CommandArgs&) {
+    return withRipple(context, "inv ripm", printRippleLine);
 }
 
 // The number is required: without it there is no stall state to send.
-CommandOutcome stall(CommandArgs& args) {
+CommandOutcome stall(CommandContext& context, CommandArgs& args) {
     int32_t value = 0;
     if (!args.getInt(value)) return commandNotUnderstood("inv stall needs 0 or 1");
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     constexpr const char* kCommand = "inv stall";
-    const ExchangeResult result = setStall(value);
+    const ExchangeResult result = setStall(context.session, context.target, value);
     if (!result) return fail("error setting stall\n", result, writer, kCommand);
     return answered(
         writer,
@@ -482,7 +500,7 @@ CommandOutcome stall(CommandArgs& args) {
         [&] { std::printf("+ set %sstall\n", value != 0 ? "no" : ""); });
 }
 
-CommandOutcome help(CommandArgs&) {
+CommandOutcome help(CommandContext&, CommandArgs&) {
     std::printf(
         "& inv <cmd>\n  event <i,j>, erange <n,off>, erng, \n  ics <n>, time, mtime, dt, \n  power "
         "<v>, pow, rpm <v>, tsr <v.vv>\n");
@@ -491,7 +509,7 @@ CommandOutcome help(CommandArgs&) {
 
 struct Word {
     uint32_t word;
-    CommandOutcome (*run)(CommandArgs&);
+    CommandOutcome (*run)(CommandContext&, CommandArgs&);
 };
 
 // "tsr" has always sent the power set value; no word sends the third set value.
@@ -529,14 +547,14 @@ const Word kInvSubWords[] = {
 };
 
 // A missing or unknown sub-word is not understood.
-CommandOutcome inverterCommand(CommandArgs& args) {
+CommandOutcome inverterCommand(CommandContext& context, CommandArgs& args) {
     char sub[32];
     if (!args.getWord(sub, sizeof sub, false)) {
         return commandNotUnderstood("inv needs a sub-command (try 'help inv')");
     }
     const uint32_t w = commandWord(sub);
     for (const Word& entry : kInvSubWords) {
-        if (entry.word == w) return entry.run(args);
+        if (entry.word == w) return entry.run(context, args);
     }
     return commandNotUnderstood(std::string("unknown command 'inv ") + sub + "' (try 'help inv')");
 }
@@ -561,10 +579,11 @@ bool InverterControlHandler::match(const char* word) {
     return findWord(word) != nullptr;
 }
 
-CommandOutcome InverterControlHandler::run(const char* word, CommandArgs& args) {
+CommandOutcome InverterControlHandler::run(const char* word, CommandArgs& args,
+                                           CommandContext& context) {
     const Word* entry = findWord(word);
     if (!entry) return CommandOutcome::NotUnderstood;
-    return entry->run(args);
+    return entry->run(context, args);
 }
 
 std::vector<uint32_t> inverterSubWords() {

@@ -12,7 +12,7 @@
 class InverterControlHandler : public CommandHandler {
   public:
     bool match(const char* word) override;
-    CommandOutcome run(const char* word, CommandArgs& args) override;
+    CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
 };
 
 extern InverterControlHandler inverterControlHandler;

@@ -2,7 +2,6 @@
 
 #include "cli/command_args.h"
 #include "cli/command_word.h"
-#include "core/settings.h"
 #include "monitor/deci_line.h"
 #include "monitor/status_record_values.h"
 #include "monitor/status_views.h"
@@ -25,14 +24,13 @@ constexpr uint32_t kDsta = commandWord("dsta");
 
 }  // namespace
 
-ExchangeResult requestStatus() {
+ExchangeResult requestStatus(Session& session, const Target& target) {
     InverterRequest statusRequest;
-    statusRequest.setHeader(kStatusRequestCode, kServiceApplication, takeSequenceNumber(), 0);
-    RetryPolicy policy = sessionRetryPolicy();
-    policy.attempts = kStatusAttempts;
+    statusRequest.setHeader(kStatusRequestCode, kServiceApplication, session.sequence.take(), 0);
+    const Target polled = target.withPolicy(target.policy.withAttempts(kStatusAttempts));
     // Inverter 0 is whoever sits behind the module: a named turbine's status
     // must come from that turbine.
-    return fromTurbine(runTransaction(statusRequest, policy), targetTurbine);
+    return fromTurbine(runTransaction(session, polled, statusRequest), target.turbine);
 }
 
 bool StatusHandler::match(const char* word) {
@@ -40,7 +38,7 @@ bool StatusHandler::match(const char* word) {
     return w == kStat || w == kMsta || w == kDsta;
 }
 
-CommandOutcome StatusHandler::run(const char* word, CommandArgs& args) {
+CommandOutcome StatusHandler::run(const char* word, CommandArgs& args, CommandContext& context) {
     const uint32_t w = commandWord(word);
 
     // Arguments are read before the exchange; a missing or malformed level
@@ -61,9 +59,9 @@ CommandOutcome StatusHandler::run(const char* word, CommandArgs& args) {
     // Under --json every view letter and level gives the same record: all
     // the fields, once, with their units, named by the command's four
     // letters ("status" is "stat").
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     const char* command = w == kStat ? "stat" : w == kMsta ? "msta" : "dsta";
-    const ExchangeResult result = requestStatus();
+    const ExchangeResult result = requestStatus(context.session, context.target);
     if (!result) return exchangeFailed(result, writer, command);
     const InverterReply reply = result.reply.view();
     if (writer) {

@@ -78,7 +78,7 @@ bool PlotCommand::match(const char* word) {
     return commandWord(word) == commandWord("plot");
 }
 
-CommandOutcome PlotCommand::run(const char*, CommandArgs& args) {
+CommandOutcome PlotCommand::run(const char*, CommandArgs& args, CommandContext&) {
     PlotRequest request;
     const std::string wrong = readPlotRequest(args, request);
     if (!wrong.empty()) return commandNotUnderstood(wrong);

@@ -8,7 +8,7 @@
 class PlotCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
-    CommandOutcome run(const char* word, CommandArgs& args) override;
+    CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
     bool needsLink() const override { return false; }
 };
 

@@ -12,21 +12,21 @@ int32_t bootReplyWord(const OwnedReply& reply, uint16_t code) {
     return reader.readWord16();
 }
 
-BootQueryAnswer bootQuery(BootForm form, uint16_t word, const RequestRoute& route) {
+BootQueryAnswer bootQuery(Session& session, const Target& target, BootForm form, uint16_t word) {
     // The word may be the entry guard and the answer a confirmation.
     WithheldTrace secret;
     bool bootloader = form == BootForm::Bootloader;
     InverterRequest request;
     buildRequest(request, kBootQueryCode, bootloader ? kServiceBootloader : kServiceApplication,
-                 takeSequenceNumber(), bootloader ? kBootloaderAddress : route.turbine, {word});
+                 session.sequence.take(), bootloader ? kBootloaderAddress : target.turbine, {word});
     BootQueryAnswer answer;
-    answer.result = runTransaction(request, route.policy);
+    answer.result = runTransaction(session, target, request);
     if (answer.result) answer.word = bootReplyWord(answer.result.reply, kBootQueryCode);
     return answer;
 }
 
-ExchangeResult applicationRunning(const RequestRoute& route) {
-    BootQueryAnswer answer = bootQuery(BootForm::Target, 0, route);
+ExchangeResult applicationRunning(Session& session, const Target& target) {
+    BootQueryAnswer answer = bootQuery(session, target, BootForm::Target, 0);
     if (answer.result && answer.word != kApplicationRunningState) return unconfirmed(answer.result);
     return answer.result;
 }

@@ -2,12 +2,13 @@
 #include <cstdint>
 
 #include "protocol/exchange_result.h"
-#include "protocol/request_route.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 
 // Addressing forms of the bootloader requests.
 enum class BootForm {
     Bootloader,  // service 0xBB, address 0xFFFFBB
-    Target,      // service 10, address targetTurbine
+    Target,      // service 10, the target's turbine
 };
 constexpr uint8_t kServiceBootloader = 0xBB;
 constexpr uint32_t kBootloaderAddress = 0xFFFFBB;
@@ -23,8 +24,9 @@ struct BootQueryAnswer {
     int32_t word = 0;
 };
 // The boot query (0x8108) with one data word.  The target form goes to the
-// route's turbine; both forms use the route's retry policy.
-BootQueryAnswer bootQuery(BootForm form, uint16_t word, const RequestRoute& route = sessionRoute());
+// target's turbine; both forms go through the target's module under its
+// retry policy.
+BootQueryAnswer bootQuery(Session& session, const Target& target, BootForm form, uint16_t word);
 // Target form with word 0; answered with 17 when the application runs.
 // Another answer word counts as Unconfirmed.
-ExchangeResult applicationRunning(const RequestRoute& route = sessionRoute());
+ExchangeResult applicationRunning(Session& session, const Target& target);

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "protocol/boot_query.h"
-#include "protocol/bootloader_session.h"
 
 ExchangeResult tooShort(ExchangeResult result, uint32_t neededBytes) {
     result.status = ExchangeStatus::TooShort;
@@ -130,7 +129,7 @@ std::string exchangeFailureReason(const ExchangeResult& r) {
                   " of them: " + delivery(r);
     }
     if (r.inverterRequest && r.turbine != kBootloaderAddress && r.code < kFirstBootloaderCode &&
-        bootloaderEnteredThisRun()) {
+        r.bootloaderEntered) {
         reason +=
             "; the inverter was put into its bootloader in this run and answers only "
             "bootloader requests there (leave it with 'boot exit')";

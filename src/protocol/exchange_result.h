@@ -50,6 +50,9 @@ struct ExchangeResult {
     std::string refusal;
     // OtherSender: the turbine that was named.
     uint32_t namedTurbine = 0;
+    // This run put the inverter into its bootloader and has not taken it out
+    // again: a missing answer to an application request is explained by it.
+    bool bootloaderEntered = false;
 
     bool answered() const { return status == ExchangeStatus::Answered; }
     explicit operator bool() const { return answered(); }

@@ -1,7 +1,6 @@
 #include "protocol/inverter_request.h"
 
 #include "core/crc16.h"
-#include "core/settings.h"
 #include "protocol/packet_framer.h"
 #include "protocol/packet_interfaces.h"
 
@@ -34,10 +33,10 @@ void InverterRequest::appendWord(uint16_t value) {
 // The security code belongs to the sequence number, so it is stamped for every
 // attempt, a code of 0 included: a code left over from the previous attempt
 // would not match the new sequence number.
-ByteView InverterRequest::wireForm() {
+ByteView InverterRequest::wireForm(const SecurityState& security) {
     wire.clear();
     if (packet.length < kPacketHeaderSize) return wire.view();
-    uint16_t code = securityCode(packet.data[kSequenceOffset]);
+    uint16_t code = securityCode(security, packet.data[kSequenceOffset]);
     packet.setByte(kSecurityOffset, static_cast<uint8_t>(code));
     packet.setByte(kSecurityOffset + 1, static_cast<uint8_t>(code >> 8));
 
@@ -47,14 +46,10 @@ ByteView InverterRequest::wireForm() {
     return wire.view();
 }
 
-void InverterRequest::advanceSequence() {
+void InverterRequest::advanceSequence(SequenceCounter& sequence) {
     if (packet.length > kSequenceOffset) {
         uint8_t next = static_cast<uint8_t>((packet.data[kSequenceOffset] + 1) & 0x3F);
         packet.setByte(kSequenceOffset, next);
     }
-    ++sequenceNumber;
-}
-
-uint32_t takeSequenceNumber() {
-    return sequenceNumber++ & 0x3F;
+    sequence.take();
 }

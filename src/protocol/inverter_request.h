@@ -3,11 +3,19 @@
 #include <initializer_list>
 
 #include "core/byte_buffer.h"
+#include "protocol/sequence_counter.h"
 
 // Terminates an argument list; never written.
 constexpr uint32_t kArgsEnd = 0xFFFFFFFF;
 // Service byte of every application request.
 constexpr uint8_t kServiceApplication = 10;
+
+// Security state set by the security-level request; level 0 means none.
+struct SecurityState {
+    int32_t level = 0;
+    uint16_t challengeA = 0;
+    uint16_t challengeB = 0;
+};
 
 // Inverter request packet, little-endian:
 //   0 address (3) | 3 service | 4 seq (bits 0-5) + kind (bits 6-7) | 5 code (2) |
@@ -20,34 +28,27 @@ class InverterRequest {
     void appendByte(uint8_t value) { packet.appendByte(value); }
     void appendWord(uint16_t value);
     void appendBytes(const ByteView& bytes) { packet.appendBytes(bytes); }
-    // Stamps the security code, computes the CRC and frames the packet.  Empty
-    // when the packet does not hold a whole header.
-    ByteView wireForm();
-    // Next sequence number in the packet and in the sequenceNumber setting.
-    void advanceSequence();
+    // Stamps the security code of the level in force, computes the CRC and
+    // frames the packet.  Empty when the packet does not hold a whole header.
+    ByteView wireForm(const SecurityState& security);
+    // The next sequence number in the packet, taken from the run's counter.
+    void advanceSequence(SequenceCounter& sequence);
 
     // The unframed packet without CRC, and its framed form last built.
     ByteBuffer packet;
     ByteBuffer wire;
 };
 
-// Security state set by the security-level request; level 0 means none.
-struct SecurityState {
-    int32_t level = 0;
-    uint16_t challengeA = 0;
-    uint16_t challengeB = 0;
-};
-extern SecurityState securityState;
-
 // The security code for a packet's sequence byte; 0 while no level is in force.
-uint16_t securityCode(uint8_t sequenceByte);
+uint16_t securityCode(const SecurityState& security, uint8_t sequenceByte);
 
 // setHeader, then each word as a 16-bit argument up to kArgsEnd.
 void buildRequest(InverterRequest& request, uint16_t code, uint8_t service, uint32_t sequence,
                   uint32_t address, std::initializer_list<uint32_t> words);
 // The same framed bytes written directly into out.
-void buildFramedRequest(ByteBuffer& out, uint16_t code, uint8_t service, uint32_t sequence,
-                        uint32_t address, std::initializer_list<uint32_t> words);
+void buildFramedRequest(ByteBuffer& out, const SecurityState& security, uint16_t code,
+                        uint8_t service, uint32_t sequence, uint32_t address,
+                        std::initializer_list<uint32_t> words);
 
 // A value as a 16-bit argument word.  Callers pass every signed or wider
 // value through it: the mask also keeps a -1 from reading as kArgsEnd, which
@@ -55,6 +56,3 @@ void buildFramedRequest(ByteBuffer& out, uint16_t code, uint8_t service, uint32_
 inline uint32_t argumentWord(int64_t value) {
     return static_cast<uint32_t>(value) & 0xFFFF;
 }
-
-// Takes the next sequence number (low six bits) and advances the setting.
-uint32_t takeSequenceNumber();

@@ -2,7 +2,6 @@
 
 #include "core/byte_reader.h"
 #include "core/crc16.h"
-#include "core/settings.h"
 #include "protocol/packet_interfaces.h"
 
 namespace {
@@ -72,7 +71,7 @@ void PacketDecoder::decodePacket(const ByteView& raw) {
             valid = true;
     }
     if (!valid) {
-        if (verbosity) {
+        if (verbosity && *verbosity) {
             std::fprintf(stderr, "From raw: ");
             hexDump(raw, stderr);
         }
@@ -124,7 +123,7 @@ void PacketDecoder::adoptCandidate() {
 }
 
 void PacketDecoder::reportStale(const ReplyHeader& header) {
-    if (!verbosity) return;
+    if (!verbosity || !*verbosity) return;
     std::fprintf(stderr,
                  "turbinectl: dropped a reply that answers another request (code %04x, "
                  "sequence %u, from turbine %u; awaiting code %04x)\n",
@@ -137,7 +136,7 @@ void PacketDecoder::reportStale(const ReplyHeader& header) {
 // may be a backup file), each a line of its own.  A quiet run learns of a lost
 // answer from the command's own reason.
 void PacketDecoder::reportShort() {
-    if (!verbosity) return;
+    if (!verbosity || !*verbosity) return;
     std::fputs("Short packet:  ", stderr);
     hexDump(incoming.view(), stderr);
 }
@@ -145,7 +144,7 @@ void PacketDecoder::reportShort() {
 // The verbose form walks the CRC byte by byte so that a corrupted byte can be
 // spotted against a known-good trace.
 void PacketDecoder::reportBadCrc(uint16_t computed, uint16_t received) {
-    if (!verbosity) return;
+    if (!verbosity || !*verbosity) return;
     std::fprintf(stderr, "Failed crc: %04x vs %04x [r] \n", computed, received);
     hexDump(incoming.view(), stderr);
     Crc16 running;

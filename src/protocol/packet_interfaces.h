@@ -102,6 +102,9 @@ class PacketDecoder : public LayerBase {
     uint32_t sequence_ = 0;
     uint32_t kind_ = 0;
     uint32_t address_ = 0;
+    // The run's verbosity (the session's); the reports of dropped packets
+    // appear only with it.
+    const uint32_t* verbosity = nullptr;
 
   private:
     void decodePacket(const ByteView& raw);
@@ -152,17 +155,6 @@ class TextReplyDecoder : public LayerBase {
     ByteBuffer line_;
     ByteBuffer block_;
 };
-
-FramedPacketInterface& framedPacketInterface();
-PacketDecoder& packetDecoder();
-TextLineInterface& textLineInterface();
-TextReplyDecoder& textReplyDecoder();
-
-// 'a' selects the text interface, 's' the framed packet interface, as the
-// dispatcher's pending upper layer; any other letter changes nothing.
-bool selectInterface(char letter);
-// The letter of the interface in force: 'a' or 's'.
-char selectedInterface();
 
 // " (%d) " with the count, " %02x," per byte, a line end after every 16 bytes
 // and at the end.

@@ -3,6 +3,9 @@
 
 #include "link/link.h"
 
+constexpr uint32_t kDefaultTimeoutMs = 1800;
+constexpr uint32_t kDefaultRetries = 4;
+
 // How persistently one request is sent: how long each attempt waits for its
 // answer and how many attempts there are.  Requests take the policy as a
 // value; nothing here changes a setting.
@@ -18,10 +21,23 @@ struct RetryPolicy {
     // The drain before every frame (link.h): what is still arriving is taken
     // in, for up to three reads of this many ms.
     int drainMs = kSettleDrainMs;
+
+    // A run's policy before -d, -r or "set" change it.
+    static RetryPolicy standard() {
+        RetryPolicy policy;
+        policy.timeoutMs = kDefaultTimeoutMs;
+        policy.attempts = kDefaultRetries;
+        return policy;
+    }
+    // The same policy with another time-out per attempt.
+    RetryPolicy withTimeout(uint32_t ms) const {
+        RetryPolicy policy = *this;
+        policy.timeoutMs = ms;
+        return policy;
+    }
+    RetryPolicy withAttempts(uint32_t count) const {
+        RetryPolicy policy = *this;
+        policy.attempts = count;
+        return policy;
+    }
 };
-
-// The session's policy: the timeout and retries settings (-d, -r, "set").
-RetryPolicy sessionRetryPolicy();
-
-// The session's policy with another time-out per attempt.
-RetryPolicy sessionRetryPolicy(uint32_t timeoutMs);

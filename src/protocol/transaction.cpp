@@ -5,14 +5,12 @@
 #include <thread>
 
 #include "core/interrupt.h"
-#include "core/settings.h"
 #include "core/trace_output.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/link.h"
 #include "link/tx_frame.h"
 #include "protocol/boot_query.h"
 #include "protocol/packet_interfaces.h"
-#include "protocol/turbine_modules.h"
 
 namespace {
 
@@ -20,23 +18,6 @@ constexpr uint8_t kTransmitRequest = 0x10;
 constexpr int kLeadingFrameWaitMs = 70;
 constexpr int kTransmitStatusWaitMs = 250;
 constexpr int kRetryPauseMs = 100;
-constexpr uint32_t kFirstFrameCounter = 4;
-
-// Transmit frame identifiers ((counter + 4) * 4) & 0xFF for a counter that
-// runs 4..31, 0..31, ...: multiples of 4 from 16 to 140, never 0 (which would
-// suppress the transmit status) and clear of the small identifiers the AT
-// commands use.
-uint32_t frameCounter = kFirstFrameCounter;
-
-uint8_t nextFrameId() {
-    uint8_t id = static_cast<uint8_t>(((frameCounter + 4) * 4) & 0xFF);
-    frameCounter = (frameCounter + 1) & 0x1F;
-    return id;
-}
-
-void pause(int ms) {
-    linkPause(ms);
-}
 
 // Length of the radio API frame at pos: 7E | length (2, MSB first) | data | checksum.
 uint32_t apiFrameLength(const ByteView& frames, uint32_t pos) {
@@ -48,18 +29,18 @@ uint32_t apiFrameLength(const ByteView& frames, uint32_t pos) {
 // Sends a frame and waits for its transmit status.  A status that reports a
 // failed delivery ends the wait like any other, but the frame did not arrive,
 // so it counts as a failure.
-bool sendAwaitingTxStatus(const ByteView& frame, int ms) {
-    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+bool sendAwaitingTxStatus(RadioLink& link, const ByteView& frame, int ms) {
+    ApiFrameDispatcher& dispatcher = link.dispatcher;
     dispatcher.awaitingTxStatus = true;
     uint32_t failuresBefore = dispatcher.deliveryFailures;
-    if (!linkSendAndWait(frame, ms)) return false;
+    if (!link.sendAndWait(frame, ms)) return false;
     return dispatcher.deliveryFailures == failuresBefore;
 }
 
 // A long message leaves as several API frames.  Every frame but the last must
 // be confirmed by its transmit status within 70 ms before the next one goes.
 // On success `last` is the final frame, which the caller sends itself.
-bool sendLeadingFrames(const ByteView& frames, ByteView& last, int drainMs) {
+bool sendLeadingFrames(RadioLink& link, const ByteView& frames, ByteView& last, int drainMs) {
     uint32_t pos = 0;
     for (;;) {
         uint32_t length = apiFrameLength(frames, pos);
@@ -67,19 +48,15 @@ bool sendLeadingFrames(const ByteView& frames, ByteView& last, int drainMs) {
             last = ByteView(frames.data + pos, length);
             return true;
         }
-        if (!sendAwaitingTxStatus(ByteView(frames.data + pos, length), kLeadingFrameWaitMs)) {
+        if (!sendAwaitingTxStatus(link, ByteView(frames.data + pos, length), kLeadingFrameWaitMs)) {
             return false;
         }
-        linkFlushFor(drainMs);
+        link.flush(drainMs);
         pos += length;
     }
 }
 
 }  // namespace
-
-void resetFrameCounter() {
-    frameCounter = kFirstFrameCounter;
-}
 
 bool framedRequestHeader(const ByteView& framed, FramedRequestHeader& header) {
     // Unframe just far enough to reach packet bytes 0 to 6.
@@ -97,17 +74,19 @@ bool framedRequestHeader(const ByteView& framed, FramedRequestHeader& header) {
     return true;
 }
 
-AwaitedRequest::AwaitedRequest(const ByteView& framed, const ReplyEcho& echo) {
+AwaitedRequest::AwaitedRequest(ReplyMatcher& matcher, const ByteView& framed, const ReplyEcho& echo)
+    : matcher(matcher) {
     FramedRequestHeader header;
     if (framedRequestHeader(framed, header)) start(header.code, header.address, echo);
 }
 
-AwaitedRequest::AwaitedRequest(uint16_t code, uint32_t address, const ReplyEcho& echo) {
+AwaitedRequest::AwaitedRequest(ReplyMatcher& matcher, uint16_t code, uint32_t address,
+                               const ReplyEcho& echo)
+    : matcher(matcher) {
     start(code, address, echo);
 }
 
 void AwaitedRequest::start(uint16_t code, uint32_t address, const ReplyEcho& echo) {
-    ReplyMatcher& matcher = packetDecoder().matcher;
     if (matcher.active()) return;
     // The bootloader form and a broadcast name no turbine, so any sender may answer.
     matcher.begin(code, address == kBootloaderAddress ? 0 : address, echo);
@@ -115,7 +94,7 @@ void AwaitedRequest::start(uint16_t code, uint32_t address, const ReplyEcho& ech
 }
 
 AwaitedRequest::~AwaitedRequest() {
-    if (owner) packetDecoder().matcher.end();
+    if (owner) matcher.end();
 }
 
 namespace {
@@ -124,9 +103,10 @@ namespace {
 // request does not end the wait (the decoder drops it); when the time is up
 // with only a reply whose sequence number means nothing known, the inverter is
 // taken not to return sequence numbers, said once, and that reply is the answer.
-bool awaitAnswer(const ByteView& last, uint32_t timeoutMs) {
-    PacketDecoder& decoder = packetDecoder();
-    if (linkSendAndWait(last, static_cast<int>(timeoutMs)) && decoder.answered()) return true;
+bool awaitAnswer(Session& session, const ByteView& last, uint32_t timeoutMs) {
+    PacketDecoder& decoder = session.decoder;
+    if (session.link.sendAndWait(last, static_cast<int>(timeoutMs)) && decoder.answered())
+        return true;
     if (!decoder.matcher.active() || !decoder.hasCandidate() ||
         decoder.matcher.sequenceEcho() != SequenceEcho::Unknown) {
         return false;
@@ -144,10 +124,12 @@ bool awaitAnswer(const ByteView& last, uint32_t timeoutMs) {
 namespace {
 
 // What the result of a frame says before anything is sent.
-ExchangeResult startResult(const ByteView& bytes, const FramedRequestHeader* header) {
+ExchangeResult startResult(const Target& target, bool bootloaderEntered, const ByteView& bytes,
+                           const FramedRequestHeader* header) {
     ExchangeResult result;
-    result.radio = targetFrame().destination;
-    result.interfaceSelected = selectedInterface();
+    result.radio = target.radio;
+    result.interfaceSelected = target.interface;
+    result.bootloaderEntered = bootloaderEntered;
     if (header) {
         result.inverterRequest = true;
         result.code = header->code;
@@ -161,9 +143,9 @@ ExchangeResult startResult(const ByteView& bytes, const FramedRequestHeader* hea
 }
 
 // Counts one attempt that brought no answer and says why.
-void noteMissingAnswer(ExchangeResult& result, uint32_t undeliveredBefore) {
-    const ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
-    if (!currentLink) {
+void noteMissingAnswer(const RadioLink& link, ExchangeResult& result, uint32_t undeliveredBefore) {
+    const ApiFrameDispatcher& dispatcher = link.dispatcher;
+    if (!link.connected()) {
         result.status = ExchangeStatus::NotConnected;
     } else if (interrupted()) {
         result.status = ExchangeStatus::Interrupted;
@@ -186,77 +168,78 @@ bool gaveUp(const ExchangeResult& result) {
 
 }  // namespace
 
-ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles,
-                             int drainMs) {
-    sequenceNumber &= 0x3F;
-    if (timeoutMs == 0) timeoutMs = timeout;
+ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteView& bytes,
+                             uint32_t timeoutMs, uint32_t cycles, int drainMs) {
+    RadioLink& link = session.link;
+    if (timeoutMs == 0) timeoutMs = target.policy.timeoutMs;
 
     bool inverterFrame = !bytes.empty() && bytes[0] == kFrameEscape;
     FramedRequestHeader header;
     bool headerKnown = inverterFrame && framedRequestHeader(bytes, header);
-    ExchangeResult result = startResult(bytes, headerKnown ? &header : nullptr);
+    ExchangeResult result =
+        startResult(target, session.bootloaderEntered, bytes, headerKnown ? &header : nullptr);
     if (bytes.empty()) return result;
     // An inverter request for a named turbine that was not found would reach
-    // whichever inverter sits behind the radio target: nothing goes out.
-    if (inverterFrame) {
-        result.refusal = targetTurbineRefusal();
-        if (!result.refusal.empty()) {
-            result.status = ExchangeStatus::TurbineNotFound;
-            return result;
-        }
+    // whichever inverter sits behind the target's module: nothing goes out.
+    if (inverterFrame && !target.refusal.empty()) {
+        result.refusal = target.refusal;
+        result.status = ExchangeStatus::TurbineNotFound;
+        return result;
     }
+    session.selectInterface(target.interface);
 
-    TxFrame& frames = targetFrame();
-    frames.buildTransmitFrames(kTransmitRequest, nextFrameId(), bytes);
-    if ((traceBits & kTraceFrames) && frames.length) traceBytes(frames.view());
+    TxFrame frames;
+    frames.buildTransmitFrames(kTransmitRequest, link.nextFrameId(), target.radio, bytes);
+    if ((link.traceBits & kTraceFrames) && frames.length) traceBytes(frames.view());
 
-    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    ApiFrameDispatcher& dispatcher = link.dispatcher;
     ByteView last;
     if (cycles == 0) {
         // No reply wanted: the module's transmit status is the answer.
         ++result.attempts;
         const uint32_t undeliveredBefore = dispatcher.deliveryFailures;
-        linkFlushFor(drainMs);
-        if (sendLeadingFrames(frames.view(), last, drainMs) &&
-            sendAwaitingTxStatus(last, kTransmitStatusWaitMs)) {
+        link.flush(drainMs);
+        if (sendLeadingFrames(link, frames.view(), last, drainMs) &&
+            sendAwaitingTxStatus(link, last, kTransmitStatusWaitMs)) {
             result.status = ExchangeStatus::Answered;
         } else {
-            noteMissingAnswer(result, undeliveredBefore);
+            noteMissingAnswer(link, result, undeliveredBefore);
         }
         return result;
     }
 
-    PacketDecoder& decoder = packetDecoder();
+    PacketDecoder& decoder = session.decoder;
     // A request sent on its own is one request; inside runTransaction the
     // request was already started and this is one of its attempts.
-    AwaitedRequest request(headerKnown ? bytes : ByteView(), ReplyEcho::none());
+    AwaitedRequest request(decoder.matcher, headerKnown ? bytes : ByteView(), ReplyEcho::none());
     if (headerKnown && decoder.matcher.active()) decoder.matcher.addAttempt(header.sequence);
     for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
         ++result.attempts;
         const uint32_t undeliveredBefore = dispatcher.deliveryFailures;
-        linkFlushFor(drainMs);  // also resets the inverter interfaces for the new reply
-        if (!sendLeadingFrames(frames.view(), last, drainMs)) {
-            noteMissingAnswer(result, undeliveredBefore);
+        link.flush(drainMs);  // also resets the inverter interfaces for the new reply
+        if (!sendLeadingFrames(link, frames.view(), last, drainMs)) {
+            noteMissingAnswer(link, result, undeliveredBefore);
             return result;
         }
         if (!inverterFrame) {
-            if (linkSendAndWait(last, static_cast<int>(timeoutMs))) {
+            if (link.sendAndWait(last, static_cast<int>(timeoutMs))) {
                 result.status = ExchangeStatus::Answered;
-                result.text = textReplyDecoder().reply();
+                result.text = session.textDecoder.reply();
                 return result;
             }
-            noteMissingAnswer(result, undeliveredBefore);
+            noteMissingAnswer(link, result, undeliveredBefore);
             if (gaveUp(result)) return result;
-            pause(kRetryPauseMs);
+            link.pause(kRetryPauseMs);
             continue;
         }
-        if (!awaitAnswer(last, timeoutMs)) {
-            noteMissingAnswer(result, undeliveredBefore);
+        if (!awaitAnswer(session, last, timeoutMs)) {
+            noteMissingAnswer(link, result, undeliveredBefore);
             if (gaveUp(result)) return result;
-            pause(kRetryPauseMs);
+            link.pause(kRetryPauseMs);
             continue;
         }
-        if ((traceBits & kTraceReply) && decoder.packet.length) traceBytes(decoder.packet.view());
+        if ((link.traceBits & kTraceReply) && decoder.packet.length)
+            traceBytes(decoder.packet.view());
         if (headerKnown) {
             result.status = ExchangeStatus::Answered;
             result.reply = decoder.reply();
@@ -266,9 +249,10 @@ ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t
     return result;
 }
 
-ExchangeResult exchangeBuffer(ByteBuffer& buffer, uint32_t timeoutMs, uint32_t cycles) {
-    if ((traceBits & kTraceRequest) && buffer.length) traceBytes(buffer.view());
-    return exchangeFrame(buffer.view(), timeoutMs, cycles);
+ExchangeResult exchangeBuffer(Session& session, const Target& target, ByteBuffer& buffer,
+                              uint32_t timeoutMs, uint32_t cycles) {
+    if ((session.link.traceBits & kTraceRequest) && buffer.length) traceBytes(buffer.view());
+    return exchangeFrame(session, target, buffer.view(), timeoutMs, cycles);
 }
 
 namespace {
@@ -282,40 +266,46 @@ constexpr int kOwedReplyQuietMs = 6400;
 // request of the same code would otherwise pass for this one's.  Ends when
 // every owed reply has come or the line stayed quiet for kOwedReplyQuietMs;
 // what has not come by then is taken as lost.
-void settleOwedReplies() {
-    PacketDecoder& decoder = packetDecoder();
+void settleOwedReplies(Session& session) {
+    PacketDecoder& decoder = session.decoder;
+    RadioLink& link = session.link;
     ReplyMatcher& matcher = decoder.matcher;
     if (matcher.sequenceEcho() != SequenceEcho::NotEchoed || matcher.owedReplies == 0) return;
-    if (verbosity)
+    if (link.verbosity)
         std::fprintf(stderr, "turbinectl: awaiting %u late replies before the next request\n",
                      static_cast<unsigned>(matcher.owedReplies));
-    while (matcher.owedReplies > 0 && currentLink && !interrupted()) {
+    while (matcher.owedReplies > 0 && link.connected() && !interrupted()) {
         const uint32_t before = decoder.packetsReceived();
-        linkFlushNow();  // clears the reply signal
-        linkWait(kOwedReplyQuietMs);
+        link.flushNow();  // clears the reply signal
+        link.wait(kOwedReplyQuietMs);
         const uint32_t arrived = decoder.packetsReceived() - before;
         if (arrived == 0) break;
         matcher.owedReplies -= arrived < matcher.owedReplies ? arrived : matcher.owedReplies;
     }
     matcher.owedReplies = 0;
-    linkFlushNow();
+    link.flushNow();
 }
 
-ExchangeResult runAttempts(InverterRequest& request, const RetryPolicy& policy,
+ExchangeResult runAttempts(Session& session, const Target& target, InverterRequest& request,
                            const ReplyEcho& echo, AnswerCheck accepted) {
-    if (traceBits & kTraceRequest) {
-        ByteView wire = request.wireForm();
+    const RetryPolicy& policy = target.policy;
+    const SecurityState& security = session.security;
+    if (session.link.traceBits & kTraceRequest) {
+        ByteView wire = request.wireForm(security);
         if (wire.length) traceBytes(wire);
     }
     FramedRequestHeader header;
-    const bool headerKnown = framedRequestHeader(request.wireForm(), header);
-    ExchangeResult result = startResult(request.wireForm(), headerKnown ? &header : nullptr);
+    const bool headerKnown = framedRequestHeader(request.wireForm(security), header);
+    ExchangeResult result =
+        startResult(target, session.bootloaderEntered, request.wireForm(security),
+                    headerKnown ? &header : nullptr);
     uint32_t attempts = 0;
     uint32_t undelivered = 0;
-    AwaitedRequest awaited(policy.transmitOnly ? ByteView() : request.wireForm(), echo);
+    AwaitedRequest awaited(session.decoder.matcher,
+                           policy.transmitOnly ? ByteView() : request.wireForm(security), echo);
     for (uint32_t attempt = 0; attempt < policy.attempts; ++attempt) {
-        result = exchangeFrame(request.wireForm(), policy.timeoutMs, policy.transmitOnly ? 0 : 1,
-                               policy.drainMs);
+        result = exchangeFrame(session, target, request.wireForm(security), policy.timeoutMs,
+                               policy.transmitOnly ? 0 : 1, policy.drainMs);
         attempts += result.attempts;
         undelivered += result.undelivered;
         result.attempts = attempts;
@@ -328,20 +318,20 @@ ExchangeResult runAttempts(InverterRequest& request, const RetryPolicy& policy,
         if (gaveUp(result)) return result;
         result.status =
             undelivered == attempts ? ExchangeStatus::DeliveryFailed : ExchangeStatus::NoAnswer;
-        if (!policy.transmitOnly) request.advanceSequence();
+        if (!policy.transmitOnly) request.advanceSequence(session.sequence);
     }
     return result;
 }
 
 }  // namespace
 
-ExchangeResult runTransaction(InverterRequest& request, const RetryPolicy& policy,
+ExchangeResult runTransaction(Session& session, const Target& target, InverterRequest& request,
                               const ReplyEcho& echo, AnswerCheck accepted) {
-    if (policy.transmitOnly) return runAttempts(request, policy, echo, accepted);
-    settleOwedReplies();
-    PacketDecoder& decoder = packetDecoder();
+    if (target.policy.transmitOnly) return runAttempts(session, target, request, echo, accepted);
+    settleOwedReplies(session);
+    PacketDecoder& decoder = session.decoder;
     const uint32_t packetsBefore = decoder.packetsReceived();
-    ExchangeResult result = runAttempts(request, policy, echo, accepted);
+    ExchangeResult result = runAttempts(session, target, request, echo, accepted);
     decoder.matcher.noteOwed(result.attempts, decoder.packetsReceived() - packetsBefore);
     return result;
 }

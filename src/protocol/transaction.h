@@ -7,6 +7,8 @@
 #include "protocol/inverter_request.h"
 #include "protocol/reply_match.h"
 #include "protocol/retry_policy.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 
 // Sends the request under the policy until an answer arrives (see
 // RetryPolicy for which attempts take a fresh sequence number and security
@@ -16,8 +18,10 @@
 // dropped and the wait goes on.  An answer that `accepted` turns down does
 // not end the request: the next attempt follows, and when none is left the
 // result is Unconfirmed.
+// The request goes to the target's turbine behind the target's module, under
+// the target's retry policy.
 using AnswerCheck = bool (*)(const OwnedReply& reply);
-ExchangeResult runTransaction(InverterRequest& request, const RetryPolicy& policy,
+ExchangeResult runTransaction(Session& session, const Target& target, InverterRequest& request,
                               const ReplyEcho& echo = ReplyEcho::none(),
                               AnswerCheck accepted = nullptr);
 
@@ -26,25 +30,27 @@ ExchangeResult runTransaction(InverterRequest& request, const RetryPolicy& polic
 // request is already in flight or the bytes are not an inverter request.
 class AwaitedRequest {
   public:
-    AwaitedRequest(const ByteView& framed, const ReplyEcho& echo);
-    AwaitedRequest(uint16_t code, uint32_t address, const ReplyEcho& echo);
+    AwaitedRequest(ReplyMatcher& matcher, const ByteView& framed, const ReplyEcho& echo);
+    AwaitedRequest(ReplyMatcher& matcher, uint16_t code, uint32_t address, const ReplyEcho& echo);
     ~AwaitedRequest();
     AwaitedRequest(const AwaitedRequest&) = delete;
     AwaitedRequest& operator=(const AwaitedRequest&) = delete;
 
   private:
     void start(uint16_t code, uint32_t address, const ReplyEcho& echo);
+    ReplyMatcher& matcher;
     bool owner = false;
 };
 
-// Wraps bytes into transmit frames to the radio target and runs `cycles`
-// send-and-wait cycles (0: only the transmit status).  Bytes that start with
-// 0x10 are an inverter frame and need a reply with its code and kind 0x80.
-// A timeoutMs of 0 means the timeout setting.  Before every frame the link
-// drains for drainMs (link.h).
-ExchangeResult exchangeFrame(const ByteView& bytes, uint32_t timeoutMs, uint32_t cycles,
-                             int drainMs = kSettleDrainMs);
-ExchangeResult exchangeBuffer(ByteBuffer& buffer, uint32_t timeoutMs, uint32_t cycles);
+// Wraps bytes into transmit frames to the target's module and runs `cycles`
+// send-and-wait cycles (0: only the transmit status), the answer coming back
+// on the target's interface.  Bytes that start with 0x10 are an inverter
+// frame and need a reply with its code and kind 0x80.  A timeoutMs of 0 means
+// the target's.  Before every frame the link drains for drainMs (link.h).
+ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteView& bytes,
+                             uint32_t timeoutMs, uint32_t cycles, int drainMs = kSettleDrainMs);
+ExchangeResult exchangeBuffer(Session& session, const Target& target, ByteBuffer& buffer,
+                              uint32_t timeoutMs, uint32_t cycles);
 
 // The header fields of a framed inverter request (10 01 ..., 0x10 doubled);
 // false when the bytes end before the code.
@@ -55,6 +61,3 @@ struct FramedRequestHeader {
     uint16_t code = 0;
 };
 bool framedRequestHeader(const ByteView& framed, FramedRequestHeader& header);
-
-// The process-wide frame counter behind the transmit frame identifiers (tests).
-void resetFrameCounter();

@@ -10,7 +10,7 @@
 #include "cli/command_word.h"
 #include "cli/input_file.h"
 #include "cli/record_writer.h"
-#include "core/settings.h"
+#include "protocol/session.h"
 #include "setpoints/setpoint_file.h"
 #include "setpoints/setpoint_file_loader.h"
 #include "setpoints/setpoint_plan.h"
@@ -42,17 +42,20 @@ enum class TableForm { Show, Print };
 
 // A failure with a reason of its own: the reason line, and under --json the
 // failure record too.
-CommandOutcome failedWith(RecordWriter* writer, const char* command, const std::string& reason) {
-    if (writer) writer->writeFailure({command, targetTurbine, reason});
+CommandOutcome failedWith(const CommandContext& context, RecordWriter* writer, const char* command,
+                          const std::string& reason) {
+    if (writer) writer->writeFailure({command, context.target.turbine, reason});
     return commandFailed(reason);
 }
 
 // Reads the table and writes it in the form, or as its record under --json;
 // what became of the read.
-ExchangeResult writeTable(int table, TableForm form, RecordWriter* writer, const char* command) {
+ExchangeResult writeTable(CommandContext& context, int table, TableForm form, RecordWriter* writer,
+                          const char* command) {
     uint32_t words[kSetpointAnswerWords];
     int count = 0;
-    const ExchangeResult result = readSetpointTable(table, words, kSetpointAnswerWords, count);
+    const ExchangeResult result = readSetpointTable(context.session, context.target, table, words,
+                                                    kSetpointAnswerWords, count);
     if (!result) return result;
     const SetpointTable record(table, words, static_cast<size_t>(count));
     if (writer) {
@@ -67,19 +70,21 @@ ExchangeResult writeTable(int table, TableForm form, RecordWriter* writer, const
 
 // The record's command is the word typed ("sp show" also for the file lines
 // of "sp show bas").
-CommandOutcome writeOneTable(int table, TableForm form, const char* command) {
-    RecordWriter* writer = chosenRecordWriter();
-    const ExchangeResult result = writeTable(table, form, writer, command);
+CommandOutcome writeOneTable(CommandContext& context, int table, TableForm form,
+                             const char* command) {
+    RecordWriter* writer = context.session.writer;
+    const ExchangeResult result = writeTable(context, table, form, writer, command);
     return result ? CommandOutcome::Done : exchangeFailed(result, writer, command);
 }
 
 // Every table in turn.  A table the turbine does not answer for ends the
 // reading, as the turbine is not there to ask for the rest; the reason says
 // which tables were not read.
-CommandOutcome writeTables(int first, int end, TableForm form, const char* command) {
-    RecordWriter* writer = chosenRecordWriter();
+CommandOutcome writeTables(CommandContext& context, int first, int end, TableForm form,
+                           const char* command) {
+    RecordWriter* writer = context.session.writer;
     for (int table = first; table < end; ++table) {
-        const ExchangeResult result = writeTable(table, form, writer, command);
+        const ExchangeResult result = writeTable(context, table, form, writer, command);
         if (result) continue;
         std::string reason = exchangeFailureReason(result);
         if (reason.empty()) return exchangeFailed(result, writer, command);  // interrupted
@@ -89,15 +94,16 @@ CommandOutcome writeTables(int first, int end, TableForm form, const char* comma
         } else {
             reason += std::string("; table ") + setpointTableName(table) + " was not read";
         }
-        return failedWith(writer, command, reason);
+        return failedWith(context, writer, command, reason);
     }
     return CommandOutcome::Done;
 }
 
 // A word that only changes the turbine: its line, or under --json a record
 // with no fields of its own ("ok" is the confirmation).
-CommandOutcome reportedAs(const ExchangeResult& result, const char* command, const char* text) {
-    RecordWriter* writer = chosenRecordWriter();
+CommandOutcome reportedAs(CommandContext& context, const ExchangeResult& result,
+                          const char* command, const char* text) {
+    RecordWriter* writer = context.session.writer;
     if (!result) return exchangeFailed(result, writer, command);
     if (writer) {
         writer->writeRecord(Record{command, result.reply.address, {}});
@@ -107,39 +113,43 @@ CommandOutcome reportedAs(const ExchangeResult& result, const char* command, con
     return CommandOutcome::Done;
 }
 
-CommandOutcome restoreDefaults(SetpointCommand&, CommandArgs&) {
-    return reportedAs(restoreSetpointDefaults(), "sp default", "+ defaults set\n");
+CommandOutcome restoreDefaults(SetpointCommand&, CommandArgs&, CommandContext& context) {
+    return reportedAs(context, restoreSetpointDefaults(context.session, context.target),
+                      "sp default", "+ defaults set\n");
 }
 
-CommandOutcome recordAll(SetpointCommand&, CommandArgs&) {
-    return reportedAs(recordSetpoints(), "sp write", "+ setpoints recorded\n");
+CommandOutcome recordAll(SetpointCommand&, CommandArgs&, CommandContext& context) {
+    return reportedAs(context, recordSetpoints(context.session, context.target), "sp write",
+                      "+ setpoints recorded\n");
 }
 
-CommandOutcome calculateCrcs(SetpointCommand&, CommandArgs&) {
-    return reportedAs(calculateSetpointCrcs(), "sp crc", "+ crc calculated\n");
+CommandOutcome calculateCrcs(SetpointCommand&, CommandArgs&, CommandContext& context) {
+    return reportedAs(context, calculateSetpointCrcs(context.session, context.target), "sp crc",
+                      "+ crc calculated\n");
 }
 
-CommandOutcome printHelp(SetpointCommand&, CommandArgs&) {
+CommandOutcome printHelp(SetpointCommand&, CommandArgs&, CommandContext&) {
     fputs(kHelp, stdout);
     return CommandOutcome::Done;
 }
 
 // XOR of element 0 of tables 0 to 5, started from 0xFFFF: a quick check that
 // two turbines carry the same basic setpoints.
-CommandOutcome checkValue(SetpointCommand&, CommandArgs&) {
+CommandOutcome checkValue(SetpointCommand&, CommandArgs&, CommandContext& context) {
     constexpr char kCommand[] = "sp calc";
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     uint32_t x = 0xFFFF;
-    uint32_t turbine = targetTurbine;
+    uint32_t turbine = context.target.turbine;
     for (int table = 0; table < kBasicTableCount; ++table) {
         uint32_t words[3];
         int stored = 0;
-        const ExchangeResult result = readSetpointTable(table, words, 3, stored);
+        const ExchangeResult result =
+            readSetpointTable(context.session, context.target, table, words, 3, stored);
         if (!result || stored < 3) {
             if (!writer) printf("- fault\n");
             if (!result) return exchangeFailed(result, writer, kCommand);
             return failedWith(
-                writer, kCommand,
+                context, writer, kCommand,
                 std::string("table ") + setpointTableName(table) + " has no element 0 to check");
         }
         turbine = result.reply.address;
@@ -153,13 +163,13 @@ CommandOutcome checkValue(SetpointCommand&, CommandArgs&) {
     return CommandOutcome::Done;
 }
 
-CommandOutcome changeSerial(SetpointCommand&, CommandArgs& args) {
+CommandOutcome changeSerial(SetpointCommand&, CommandArgs& args, CommandContext& context) {
     int32_t serial = 0;
     if (!args.getInt(serial) || serial == 0) {
         return commandNotUnderstood("sp serial needs a turbine id other than 0");
     }
-    RecordWriter* writer = chosenRecordWriter();
-    const ExchangeResult result = setInverterSerial(serial);
+    RecordWriter* writer = context.session.writer;
+    const ExchangeResult result = setInverterSerial(context.session, context.target, serial);
     if (!result) return exchangeFailed(result, writer, "sp serial");
     if (writer) {
         writer->writeRecord(
@@ -174,21 +184,21 @@ CommandOutcome changeSerial(SetpointCommand&, CommandArgs& args) {
 // before anything is sent: a file that cannot be opened, is refused (its line
 // and why) or holds no table line with elements fails the command with that
 // reason.  Done, or the outcome of the file refused.
-CommandOutcome acceptedFile(const char* command, const std::string& path,
+CommandOutcome acceptedFile(CommandContext& context, const char* command, const std::string& path,
                             std::vector<SetpointFileLine>& lines) {
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     const InputFile opened = openInputFile(path.c_str());
     if (opened.outcome != InputFile::Outcome::Opened)
-        return failedWith(writer, command,
+        return failedWith(context, writer, command,
                           refusedInputFileReason("setpoint file", path.c_str(), opened));
     const SetpointFileText text = readSetpointFile(opened.file);
     fclose(opened.file);
     if (!text.accepted())
         return failedWith(
-            writer, command,
+            context, writer, command,
             "setpoint file " + path + " refused, nothing written: " + text.refusalText());
     if (!text.hasElements())
-        return failedWith(writer, command,
+        return failedWith(context, writer, command,
                           "setpoint file " + path + " holds no table line with elements");
     lines = text.lines;
     return CommandOutcome::Done;
@@ -196,33 +206,33 @@ CommandOutcome acceptedFile(const char* command, const std::string& path,
 
 // Writes the file, then reads every table it wrote back: loaded only when
 // the turbine holds the file's values.
-CommandOutcome loadFile(SetpointCommand&, CommandArgs& args) {
+CommandOutcome loadFile(SetpointCommand&, CommandArgs& args, CommandContext& context) {
     char text[kPathSize];
     const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     if (taken == PathTaken::Missing) return commandNotUnderstood("sp read needs a file name");
     const std::string path = text;
     std::vector<SetpointFileLine> lines;
-    const CommandOutcome accepted = acceptedFile("sp read", path, lines);
+    const CommandOutcome accepted = acceptedFile(context, "sp read", path, lines);
     if (accepted != CommandOutcome::Done) return accepted;
-    RecordWriter* writer = chosenRecordWriter();
-    const SetpointFileLoad load =
-        loadSetpointLines(lines, writer ? LoadProgress::Quiet : LoadProgress::Dots);
+    RecordWriter* writer = context.session.writer;
+    const SetpointFileLoad load = loadSetpointLines(
+        context.session, context.target, lines, writer ? LoadProgress::Quiet : LoadProgress::Dots);
     if (!load.loaded()) {
         return failedWith(
-            writer, "sp read",
+            context, writer, "sp read",
             "setpoint file " + path + " not loaded: " + setpointLoadFailureReason(load));
     }
     if (writer) {
-        writer->writeRecord(
-            setpointLoadRecord(targetTurbine, path, load.linesApplied, load.elementsWritten));
+        writer->writeRecord(setpointLoadRecord(context.target.turbine, path, load.linesApplied,
+                                               load.elementsWritten));
     } else {
         printf("+ setpoints loaded\n");
     }
     return CommandOutcome::Done;
 }
 
-CommandOutcome configure(SetpointCommand&, CommandArgs& args) {
+CommandOutcome configure(SetpointCommand&, CommandArgs& args, CommandContext& context) {
     char text[kPathSize];
     const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
@@ -236,20 +246,21 @@ CommandOutcome configure(SetpointCommand&, CommandArgs& args) {
     constexpr char kCommand[] = "sp config";
     const std::string path = text;
     std::vector<SetpointFileLine> lines;
-    const CommandOutcome accepted = acceptedFile(kCommand, path, lines);
+    const CommandOutcome accepted = acceptedFile(context, kCommand, path, lines);
     if (accepted != CommandOutcome::Done) return accepted;
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     int32_t turbineId = 10;
     args.getInt(turbineId);
     const ConfigurationResult result =
-        configureTurbine(lines, turbineId, writer ? LoadProgress::Quiet : LoadProgress::Dots);
+        configureTurbine(context.session, context.target, lines, turbineId,
+                         writer ? LoadProgress::Quiet : LoadProgress::Dots);
     if (!result.configured()) {
-        return failedWith(writer, kCommand,
+        return failedWith(context, writer, kCommand,
                           "configuration to id " + std::to_string(turbineId) + " with " + path +
                               " stopped: " + result.failure);
     }
     if (writer) {
-        writer->writeRecord(turbineConfigurationRecord(targetTurbine, path, turbineId));
+        writer->writeRecord(turbineConfigurationRecord(context.target.turbine, path, turbineId));
     } else {
         printf("+ turbine configured to id %d, %s\n", turbineId, path.c_str());
     }
@@ -279,26 +290,28 @@ CommandOutcome unknownTable(const SetpointCommand& command, const char* sub) {
                                 "' (O, I, T, G, C, F, P, S, X, amax or all)");
 }
 
-CommandOutcome printTables(SetpointCommand& command, CommandArgs& args) {
+CommandOutcome printTables(SetpointCommand& command, CommandArgs& args, CommandContext& context) {
     const int table = readTable(command, args);
     if (commandWord(command.tableWord) == kAllTables)
-        return writeTables(0, kSetpointTableCount, TableForm::Print, "sp print");
+        return writeTables(context, 0, kSetpointTableCount, TableForm::Print, "sp print");
     if (table < 0) return unknownTable(command, "print");
-    return writeOneTable(table, TableForm::Print, "sp print");
+    return writeOneTable(context, table, TableForm::Print, "sp print");
 }
 
-CommandOutcome showTables(SetpointCommand& command, CommandArgs& args) {
+CommandOutcome showTables(SetpointCommand& command, CommandArgs& args, CommandContext& context) {
     const int table = readTable(command, args);
     const uint32_t word = commandWord(command.tableWord);
-    if (word == kAllTables) return writeTables(0, kSetpointTableCount, TableForm::Show, "sp show");
+    if (word == kAllTables)
+        return writeTables(context, 0, kSetpointTableCount, TableForm::Show, "sp show");
     // Six configuration-file lines: "sp show bas > file" is a backup of the
     // basic tables that "sp read file" loads back.
-    if (word == kBasicTables) return writeTables(0, kBasicTableCount, TableForm::Print, "sp show");
+    if (word == kBasicTables)
+        return writeTables(context, 0, kBasicTableCount, TableForm::Print, "sp show");
     if (table < 0) return unknownTable(command, "show");
-    return writeOneTable(table, TableForm::Show, "sp show");
+    return writeOneTable(context, table, TableForm::Show, "sp show");
 }
 
-CommandOutcome setElement(SetpointCommand& command, CommandArgs& args) {
+CommandOutcome setElement(SetpointCommand& command, CommandArgs& args, CommandContext& context) {
     const int table = readTable(command, args);
     int32_t index = 0;
     int32_t value = 0;
@@ -306,8 +319,9 @@ CommandOutcome setElement(SetpointCommand& command, CommandArgs& args) {
     if (!args.getInt(index) || !args.getInt(value)) {
         return commandNotUnderstood("sp setv needs a table, an element and a value");
     }
-    RecordWriter* writer = chosenRecordWriter();
-    const ExchangeResult result = setSetpointElement(table, index, value);
+    RecordWriter* writer = context.session.writer;
+    const ExchangeResult result =
+        setSetpointElement(context.session, context.target, table, index, value);
     if (!result) return exchangeFailed(result, writer, "sp setv");
     if (writer) {
         writer->writeRecord(setpointElementRecord(result.reply.address, table, index, value));
@@ -319,15 +333,15 @@ CommandOutcome setElement(SetpointCommand& command, CommandArgs& args) {
 
 // The table lines of the file a plan word names, read and checked as sp read
 // reads them; Done, or the outcome of a file refused.
-CommandOutcome readPlanFile(CommandArgs& args, const char* command, std::string& path,
-                            std::vector<SetpointFileLine>& lines) {
+CommandOutcome readPlanFile(CommandContext& context, CommandArgs& args, const char* command,
+                            std::string& path, std::vector<SetpointFileLine>& lines) {
     char text[kPathSize];
     const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     if (taken == PathTaken::Missing)
         return commandNotUnderstood(std::string(command) + " needs a setpoint file");
     path = text;
-    return acceptedFile(command, path, lines);
+    return acceptedFile(context, command, path, lines);
 }
 
 RecordEntries changeEntries(const std::vector<SetpointChange>& changes) {
@@ -353,13 +367,14 @@ std::string elementList(const std::vector<SetpointChange>& changes) {
     return text;
 }
 
-CommandOutcome comparisonFailed(RecordWriter* writer, const char* command, const std::string& path,
+CommandOutcome comparisonFailed(const CommandContext& context, RecordWriter* writer,
+                                const char* command, const std::string& path,
                                 const SetpointComparison& comparison) {
     std::string reason = std::string(command) + " " + path + ": reading table " +
                          comparison.failedLetter + " failed";
     const std::string why = exchangeFailureReason(comparison.failure);
     if (!why.empty()) reason += ": " + why;
-    return failedWith(writer, command, reason);
+    return failedWith(context, writer, command, reason);
 }
 
 // The file a plan word names, compared with the turbine's tables; Done, or
@@ -370,28 +385,30 @@ struct PlanComparison {
     SetpointComparison comparison;
 };
 
-CommandOutcome comparePlanFile(CommandArgs& args, const char* command, PlanComparison& plan) {
-    const CommandOutcome read = readPlanFile(args, command, plan.path, plan.lines);
+CommandOutcome comparePlanFile(CommandContext& context, CommandArgs& args, const char* command,
+                               PlanComparison& plan) {
+    const CommandOutcome read = readPlanFile(context, args, command, plan.path, plan.lines);
     if (read != CommandOutcome::Done) return read;
-    plan.comparison = compareSetpoints(plan.lines);
+    plan.comparison = compareSetpoints(context.session, context.target, plan.lines);
     if (!plan.comparison.compared)
-        return comparisonFailed(chosenRecordWriter(), command, plan.path, plan.comparison);
+        return comparisonFailed(context, context.session.writer, command, plan.path,
+                                plan.comparison);
     return CommandOutcome::Done;
 }
 
 // What the file would change, one line an element; nothing when the turbine
 // holds the file.  The outcome says only whether the comparison was made.
-CommandOutcome diffFile(SetpointCommand&, CommandArgs& args) {
+CommandOutcome diffFile(SetpointCommand&, CommandArgs& args, CommandContext& context) {
     constexpr char kCommand[] = "sp diff";
     PlanComparison plan;
-    const CommandOutcome compared = comparePlanFile(args, kCommand, plan);
+    const CommandOutcome compared = comparePlanFile(context, args, kCommand, plan);
     if (compared != CommandOutcome::Done) return compared;
     const std::string& path = plan.path;
     const SetpointComparison& comparison = plan.comparison;
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
     if (writer) {
         writer->writeRecord({kCommand,
-                             targetTurbine,
+                             context.target.turbine,
                              {{"file", path}, {"changes", changeEntries(comparison.changes)}}});
     } else {
         for (const SetpointChange& change : comparison.changes)
@@ -402,25 +419,26 @@ CommandOutcome diffFile(SetpointCommand&, CommandArgs& args) {
 
 // Writes only what differs, then reads the tables back: done only when the
 // turbine holds the file's values.
-CommandOutcome applyFile(SetpointCommand&, CommandArgs& args) {
+CommandOutcome applyFile(SetpointCommand&, CommandArgs& args, CommandContext& context) {
     constexpr char kCommand[] = "sp apply";
     PlanComparison plan;
-    const CommandOutcome compared = comparePlanFile(args, kCommand, plan);
+    const CommandOutcome compared = comparePlanFile(context, args, kCommand, plan);
     if (compared != CommandOutcome::Done) return compared;
     const std::string& path = plan.path;
     const SetpointComparison& comparison = plan.comparison;
-    RecordWriter* writer = chosenRecordWriter();
-    const SetpointApply apply = applySetpointChanges(comparison.changes, plan.lines);
+    RecordWriter* writer = context.session.writer;
+    const SetpointApply apply =
+        applySetpointChanges(context.session, context.target, comparison.changes, plan.lines);
     if (!apply.verified) {
         std::string reason = std::string(kCommand) + " " + path + ": " + apply.reason + "; " +
                              std::to_string(apply.written) + " of " +
                              std::to_string(comparison.changes.size()) + " changes written";
         if (!apply.left.empty()) reason += "; not as in the file: " + elementList(apply.left);
-        return failedWith(writer, kCommand, reason);
+        return failedWith(context, writer, kCommand, reason);
     }
     if (writer) {
         writer->writeRecord({kCommand,
-                             targetTurbine,
+                             context.target.turbine,
                              {{"file", path},
                               {"elements_written", int64_t{apply.written}},
                               {"changes", changeEntries(comparison.changes)}}});
@@ -433,7 +451,7 @@ CommandOutcome applyFile(SetpointCommand&, CommandArgs& args) {
 
 struct SubCommand {
     uint32_t word;
-    CommandOutcome (*run)(SetpointCommand&, CommandArgs&);
+    CommandOutcome (*run)(SetpointCommand&, CommandArgs&, CommandContext&);
 };
 
 // Four-letter words also take the longer words that begin with them; the
@@ -456,12 +474,12 @@ bool SetpointCommand::match(const char* word) {
     return word && strcasecmp(word, "sp") == 0;
 }
 
-CommandOutcome SetpointCommand::run(const char*, CommandArgs& args) {
+CommandOutcome SetpointCommand::run(const char*, CommandArgs& args, CommandContext& context) {
     keepWord(subCommand, args);
     const uint32_t sub = commandWord(subCommand);
     if (subCommand[0] == 0) return commandNotUnderstood("sp needs a sub-command (try 'help sp')");
     for (const SubCommand& entry : kSubCommands) {
-        if (entry.word == sub) return entry.run(*this, args);
+        if (entry.word == sub) return entry.run(*this, args, context);
     }
     return commandNotUnderstood(std::string("unknown command 'sp ") + subCommand +
                                 "' (try 'help sp')");

@@ -10,7 +10,7 @@
 class SetpointCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
-    CommandOutcome run(const char* word, CommandArgs& args) override;
+    CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
 
     // Kept from one "sp" line to the next and overwritten only by a word that
     // is present, so "sp" alone repeats the last sub-command on the last table.

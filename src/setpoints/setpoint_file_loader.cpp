@@ -19,12 +19,14 @@ constexpr size_t kNamedDifferences = 5;
 
 // Writes the line's elements; false when a write failed (the first failure
 // is kept in the load).
-bool applyLine(const SetpointFileLine& line, SetpointFileLoad& load, LoadProgress progress) {
+bool applyLine(Session& session, const Target& target, const SetpointFileLine& line,
+               SetpointFileLoad& load, LoadProgress progress) {
     const bool dots = progress == LoadProgress::Dots;
     if (dots) printf("%c: ", line.letter);
     bool complete = true;
     for (int index = 0; index < line.count; ++index) {
-        const ExchangeResult written = setSetpointElement(line.table, index, line.values[index]);
+        const ExchangeResult written =
+            setSetpointElement(session, target, line.table, index, line.values[index]);
         if (!written) {
             complete = false;
             if (load.failedElement < 0) {
@@ -39,7 +41,7 @@ bool applyLine(const SetpointFileLine& line, SetpointFileLoad& load, LoadProgres
             fputs(".", stdout);
             fflush(stdout);
         }
-        if (index + 1 < line.count) linkPause(static_cast<int>(kElementPause.count()));
+        if (index + 1 < line.count) session.link.pause(static_cast<int>(kElementPause.count()));
     }
     if (dots) {
         fputs("\n", stdout);
@@ -58,7 +60,8 @@ std::string differenceText(const SetpointChange& change) {
 
 }  // namespace
 
-SetpointFileLoad loadSetpointLines(const std::vector<SetpointFileLine>& lines,
+SetpointFileLoad loadSetpointLines(Session& session, const Target& target,
+                                   const std::vector<SetpointFileLine>& lines,
                                    LoadProgress progress) {
     SetpointFileLoad load;
     for (const SetpointFileLine& line : lines) {
@@ -69,9 +72,10 @@ SetpointFileLoad loadSetpointLines(const std::vector<SetpointFileLine>& lines,
         ++load.linesApplied;
         // The rest of the file is still applied, but a file that did not
         // fully reach the inverter is not reported as loaded.
-        if (!applyLine(line, load, progress)) ++load.linesIncomplete;
+        if (!applyLine(session, target, line, load, progress)) ++load.linesIncomplete;
     }
-    if (load.linesApplied > 0 && load.linesIncomplete == 0) load.readBack = compareSetpoints(lines);
+    if (load.linesApplied > 0 && load.linesIncomplete == 0)
+        load.readBack = compareSetpoints(session, target, lines);
     return load;
 }
 

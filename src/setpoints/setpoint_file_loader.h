@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "protocol/exchange_result.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 #include "setpoints/setpoint_file.h"
 #include "setpoints/setpoint_plan.h"
 
@@ -33,7 +35,8 @@ struct SetpointFileLoad {
                readBack.changes.empty();
     }
 };
-SetpointFileLoad loadSetpointLines(const std::vector<SetpointFileLine>& lines,
+SetpointFileLoad loadSetpointLines(Session& session, const Target& target,
+                                   const std::vector<SetpointFileLine>& lines,
                                    LoadProgress progress);
 
 // One line on why a load is not complete: which table and element failed and

@@ -32,18 +32,19 @@ std::vector<TableTarget> tableTargets(const std::vector<SetpointFileLine>& lines
 
 }  // namespace
 
-SetpointComparison compareSetpoints(const std::vector<SetpointFileLine>& lines) {
+SetpointComparison compareSetpoints(Session& session, const Target& target,
+                                    const std::vector<SetpointFileLine>& lines) {
     SetpointComparison comparison;
     comparison.compared = true;
-    for (const TableTarget& target : tableTargets(lines)) {
-        if (target.values.empty()) continue;
+    for (const TableTarget& table : tableTargets(lines)) {
+        if (table.values.empty()) continue;
         uint32_t words[kSetpointAnswerWords];
         int stored = 0;
         const ExchangeResult read =
-            readSetpointTable(target.table, words, kSetpointAnswerWords, stored);
+            readSetpointTable(session, target, table.table, words, kSetpointAnswerWords, stored);
         if (!read) {
             comparison.compared = false;
-            comparison.failedLetter = target.letter;
+            comparison.failedLetter = table.letter;
             comparison.failure = read;
             comparison.changes.clear();
             return comparison;
@@ -51,9 +52,8 @@ SetpointComparison compareSetpoints(const std::vector<SetpointFileLine>& lines) 
         comparison.turbine = read.reply.address;
         // Words: t, len, then the elements.
         const int elements = stored > 2 ? stored - 2 : 0;
-        for (const auto& [element, value] : target.values) {
-            SetpointChange change{target.letter, target.table, element, element < elements, 0,
-                                  value};
+        for (const auto& [element, value] : table.values) {
+            SetpointChange change{table.letter, table.table, element, element < elements, 0, value};
             if (change.turbineHas) change.turbineValue = static_cast<uint16_t>(words[2 + element]);
             if (!change.turbineHas || change.turbineValue != value)
                 comparison.changes.push_back(change);
@@ -68,7 +68,8 @@ std::string setpointChangeText(const SetpointChange& change) {
            std::to_string(change.fileValue);
 }
 
-SetpointApply applySetpointChanges(const std::vector<SetpointChange>& changes,
+SetpointApply applySetpointChanges(Session& session, const Target& target,
+                                   const std::vector<SetpointChange>& changes,
                                    const std::vector<SetpointFileLine>& lines) {
     constexpr int kElementPauseMs = 100;
     SetpointApply apply;
@@ -77,7 +78,7 @@ SetpointApply applySetpointChanges(const std::vector<SetpointChange>& changes,
         if (interrupted()) break;
         const SetpointChange& change = changes[next];
         const ExchangeResult written =
-            setSetpointElement(change.table, change.element, change.fileValue);
+            setSetpointElement(session, target, change.table, change.element, change.fileValue);
         if (!written) {
             apply.reason = "writing " + setpointChangeText(change) + " failed";
             const std::string why = exchangeFailureReason(written);
@@ -85,14 +86,14 @@ SetpointApply applySetpointChanges(const std::vector<SetpointChange>& changes,
             break;
         }
         ++apply.written;
-        if (next + 1 < changes.size()) linkPause(kElementPauseMs);
+        if (next + 1 < changes.size()) session.link.pause(kElementPauseMs);
     }
     if (next < changes.size()) {
         apply.left.assign(changes.begin() + static_cast<long>(next), changes.end());
         if (apply.reason.empty()) apply.reason = "interrupted";
         return apply;
     }
-    const SetpointComparison after = compareSetpoints(lines);
+    const SetpointComparison after = compareSetpoints(session, target, lines);
     if (!after.compared) {
         apply.left = changes;
         apply.reason = std::string("reading table ") + after.failedLetter + " back failed";

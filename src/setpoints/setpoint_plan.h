@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "protocol/exchange_result.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 #include "setpoints/setpoint_file.h"
 
 // A setpoint file as a plan for the target turbine: what it would change
@@ -29,7 +31,8 @@ struct SetpointComparison {
     std::vector<SetpointChange> changes;  // in file order of the tables, by element
 };
 
-SetpointComparison compareSetpoints(const std::vector<SetpointFileLine>& lines);
+SetpointComparison compareSetpoints(Session& session, const Target& target,
+                                    const std::vector<SetpointFileLine>& lines);
 
 // "G[3]: 2640 -> 2700", or "G[7]: (none) -> 5" for an element the turbine's
 // table does not hold.
@@ -48,5 +51,6 @@ struct SetpointApply {
 // Writes the changes one element at a time (the inverter needs 100 ms to
 // store each), stops at the first failed write or the interrupt, then reads
 // the tables back and compares them with the file.
-SetpointApply applySetpointChanges(const std::vector<SetpointChange>& changes,
+SetpointApply applySetpointChanges(Session& session, const Target& target,
+                                   const std::vector<SetpointChange>& changes,
                                    const std::vector<SetpointFileLine>& lines);

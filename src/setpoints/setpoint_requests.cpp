@@ -4,7 +4,6 @@
 
 #include "core/byte_reader.h"
 #include "core/firmware_constants.h"
-#include "core/settings.h"
 #include "core/trace_output.h"
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
@@ -22,16 +21,18 @@ constexpr uint16_t kCodeTableRead = 0x5824;
 // A table read answers up to 204 bytes over several radio frames.
 constexpr uint32_t kTableReadTimeoutMs = 3200;
 
-ExchangeResult send(uint16_t code, std::initializer_list<uint32_t> words, uint32_t timeoutMs,
+ExchangeResult send(Session& session, const Target& target, uint16_t code,
+                    std::initializer_list<uint32_t> words, uint32_t timeoutMs,
                     const ReplyEcho& echo = ReplyEcho::none()) {
-    const uint32_t sequence = takeSequenceNumber();
+    const uint32_t sequence = session.sequence.take();
     InverterRequest request;
     if (words.size() == 0) {
-        request.setHeader(code, kServiceApplication, sequence, targetTurbine);
+        request.setHeader(code, kServiceApplication, sequence, target.turbine);
     } else {
-        buildRequest(request, code, kServiceApplication, sequence, targetTurbine, words);
+        buildRequest(request, code, kServiceApplication, sequence, target.turbine, words);
     }
-    return runTransaction(request, sessionRetryPolicy(timeoutMs), echo);
+    return runTransaction(session, target.withPolicy(target.policy.withTimeout(timeoutMs)), request,
+                          echo);
 }
 
 }  // namespace
@@ -49,18 +50,19 @@ ExchangeResult send(uint16_t code, std::initializer_list<uint32_t> words, uint32
 // one taken for another table counts as that table's and is read past.
 constexpr int kAgreementReads = 4;
 
-ExchangeResult readSetpointTable(int table, uint32_t* words, int maxWords, int& stored) {
+ExchangeResult readSetpointTable(Session& session, const Target& target, int table, uint32_t* words,
+                                 int maxWords, int& stored) {
     stored = 0;
     ExchangeResult result;
     std::vector<uint16_t> previous;
     bool readBefore = false;
     for (int read = 0; read < kAgreementReads; ++read) {
-        result = send(kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs);
+        result = send(session, target, kCodeTableRead, {argumentWord(table)}, kTableReadTimeoutMs);
         if (!result) return result;
         std::vector<uint16_t> answer;
         ByteReader reader(result.reply.payload());
         while (reader.remaining() >= 2) answer.push_back(reader.readWord16());
-        ReplyMatcher& matcher = packetDecoder().matcher;
+        ReplyMatcher& matcher = session.decoder.matcher;
         const bool tied = matcher.sequenceEcho() != SequenceEcho::NotEchoed;
         if (!tied && matcher.takenForAnother(kCodeTableRead, static_cast<uint32_t>(table),
                                              result.reply.payload())) {
@@ -81,32 +83,37 @@ ExchangeResult readSetpointTable(int table, uint32_t* words, int maxWords, int& 
     return unconfirmed(result);
 }
 
-ExchangeResult setSetpointElement(int table, int index, int value) {
-    return send(kCodeElementWrite, {argumentWord(table), argumentWord(index), argumentWord(value)},
-                timeout);
+ExchangeResult setSetpointElement(Session& session, const Target& target, int table, int index,
+                                  int value) {
+    return send(session, target, kCodeElementWrite,
+                {argumentWord(table), argumentWord(index), argumentWord(value)},
+                target.policy.timeoutMs);
 }
 
-ExchangeResult setInverterSerial(int serial) {
-    return send(kCodeSerial, {argumentWord(serial), argumentWord(serial >> 16)}, timeout);
+ExchangeResult setInverterSerial(Session& session, const Target& target, int serial) {
+    return send(session, target, kCodeSerial, {argumentWord(serial), argumentWord(serial >> 16)},
+                target.policy.timeoutMs);
 }
 
-ExchangeResult restoreSetpointDefaults() {
+ExchangeResult restoreSetpointDefaults(Session& session, const Target& target) {
     WithheldTrace secret;  // the guard word
-    return send(kCodeRestoreDefaults, {firmwareConstants.spDefaultGuard}, timeout);
+    return send(session, target, kCodeRestoreDefaults, {firmwareConstants.spDefaultGuard},
+                target.policy.timeoutMs);
 }
 
-ExchangeResult calculateSetpointCrcs() {
-    return send(kCodeCalculateCrcs, {}, timeout);
+ExchangeResult calculateSetpointCrcs(Session& session, const Target& target) {
+    return send(session, target, kCodeCalculateCrcs, {}, target.policy.timeoutMs);
 }
 
-ExchangeResult recordSetpoints() {
+ExchangeResult recordSetpoints(Session& session, const Target& target) {
     WithheldTrace secret;  // the guard word
-    return send(kCodeRecord, {firmwareConstants.spRecordGuard, 1}, timeout);
+    return send(session, target, kCodeRecord, {firmwareConstants.spRecordGuard, 1},
+                target.policy.timeoutMs);
 }
 
-int readFirstSetpoint(int table) {
+int readFirstSetpoint(Session& session, const Target& target, int table) {
     uint32_t words[3];
     int stored = 0;
-    if (!readSetpointTable(table, words, 3, stored) || stored < 3) return -1;
+    if (!readSetpointTable(session, target, table, words, 3, stored) || stored < 3) return -1;
     return static_cast<int>(words[2]);
 }

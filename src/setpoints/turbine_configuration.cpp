@@ -19,13 +19,12 @@ constexpr uint32_t kConfigurationRetries = 24;
 // it: reset the key at the inverter's own address (the inverter takes a key
 // reset only there) and ask there once more.
 template <typename Request>
-ExchangeResult withSiteKeyReset(const RequestRoute& route, uint32_t inverterAddress,
+ExchangeResult withSiteKeyReset(Session& session, const Target& target, uint32_t inverterAddress,
                                 Request request) {
-    ExchangeResult result = request(route);
+    ExchangeResult result = request(target);
     if (result) return result;
-    RequestRoute own = route;
-    own.turbine = inverterAddress;
-    ExchangeResult reset = resetSiteKey(own);
+    const Target own = target.withTurbine(inverterAddress);
+    ExchangeResult reset = resetSiteKey(session, own);
     if (!reset) return reset;
     return request(own);
 }
@@ -39,23 +38,24 @@ std::string stepFailed(const char* step, const ExchangeResult& result) {
 
 }  // namespace
 
-ExchangeResult prepareTurbineForConfiguration() {
-    RequestRoute route = sessionRoute();
-    route.policy.attempts = kConfigurationRetries;
-    ExchangeResult running = applicationRunning(route);
+ExchangeResult prepareTurbineForConfiguration(Session& session, const Target& target) {
+    const Target patient = target.withPolicy(target.policy.withAttempts(kConfigurationRetries));
+    ExchangeResult running = applicationRunning(session, patient);
     if (!running) return running;
     const uint32_t inverterAddress = running.reply.address;
-    ExchangeResult ping = withSiteKeyReset(route, inverterAddress,
-                                           [](const RequestRoute& r) { return pingInverter(r); });
+    ExchangeResult ping = withSiteKeyReset(session, patient, inverterAddress, [&](const Target& t) {
+        return pingInverter(session, t);
+    });
     if (!ping) return ping;
-    return withSiteKeyReset(route, inverterAddress,
-                            [](const RequestRoute& r) { return setSecurityLevel(7, r); });
+    return withSiteKeyReset(session, patient, inverterAddress,
+                            [&](const Target& t) { return setSecurityLevel(session, t, 7); });
 }
 
-ConfigurationResult configureTurbine(const std::vector<SetpointFileLine>& lines, int turbineId,
+ConfigurationResult configureTurbine(Session& session, const Target& target,
+                                     const std::vector<SetpointFileLine>& lines, int turbineId,
                                      LoadProgress progress) {
     ConfigurationResult outcome;
-    ExchangeResult step = prepareTurbineForConfiguration();
+    ExchangeResult step = prepareTurbineForConfiguration(session, target);
     if (step.status == ExchangeStatus::Unconfirmed && step.code == kBootQueryCode) {
         outcome.failure =
             "the turbine does not run its application (it may be in its "
@@ -66,26 +66,26 @@ ConfigurationResult configureTurbine(const std::vector<SetpointFileLine>& lines,
         outcome.failure = stepFailed("preparing the turbine", step);
         return outcome;
     }
-    if (!(step = restoreSetpointDefaults())) {
+    if (!(step = restoreSetpointDefaults(session, target))) {
         outcome.failure = stepFailed("restoring the setpoint defaults", step);
         return outcome;
     }
-    if (!(step = setInverterSerial(turbineId))) {
+    if (!(step = setInverterSerial(session, target, turbineId))) {
         outcome.failure = stepFailed("setting the turbine id", step);
         return outcome;
     }
-    const SetpointFileLoad load = loadSetpointLines(lines, progress);
+    const SetpointFileLoad load = loadSetpointLines(session, target, lines, progress);
     if (!load.loaded()) {
         outcome.failure = "loading the tables failed: " + setpointLoadFailureReason(load);
         return outcome;
     }
     // The id goes out again right before the CRCs and the record, so the
     // recorded state carries it whatever the loaded tables hold.
-    if (!(step = setInverterSerial(turbineId))) {
+    if (!(step = setInverterSerial(session, target, turbineId))) {
         outcome.failure = stepFailed("setting the turbine id", step);
-    } else if (!(step = calculateSetpointCrcs())) {
+    } else if (!(step = calculateSetpointCrcs(session, target))) {
         outcome.failure = stepFailed("computing the setpoint CRCs", step);
-    } else if (!(step = recordSetpoints())) {
+    } else if (!(step = recordSetpoints(session, target))) {
         outcome.failure = stepFailed("recording the setpoints", step);
     }
     return outcome;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "protocol/exchange_result.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 #include "setpoints/setpoint_file_loader.h"
 
 // Gets a new turbine ready to take its configuration: the application must
@@ -12,7 +14,7 @@
 // reset addressed to its own inverter address.  Runs with 24 attempts per
 // request, passed with each request; no setting changes.  Says what became of
 // the request that decided.
-ExchangeResult prepareTurbineForConfiguration();
+ExchangeResult prepareTurbineForConfiguration(Session& session, const Target& target);
 
 // The whole configuration of a new turbine: prepare, restore the setpoint
 // defaults, set the turbine id, load the configuration file's table lines
@@ -26,5 +28,6 @@ struct ConfigurationResult {
     std::string failure;
     bool configured() const { return failure.empty(); }
 };
-ConfigurationResult configureTurbine(const std::vector<SetpointFileLine>& lines, int turbineId,
+ConfigurationResult configureTurbine(Session& session, const Target& target,
+                                     const std::vector<SetpointFileLine>& lines, int turbineId,
                                      LoadProgress progress);

@@ -23,7 +23,7 @@
 #include "monitor/status_handler.h"
 #include "protocol/exchange_result.h"
 #include "protocol/packet_interfaces.h"
-#include "protocol/turbine_modules.h"
+#include "site/turbine_modules.h"
 #include "watch/watch_row.h"
 #include "watch/watch_targets.h"
 
@@ -160,13 +160,15 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
 
 // The turbines of the request, found by node discovery, and the anemometer
 // last; the reason on a failure.
-std::string chooseSlots(const WatchRequest& request, std::vector<WatchSlot>& slots) {
+std::string chooseSlots(RadioLink& link, const WatchRequest& request,
+                        std::vector<WatchSlot>& slots) {
     const bool turbinesByNumber = request.all || !request.numbers.empty();
     if (!turbinesByNumber) slots.push_back(WatchSlot{WatchedDevice::Turbine, 0, true, {}});
     if (!turbinesByNumber && !request.anemometer) return "";
 
     WatchedSite site;
-    if (!discoverSite(site)) return "node discovery failed: the local radio module did not answer";
+    if (!discoverSite(link, site))
+        return "node discovery failed: the local radio module did not answer";
     if (request.all) {
         if (site.turbines.empty())
             return "node discovery found no turbine (no node named TURBINE-k)";
@@ -193,23 +195,15 @@ std::string chooseSlots(const WatchRequest& request, std::vector<WatchSlot>& slo
     return "";
 }
 
-// The anemometer answers through the text interface: it is chosen for the
-// one exchange and the one before put back.
-ExchangeResult askAnemometer() {
-    const char before = selectedInterface();
-    selectInterface('a');
-    ExchangeResult result = askAnemometerCounts();
-    selectInterface(before);
-    return result;
-}
-
-// Polls one device: inverter 0 behind its module is the target for the one
-// exchange, and the run's own target is back at once, so a later command
-// reaches what it reached before.
-ExchangeResult pollSlot(const WatchSlot& slot) {
-    if (slot.ownTarget) return requestStatus();
-    const ModuleScope scope(slot.radio);
-    return slot.device == WatchedDevice::Anemometer ? askAnemometer() : requestStatus();
+// Polls one device: the run's own target, or inverter 0 behind its module
+// (whichever inverter sits there answers); the anemometer answers through
+// the text interface.
+ExchangeResult pollSlot(CommandContext& context, const WatchSlot& slot) {
+    if (slot.ownTarget) return requestStatus(context.session, context.target);
+    Target target = context.target.behindModule(slot.radio);
+    if (slot.device != WatchedDevice::Anemometer) return requestStatus(context.session, target);
+    target.interface = 'a';
+    return askAnemometerCounts(context.session, target);
 }
 
 void writeSummary(const WatchTally& tally) {
@@ -230,7 +224,7 @@ bool WatchCommand::match(const char* word) {
     return commandWord(word) == commandWord("watch");
 }
 
-CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
+CommandOutcome WatchCommand::run(const char*, CommandArgs& args, CommandContext& context) {
     WatchRequest request;
     const std::string wrong = readWatchRequest(args, request);
     if (!wrong.empty()) return commandNotUnderstood(wrong);
@@ -256,14 +250,14 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
         }
         request.broker.hasPassword = true;
     }
-    const RecordPublisherMaker makePublisher = chosenRecordPublisherMaker();
+    const RecordPublisherMaker makePublisher = context.session.publisherMaker;
     if (request.mqtt && !makePublisher) {
         closeCsvLogFile(csv);
         return commandFailed("watch --mqtt: this turbinectl was built without an MQTT client");
     }
 
     std::vector<WatchSlot> slots;
-    const std::string unchosen = chooseSlots(request, slots);
+    const std::string unchosen = chooseSlots(context.session.link, request, slots);
     if (!unchosen.empty()) {
         closeCsvLogFile(csv);
         return commandFailed(unchosen);
@@ -281,7 +275,8 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
         }
     }
 
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = context.session.writer;
+    Clock& clock = context.session.link.clock();
     if (!writer) {
         std::fputs(watchTableHeader().c_str(), stdout);
         std::fflush(stdout);
@@ -293,17 +288,17 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
     bool outputLost = false;
     int outputError = 0;
     for (long round = 0; !interrupted() && !csvFailed && !outputLost; ++round) {
-        const int64_t startedMs = linkClock().nowMs();
+        const int64_t startedMs = clock.nowMs();
         for (const WatchSlot& slot : slots) {
             if (interrupted()) break;
             // The poll's reply and counts are views into this result, which
             // stays put until the poll is written.
-            const ExchangeResult result = pollSlot(slot);
+            const ExchangeResult result = pollSlot(context, slot);
             // An exchange cut short by the signal is no poll: it has no answer
             // and no failure of the turbine.
             if (result.status == ExchangeStatus::Interrupted) break;
             WatchPoll poll;
-            poll.hostTime = linkClock().calendarSeconds();
+            poll.hostTime = clock.calendarSeconds();
             poll.device = slot.device;
             poll.node = slot.number;
             poll.askedTurbine = result.turbine;
@@ -356,8 +351,8 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
             }
         }
         if (outputLost || (request.rounds && round + 1 >= request.rounds)) break;
-        const int64_t spentMs = linkClock().nowMs() - startedMs;
-        if (spentMs < periodMs) linkClock().pauseMs(periodMs - spentMs);
+        const int64_t spentMs = clock.nowMs() - startedMs;
+        if (spentMs < periodMs) clock.pauseMs(periodMs - spentMs);
     }
     closeCsvLogFile(csv);
     if (publisher) publisher->finish();
@@ -365,6 +360,6 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args) {
     if (csvFailed)
         return commandFailed("writing " + request.csvPath + " failed (" + std::strerror(csv.error) +
                              "); watch stopped");
-    if (outputLost) return standardOutputLost(outputError);
+    if (outputLost) return standardOutputLost(outputError, writer);
     return tally.failures ? CommandOutcome::Failed : CommandOutcome::Done;
 }

@@ -9,7 +9,7 @@
 class WatchCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
-    CommandOutcome run(const char* word, CommandArgs& args) override;
+    CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
 };
 
 extern WatchCommand watchCommand;

@@ -1,11 +1,11 @@
 #include "watch/watch_targets.h"
 
-#include "link/site_nodes.h"
-#include "protocol/turbine_modules.h"
+#include "site/site_nodes.h"
+#include "site/turbine_modules.h"
 
-bool discoverSite(WatchedSite& out) {
+bool discoverSite(RadioLink& link, WatchedSite& out) {
     std::vector<SiteNode> nodes;
-    if (!discoverSiteNodes(nodes)) return false;
+    if (!discoverSiteNodes(link, nodes)) return false;
     for (const SiteNode& node : nodes) {
         if (node.name == kAnemometerNodeName) {
             out.hasAnemometer = true;

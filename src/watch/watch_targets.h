@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "link/radio_address.h"
+#include "link/radio_link.h"
 
 // A turbine as the site names it: its radio module answers node discovery
 // with the node identifier TURBINE-k.  The inverter behind the module is not
@@ -28,4 +29,4 @@ struct WatchedSite {
 // turbines and the anemometer that answered any round, with the turbine
 // modules the module cache knows and discovery missed.  False when the local
 // radio module did not take the first request.
-bool discoverSite(WatchedSite& out);
+bool discoverSite(RadioLink& link, WatchedSite& out);

@@ -7,12 +7,16 @@
 
 #include "cli/command_word.h"
 #include "console_input.h"
+#include "stand_in_context.h"
 #include "support/program_runner.h"
 
 namespace {
 
 // What the test handlers ran, one entry per executed line.
 std::vector<std::string> ran;
+// The interpreter of the test running now: the sticky handler asks it which
+// handler took the previous line.
+CommandInterpreter* running = nullptr;
 
 std::string argumentText(CommandArgs& args) {
     std::string text;
@@ -28,7 +32,7 @@ class AlphaBetaHandler : public CommandHandler {
         uint32_t w = commandWord(word);
         return w == commandWord("alph") || w == commandWord("beta");
     }
-    CommandOutcome run(const char* word, CommandArgs& args) override {
+    CommandOutcome run(const char* word, CommandArgs& args, CommandContext&) override {
         ran.push_back(std::string("ab:") + word + argumentText(args));
         return CommandOutcome::Done;
     }
@@ -40,9 +44,9 @@ class StickyHandler : public CommandHandler {
   public:
     bool match(const char* word) override {
         return commandWord(word) == commandWord("stky") ||
-               (CommandInterpreter::instance().currentHandler == this && word[0] == 's');
+               (running && running->currentHandler == this && word[0] == 's');
     }
-    CommandOutcome run(const char* word, CommandArgs& args) override {
+    CommandOutcome run(const char* word, CommandArgs& args, CommandContext&) override {
         ran.push_back(std::string("st:") + word + argumentText(args));
         return CommandOutcome::Done;
     }
@@ -52,11 +56,11 @@ class StickyHandler : public CommandHandler {
 class IncludeHandler : public CommandHandler {
   public:
     bool match(const char* word) override { return commandWord(word) == commandWord("incl"); }
-    CommandOutcome run(const char*, CommandArgs& args) override {
+    CommandOutcome run(const char*, CommandArgs& args, CommandContext& context) override {
         char path[256];
         if (args.getWord(path, sizeof path, false)) {
             ScriptSource* script = ScriptSource::open(path);
-            if (script) CommandInterpreter::instance().addSource(script);
+            if (script) context.interpreter->addSource(script);
         }
         ran.push_back("incl");
         return CommandOutcome::Done;
@@ -67,7 +71,9 @@ class IncludeHandler : public CommandHandler {
 class DuplicateHandler : public CommandHandler {
   public:
     bool match(const char* word) override { return commandWord(word) == commandWord("dupl"); }
-    CommandOutcome run(const char*, CommandArgs&) override { return CommandOutcome::Done; }
+    CommandOutcome run(const char*, CommandArgs&, CommandContext&) override {
+        return CommandOutcome::Done;
+    }
 };
 
 AlphaBetaHandler alphaBeta;
@@ -106,10 +112,10 @@ class ListSource : public CommandSource {
 class CommandInterpreterTest : public testing::Test {
   protected:
     void SetUp() override {
-        interpreter.reset();
         ran.clear();
+        running = &interpreter;
     }
-    void TearDown() override { interpreter.reset(); }
+    void TearDown() override { running = nullptr; }
 
     // Runs a script to its end as the only source.
     void runScript(const std::string& contents) {
@@ -117,10 +123,11 @@ class CommandInterpreterTest : public testing::Test {
         ASSERT_NE(script, nullptr);
         interpreter.addSource(script);
         int steps = 0;
-        while (interpreter.step()) ASSERT_LT(++steps, 100);
+        while (interpreter.step(context)) ASSERT_LT(++steps, 100);
     }
 
-    CommandInterpreter& interpreter = CommandInterpreter::instance();
+    CommandInterpreter interpreter;
+    CommandContext context{&interpreter};
 };
 
 TEST_F(CommandInterpreterTest, LaterHandlersAreSearchedFirst) {
@@ -177,7 +184,7 @@ TEST_F(CommandInterpreterTest, TheEndWordEndsOnlyTheCurrentSourceInAnyCase) {
         std::vector<std::string> log;
         interpreter.addSource(new ListSource({"alph below"}, log));
         interpreter.addSource(ScriptSource::open(writeTempFile("end.txt", c.script).c_str()));
-        while (interpreter.step()) {
+        while (interpreter.step(context)) {
         }
         std::vector<std::string> expected = c.ran;
         expected.push_back("ab:alph below");  // the source below goes on
@@ -200,16 +207,16 @@ TEST_F(CommandInterpreterTest, AnExhaustedSourceIsReplacedWithinTheSameStep) {
     interpreter.addSource(ScriptSource::open(writeTempFile("empty.txt", "").c_str()));
     EXPECT_EQ(interpreter.depth(), 2);
 
-    EXPECT_TRUE(interpreter.step());
+    EXPECT_TRUE(interpreter.step(context));
     EXPECT_EQ(ran, std::vector<std::string>{"ab:alph x"});
     EXPECT_EQ(interpreter.depth(), 1);
     EXPECT_EQ(log, std::vector<std::string>{"prompt"});
 
-    EXPECT_FALSE(interpreter.step());
+    EXPECT_FALSE(interpreter.step(context));
     EXPECT_EQ(interpreter.depth(), 0);
     std::vector<std::string> ended = {"prompt", "prompt", "closed", "released"};
     EXPECT_EQ(log, ended);
-    EXPECT_FALSE(interpreter.step());
+    EXPECT_FALSE(interpreter.step(context));
 }
 
 TEST_F(CommandInterpreterTest, TheConsolePromptsBeforeEveryLineAndEndsAtEnd) {
@@ -217,7 +224,7 @@ TEST_F(CommandInterpreterTest, TheConsolePromptsBeforeEveryLineAndEndsAtEnd) {
     ConsoleInput input("incl " + script + "\nalph c\nEnd\nalph never\n");
     interpreter.addSource(new ConsoleSource(true));
     testing::internal::CaptureStdout();
-    while (interpreter.step()) {
+    while (interpreter.step(context)) {
     }
     // Script lines are read without a prompt; the console prompts again at
     // once when the script is done.
@@ -230,7 +237,7 @@ TEST_F(CommandInterpreterTest, ResetReleasesEverySourceAndForgetsTheHandler) {
     std::vector<std::string> log;
     interpreter.addSource(new ListSource({"alph 1", "alph 2"}, log));
     interpreter.addSource(new ListSource({"stky 1", "stky 2"}, log));
-    EXPECT_TRUE(interpreter.step());
+    EXPECT_TRUE(interpreter.step(context));
     EXPECT_EQ(interpreter.currentHandler, &sticky);
     interpreter.reset();
     EXPECT_EQ(interpreter.depth(), 0);
@@ -239,7 +246,7 @@ TEST_F(CommandInterpreterTest, ResetReleasesEverySourceAndForgetsTheHandler) {
     EXPECT_EQ(interpreter.currentHandler, nullptr);
     std::vector<std::string> expected = {"prompt", "closed", "released", "closed", "released"};
     EXPECT_EQ(log, expected);
-    EXPECT_FALSE(interpreter.step());
+    EXPECT_FALSE(interpreter.step(context));
 }
 
 TEST(SkipBlanks, StopsAtTheFirstOtherCharacter) {

@@ -33,9 +33,10 @@ std::string argumentWords(CommandArgs& args) {
 
 // Every line the source delivers until it is exhausted.
 std::vector<Line> readAll(CommandSource& source) {
+    CommandInterpreter interpreter;
     ByteBuffer word;
     std::vector<Line> lines;
-    while (CommandArgs* args = source.readLine(word, CommandInterpreter::instance())) {
+    while (CommandArgs* args = source.readLine(word, interpreter)) {
         word.terminate();
         lines.push_back({std::string(word.text(), word.length), argumentWords(*args)});
         if (lines.size() > 50) break;  // a source that never ends is a failure too
@@ -79,8 +80,9 @@ TEST(ScriptSource, OpenFailsForAMissingFileAndCloseGivesBackOnce) {
     ASSERT_NE(script, nullptr);
     EXPECT_TRUE(script->close());
     EXPECT_FALSE(script->close());
+    CommandInterpreter interpreter;
     ByteBuffer word;
-    EXPECT_EQ(script->readLine(word, CommandInterpreter::instance()), nullptr);
+    EXPECT_EQ(script->readLine(word, interpreter), nullptr);
     delete script;
 }
 

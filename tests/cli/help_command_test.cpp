@@ -6,6 +6,7 @@
 
 #include "cli/command_interpreter.h"
 #include "cli/command_reference.h"
+#include "stand_in_context.h"
 
 namespace {
 
@@ -17,18 +18,17 @@ struct HelpRun {
 
 // Runs one "help" line through the interpreter, as the console would.
 HelpRun runHelp(const char* arguments) {
-    CommandInterpreter& interpreter = CommandInterpreter::instance();
-    interpreter.reset();
+    CommandInterpreter interpreter;
+    CommandContext context{&interpreter};
     LineArgs args;
     args.set(arguments);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    interpreter.dispatch("help", args);
+    interpreter.dispatch("help", args, context);
     HelpRun run;
     run.err = testing::internal::GetCapturedStderr();
     run.out = testing::internal::GetCapturedStdout();
     run.outcome = interpreter.worstOutcome;
-    interpreter.reset();
     return run;
 }
 

@@ -5,25 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
-
 namespace {
 
 // The -z values in the order they were read, each with the verbosity of that
 // moment.
 std::vector<std::string> targets;
-bool recordTarget(const char* text) {
+bool recordTarget(const char* text, uint32_t verbosity) {
     targets.push_back(std::string(text) + "@" + std::to_string(verbosity));
     return std::string(text) != "not-an-address";
 }
 
 class ProgramOptionsTest : public testing::Test {
   protected:
-    void SetUp() override {
-        resetSettings();
-        targets.clear();
-    }
-    void TearDown() override { resetSettings(); }
+    void SetUp() override { targets.clear(); }
 
     ProgramOptions read(std::vector<std::string> args) {
         storage = std::move(args);
@@ -49,7 +43,9 @@ TEST_F(ProgramOptionsTest, WithoutArgumentsTheDefaultsHold) {
     EXPECT_EQ(o.interfaceLetter, 0);
     EXPECT_EQ(o.reportMode, 0);
     EXPECT_EQ(o.commandCount, 0);
-    EXPECT_EQ(verbosity, 0u);
+    EXPECT_EQ(o.attempts, 0);
+    EXPECT_EQ(o.turbine, 0);
+    EXPECT_EQ(o.verbosity, 0u);
 }
 
 // A value is glued to its letter or the next argument, as getopt reads them;
@@ -82,11 +78,11 @@ TEST_F(ProgramOptionsTest, NumbersAreGluedOrTheNextArgumentAndZeroKeepsTheEarlie
         EXPECT_EQ(o.timeoutMs, c.timeoutMs) << label;
         EXPECT_EQ(o.securityLevel, c.securityLevel) << label;
         EXPECT_EQ(o.commandCount, c.commandCount) << label;
-        EXPECT_EQ(verbosity, 0u) << label;
+        EXPECT_EQ(o.verbosity, 0u) << label;
     }
-    read({"-t", "102", "-r", "7", "stat"});
-    EXPECT_EQ(targetTurbine, 102u);
-    EXPECT_EQ(retries, 7u);
+    ProgramOptions o = read({"-t", "102", "-r", "7", "stat"});
+    EXPECT_EQ(o.turbine, 102);
+    EXPECT_EQ(o.attempts, 7);
 }
 
 // A typo must not quietly run against another turbine or speed: reading stops
@@ -127,7 +123,6 @@ TEST_F(ProgramOptionsTest, UnknownOptionsAndMalformedValuesAreRefusedByName) {
         {{"-D"}, "-D needs a device"},
     };
     for (const Case& c : cases) {
-        resetSettings();
         std::vector<std::string> args = c.args;
         // After the refusal, never read (unless it is the value a trailing
         // option lacks).
@@ -136,19 +131,18 @@ TEST_F(ProgramOptionsTest, UnknownOptionsAndMalformedValuesAreRefusedByName) {
         ProgramOptions o = read(args);
         EXPECT_EQ(o.outcome, ProgramOptions::Outcome::Refused) << c.args[0];
         EXPECT_EQ(o.refusal, c.refusal) << c.args[0];
-        EXPECT_EQ(retries, 4u) << c.args[0];
-        EXPECT_EQ(targetTurbine, 0u) << c.args[0];
+        EXPECT_EQ(o.attempts, 0) << c.args[0];
+        EXPECT_EQ(o.turbine, 0) << c.args[0];
     }
 }
 
+// -r0 is no count: the earlier one stays; the last -v or -vv counts.
 TEST_F(ProgramOptionsTest, SettingsOptionsTakeEffectAsTheyAreRead) {
-    read({"-r7", "-t5", "-r0", "-vv"});
-    EXPECT_EQ(retries, 7u);
-    EXPECT_EQ(targetTurbine, 5u);
-    EXPECT_EQ(verbosity, 0x1FFu);
-    EXPECT_EQ(traceBits, 0u);  // follows verbosity only once the entry applies it
-    read({"-vv", "-v"});
-    EXPECT_EQ(verbosity, 1u);
+    ProgramOptions o = read({"-r7", "-t5", "-r0", "-vv"});
+    EXPECT_EQ(o.attempts, 7);
+    EXPECT_EQ(o.turbine, 5);
+    EXPECT_EQ(o.verbosity, 0x1FFu);
+    EXPECT_EQ(read({"-vv", "-v"}).verbosity, 1u);
 }
 
 // An inverter address has 24 bits: a larger -t would reach the turbine of its
@@ -164,7 +158,6 @@ TEST_F(ProgramOptionsTest, TurbineNumbersBeyondTwentyFourBitsAreAUsageError) {
         {"-t99999999999", true, 0},      {"-t0", false, 0},
     };
     for (const Case& c : cases) {
-        resetSettings();
         testing::internal::CaptureStderr();
         ProgramOptions o = read({c.option, "-r9"});
         const std::string err = testing::internal::GetCapturedStderr();
@@ -175,8 +168,8 @@ TEST_F(ProgramOptionsTest, TurbineNumbersBeyondTwentyFourBitsAreAUsageError) {
                                      " refused: turbine numbers go from 0 to 16777215\n"
                                : "")
             << c.option;
-        EXPECT_EQ(targetTurbine, c.turbine) << c.option;
-        EXPECT_EQ(retries, c.usage ? 4u : 9u) << c.option;  // a usage error reads no further
+        EXPECT_EQ(o.turbine, static_cast<int>(c.turbine)) << c.option;
+        EXPECT_EQ(o.attempts, c.usage ? 0 : 9) << c.option;  // a usage error reads no further
     }
 }
 
@@ -186,9 +179,11 @@ TEST_F(ProgramOptionsTest, RadioTargetsAreHandedOnInOrderWithTheVerbosityOfTheir
     EXPECT_EQ(targets, expected);
     EXPECT_EQ(o.commandCount, 0);
 
+    // The value is the next argument whatever it looks like; the verbosity
+    // of the reading before does not carry over.
     targets.clear();
-    read({"-z", "-h"});  // the value is the next argument whatever it looks like
-    EXPECT_EQ(targets, std::vector<std::string>{"-h@1"});
+    read({"-z", "-h"});
+    EXPECT_EQ(targets, std::vector<std::string>{"-h@0"});
 }
 
 TEST_F(ProgramOptionsTest, ModesLettersAndDevice) {
@@ -231,13 +226,13 @@ TEST_F(ProgramOptionsTest, TheFirstNonOptionStartsTheCommandLine) {
 TEST_F(ProgramOptionsTest, HelpOptionsStopReadingAtOnce) {
     ProgramOptions usage = read({"-v", "-h", "-r9", "stat"});
     EXPECT_EQ(usage.outcome, ProgramOptions::Outcome::Usage);
-    EXPECT_EQ(retries, 4u);
+    EXPECT_EQ(usage.attempts, 0);
     ProgramOptions help = read({"--help", "-r9"});
     EXPECT_EQ(help.outcome, ProgramOptions::Outcome::Help);
-    EXPECT_EQ(retries, 4u);
+    EXPECT_EQ(help.attempts, 0);
     ProgramOptions version = read({"-l", "--version", "-r9"});
     EXPECT_EQ(version.outcome, ProgramOptions::Outcome::Version);
-    EXPECT_EQ(retries, 4u);
+    EXPECT_EQ(version.attempts, 0);
     EXPECT_EQ(read({"--versions"}).outcome, ProgramOptions::Outcome::Refused);
 }
 

@@ -41,7 +41,7 @@ TEST_F(PresetApplicationInfo, WritesTheRecordIntoTheInformationPage) {
     start([&](const SeenRequest& r) { return model.answer(r); });
     const uint32_t before = static_cast<uint32_t>(std::time(nullptr));
 
-    ASSERT_TRUE(presetApplicationInfo(3, 0xBEEF, 300).recorded());
+    ASSERT_TRUE(presetApplicationInfo(run.session, run.target(), 3, 0xBEEF, 300).recorded());
 
     const auto seen = requests();
     EXPECT_EQ(codesOf(seen),
@@ -61,7 +61,7 @@ TEST_F(PresetApplicationInfo, WritesTheRecordIntoTheInformationPage) {
 
 TEST_F(PresetApplicationInfo, SameVersionAndCrcAlreadyRecordedSendsNothingMore) {
     start([](const SeenRequest&) { return status(0x0C0F, 412, 300, 0xBEEF); });
-    EXPECT_TRUE(presetApplicationInfo(3, 0xBEEF, 300).recorded());
+    EXPECT_TRUE(presetApplicationInfo(run.session, run.target(), 3, 0xBEEF, 300).recorded());
     EXPECT_EQ(codesOf(requests()), (std::vector<uint16_t>{0x8108}));
 }
 
@@ -78,7 +78,8 @@ TEST_F(PresetApplicationInfo, RefusesWhatItCannotRecordSafely) {
     for (const auto& c : cases) {
         const FakeReply answer = c.answer;
         start([answer](const SeenRequest&) { return answer; });
-        EXPECT_FALSE(presetApplicationInfo(3, 0xBEEF, 300).recorded()) << c.what;
+        EXPECT_FALSE(presetApplicationInfo(run.session, run.target(), 3, 0xBEEF, 300).recorded())
+            << c.what;
         for (const SeenRequest& r : requests()) EXPECT_EQ(r.code, 0x8108) << c.what;
     }
 }
@@ -90,6 +91,6 @@ TEST_F(PresetApplicationInfo, FailsAtTheFirstStepThatFails) {
         if (r.code == 0x8201) return FakeReply::words({0, 0});  // the write is not taken
         return model.answer(r);
     });
-    EXPECT_FALSE(presetApplicationInfo(3, 0xBEEF, 300).recorded());
+    EXPECT_FALSE(presetApplicationInfo(run.session, run.target(), 3, 0xBEEF, 300).recorded());
     EXPECT_EQ(codesOf(requests()), (std::vector<uint16_t>{0x8108, 0x8100, 0x8202, 0x8201}));
 }

@@ -40,12 +40,12 @@ class BootCommandTest : public FirmwareTest {
         });
     }
     // Runs one line of the family ("boot", "buffer", ...) and returns its output.
-    std::string run(const char* family, const char* rest, bool* taken = nullptr) {
+    std::string command(const char* family, const char* rest, bool* taken = nullptr) {
         LineArgs args;
         args.set(rest);
         bool result = false;
         const std::string out =
-            printedBy([&] { result = bootCommand.execute(family, args).has_value(); });
+            printedBy([&] { result = bootCommand.execute(family, args, run.context).has_value(); });
         if (taken) *taken = result;
         return out;
     }
@@ -117,7 +117,7 @@ TEST_F(BootCommandTest, SubCommandsSendTheirRequestAndPrintTheAnswer) {
     };
     for (const auto& k : cases) {
         site->clearRequests();
-        EXPECT_EQ(run(k.family, k.rest), k.out) << k.family << " " << k.rest;
+        EXPECT_EQ(command(k.family, k.rest), k.out) << k.family << " " << k.rest;
         EXPECT_EQ(sentBy(requests()), k.sent) << k.family << " " << k.rest;
     }
 }
@@ -128,15 +128,15 @@ TEST_F(BootCommandTest, BufferCrcAndStoreUseTheModelsCrc) {
     crc.update(ByteView(model.buffer.data(), 512));
     char expected[64];
     std::snprintf(expected, sizeof expected, "+ buffer crc (%04x) %d\n", crc.value(), crc.value());
-    EXPECT_EQ(run("buffer", "crc"), expected);
+    EXPECT_EQ(command("buffer", "crc"), expected);
     const std::string store = "stor 7 " + std::to_string(crc.value());
-    EXPECT_EQ(run("buffer", store.c_str()), "+ page 7 recorded\n");
+    EXPECT_EQ(command("buffer", store.c_str()), "+ page 7 recorded\n");
     EXPECT_EQ(model.flash.count(7), 1u);
 }
 
 TEST_F(BootCommandTest, NoWaitResetPrintsBarResetWithoutWaiting) {
     startModel({{0x8107, FakeReply::none()}});
-    EXPECT_EQ(run("boot", "reset 1"), "|reset");
+    EXPECT_EQ(command("boot", "reset 1"), "|reset");
     EXPECT_EQ(requests().size(), 1u);
 }
 
@@ -144,18 +144,18 @@ TEST_F(BootCommandTest, FailedRequestsPrintNothing) {
     startModel({{0x8108, FakeReply::words({17})},
                 {0x8204, FakeReply::none()},
                 {0x8206, FakeReply::words({9})}});
-    EXPECT_EQ(run("boot", "enter"), "");
-    EXPECT_EQ(run("buffer", "crc"), "");
-    EXPECT_EQ(run("buffer", "load 3"), "");
+    EXPECT_EQ(command("boot", "enter"), "");
+    EXPECT_EQ(command("buffer", "crc"), "");
+    EXPECT_EQ(command("buffer", "load 3"), "");
 }
 
 TEST_F(BootCommandTest, HelpTexts) {
-    EXPECT_EQ(run("boot", "help"),
+    EXPECT_EQ(command("boot", "help"),
               "& boot <cmd>:\n"
               "  enter, exit, reset, halt, stat, check, clear(app);\n"
               "  crc <pgs>, coff <file>, prog|preset <pgs/crc/vers>\n"
               "  update <file> [--dry-run] [--force] [--version <n>]\n");
-    EXPECT_EQ(run("buffer", "help"),
+    EXPECT_EQ(command("buffer", "help"),
               "& buffer <cmd>:\n"
               "  load <pg>, stor <pg/crc> ;\n"
               "  read <len,off>, write <of/[]>, fill <pat/len,off>, crc, test <pat/len,pg> \n");
@@ -170,7 +170,7 @@ TEST_F(BootCommandTest, CommandWordsAreCaseSensitiveFourLetterPrefixes) {
     }
     startModel();
     bool taken = true;
-    EXPECT_EQ(run("BOOT", "stat", &taken), "");
+    EXPECT_EQ(command("BOOT", "stat", &taken), "");
     EXPECT_FALSE(taken);
     EXPECT_TRUE(requests().empty());
 }
@@ -178,22 +178,22 @@ TEST_F(BootCommandTest, CommandWordsAreCaseSensitiveFourLetterPrefixes) {
 // The sub-command word is kept from line to line and shared by both families.
 TEST_F(BootCommandTest, BareLineRepeatsThePreviousSubCommand) {
     startModel();
-    EXPECT_EQ(run("boot", ""), "");  // nothing kept yet
-    EXPECT_EQ(run("boot", "stat"), "+ boot stat  BOOT_ENTRY_CONFIRM, 412,\n");
-    EXPECT_EQ(run("boot", ""), "+ boot stat  BOOT_ENTRY_CONFIRM, 412,\n");
+    EXPECT_EQ(command("boot", ""), "");  // nothing kept yet
+    EXPECT_EQ(command("boot", "stat"), "+ boot stat  BOOT_ENTRY_CONFIRM, 412,\n");
+    EXPECT_EQ(command("boot", ""), "+ boot stat  BOOT_ENTRY_CONFIRM, 412,\n");
     site->clearRequests();
     bool taken = false;
-    EXPECT_EQ(run("buffer", "", &taken), "");  // "stat" is no buffer sub-command
+    EXPECT_EQ(command("buffer", "", &taken), "");  // "stat" is no buffer sub-command
     EXPECT_TRUE(taken);
     EXPECT_TRUE(requests().empty());
-    const std::string crc = run("buffer", "crc");
+    const std::string crc = command("buffer", "crc");
     EXPECT_EQ(crc.rfind("+ buffer crc (", 0), 0u) << crc;
-    EXPECT_EQ(run("bffr", ""), crc);
+    EXPECT_EQ(command("bffr", ""), crc);
 }
 
 TEST_F(BootCommandTest, SelfTestReportsEachStep) {
     startModel();
-    EXPECT_EQ(run("buffer", "test 85 16 3"),
+    EXPECT_EQ(command("buffer", "test 85 16 3"),
               "+ Pattern = (55), Page = (3), Len =(16) \n"
               "+ Load Page 3 with test pattern 55 (ok) \n"
               "+ Write Page (3)  (ok) \n"
@@ -219,7 +219,7 @@ TEST_F(BootCommandTest, SelfTestShowsWhereThePatternEnds) {
     };
     for (const auto& c : cases) {
         startModel({{0x8203, c.read}});
-        const std::string out = run("buffer", "test 85 16 3");
+        const std::string out = command("buffer", "test 85 16 3");
         EXPECT_EQ(
             out.substr(out.find("+ Read Page")),
             std::string("+ Read Page (3)  (ok) \n") + c.line + "+ Flash buffer test  (fail) \n")
@@ -229,7 +229,7 @@ TEST_F(BootCommandTest, SelfTestShowsWhereThePatternEnds) {
 
 TEST_F(BootCommandTest, SelfTestRunsEveryStepWhateverTheOneBeforeGave) {
     startModel({{0x8202, FakeReply::words({0, 0})}, {0x8205, FakeReply::words({3, 0, 1})}});
-    const std::string out = run("buffer", "test 300 4 3");
+    const std::string out = command("buffer", "test 300 4 3");
     EXPECT_EQ(out,
               "+ Pattern = (12C), Page = (3), Len =(4) \n"
               "+ Load Page 3 with test pattern 12C (fail) \n"
@@ -264,7 +264,7 @@ TEST_F(BootCommandTest, CoffRefusesWhatItCannotSend) {
         {"coff", "- unable to create source object\n- no file name given\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(run("boot", c.rest.c_str()), c.out) << c.rest;
+        EXPECT_EQ(command("boot", c.rest.c_str()), c.out) << c.rest;
     }
     EXPECT_TRUE(requests().empty());
 }
@@ -280,9 +280,9 @@ TEST_F(BootCommandTest, CoffSendsThePagesWithDotsThenTheResult) {
     char expected[96];
     std::snprintf(expected, sizeof expected, "...+ sent 3 pages, ( 0x%04x = %d crc)\n", crc.value(),
                   crc.value());
-    EXPECT_EQ(run("boot", ("coff " + file).c_str()), expected);
+    EXPECT_EQ(command("boot", ("coff " + file).c_str()), expected);
     EXPECT_EQ(model.flash.size(), 3u);
 
     model.wrongCrcAnswers = 3;
-    EXPECT_EQ(run("boot", ("coff " + file + " 256").c_str()), "- fail\n");
+    EXPECT_EQ(command("boot", ("coff " + file + " 256").c_str()), "- fail\n");
 }

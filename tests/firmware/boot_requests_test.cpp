@@ -9,27 +9,27 @@
 #include "firmware_fixture.h"
 #include "support/hex_bytes.h"
 
-namespace {
-
-// The CRC a request read, or -1 when it failed.
-int32_t pageCrcOr(uint32_t first, uint32_t count) {
-    int32_t crc = -1;
-    return bootPageCrc(first, count, crc) ? crc : -1;
-}
-int32_t pageCrcOr(uint32_t count) {
-    int32_t crc = -1;
-    return bootPageCrc(count, crc) ? crc : -1;
-}
-int32_t bufferCrcOr() {
-    int32_t crc = -1;
-    return bufferCrc(crc) ? crc : -1;
-}
-
-}  // namespace
-
-using BootRequests = FirmwareTest;
+// Each request goes to the fixture's run and target.
+class BootRequests : public FirmwareTest {
+  protected:
+    // The CRC a request read, or -1 when it failed.
+    int32_t pageCrcOr(uint32_t first, uint32_t count) {
+        int32_t crc = -1;
+        return bootPageCrc(run.session, run.target(), first, count, crc) ? crc : -1;
+    }
+    int32_t pageCrcOr(uint32_t count) {
+        int32_t crc = -1;
+        return bootPageCrc(run.session, run.target(), count, crc) ? crc : -1;
+    }
+    int32_t bufferCrcOr() {
+        int32_t crc = -1;
+        return bufferCrc(run.session, run.target(), crc) ? crc : -1;
+    }
+};
 
 TEST_F(BootRequests, EachRequestGoesOutInItsFormWithItsWords) {
+    Session& session = run.session;
+    const Target& target = run.target();
     const uint8_t data[] = {1, 2, 3, 4};
     BootloaderModel model;
     start([&](const SeenRequest& r) {
@@ -44,23 +44,25 @@ TEST_F(BootRequests, EachRequestGoesOutInItsFormWithItsWords) {
         bool bootloaderForm;
         const char* payload;
     } cases[] = {
-        {"init", [] { bootInit(); }, 0x8100, true, ""},
-        {"page crc from", [] { pageCrcOr(16, 4); }, 0x8105, true, "10 00 04 00"},
-        {"page crc", [] { pageCrcOr(7); }, 0x8105, true, "00 00 07 00"},
-        {"reset", [] { bootReset(true); }, 0x8107, false, "11 11 22 22"},
-        {"halt", [] { bootHalt(); }, 0x8109, false, "11 11 22 22"},
-        {"clear app", [] { bootClearApp(); }, 0x810C, true, ""},
-        {"enter", [] { bootEnter(); }, 0x8108, false, "57 1e"},
-        {"exit", [] { bootExit(); }, 0x8108, true, "00 00"},
-        {"status", [] { bootStatus(); }, 0x8108, true, "57 1e"},
-        {"check", [] { bootCheck(); }, 0x8108, false, "57 1e"},
-        {"write", [&] { bufferWrite(8, ByteView(data, 4)); }, 0x8201, true,
+        {"init", [&] { bootInit(session, target); }, 0x8100, true, ""},
+        {"page crc from", [&] { pageCrcOr(16, 4); }, 0x8105, true, "10 00 04 00"},
+        {"page crc", [&] { pageCrcOr(7); }, 0x8105, true, "00 00 07 00"},
+        {"reset", [&] { bootReset(session, target, true); }, 0x8107, false, "11 11 22 22"},
+        {"halt", [&] { bootHalt(session, target); }, 0x8109, false, "11 11 22 22"},
+        {"clear app", [&] { bootClearApp(session, target); }, 0x810C, true, ""},
+        {"enter", [&] { bootEnter(session, target); }, 0x8108, false, "57 1e"},
+        {"exit", [&] { bootExit(session, target); }, 0x8108, true, "00 00"},
+        {"status", [&] { bootStatus(session, target); }, 0x8108, true, "57 1e"},
+        {"check", [&] { bootCheck(session, target); }, 0x8108, false, "57 1e"},
+        {"write", [&] { bufferWrite(session, target, 8, ByteView(data, 4)); }, 0x8201, true,
          "08 00 02 00 01 02 03 04"},
-        {"fill", [] { bufferFill(3, 256, 0x1FF55); }, 0x8202, true, "03 00 00 01 55 ff"},
-        {"read", [] { bufferRead(16, 32); }, 0x8203, true, "10 00 20 00"},
-        {"crc", [] { bufferCrcOr(); }, 0x8204, true, ""},
-        {"store", [] { bufferStore(0xFFFF, 0x1234); }, 0x8205, true, "ff ff 34 12"},
-        {"load", [] { bufferLoad(5); }, 0x8206, true, "05 00"},
+        {"fill", [&] { bufferFill(session, target, 3, 256, 0x1FF55); }, 0x8202, true,
+         "03 00 00 01 55 ff"},
+        {"read", [&] { bufferRead(session, target, 16, 32); }, 0x8203, true, "10 00 20 00"},
+        {"crc", [&] { bufferCrcOr(); }, 0x8204, true, ""},
+        {"store", [&] { bufferStore(session, target, 0xFFFF, 0x1234); }, 0x8205, true,
+         "ff ff 34 12"},
+        {"load", [&] { bufferLoad(session, target, 5); }, 0x8206, true, "05 00"},
     };
     for (const auto& c : cases) {
         site->clearRequests();
@@ -77,7 +79,7 @@ TEST_F(BootRequests, EachRequestGoesOutInItsFormWithItsWords) {
 TEST_F(BootRequests, ProgramInfoCarriesTheCurrentTime) {
     start([](const SeenRequest&) { return FakeReply::words({0}); });
     const uint32_t before = static_cast<uint32_t>(std::time(nullptr));
-    EXPECT_TRUE(bootProgramInfo(3, 0xBEEF, 300).answered());
+    EXPECT_TRUE(bootProgramInfo(run.session, run.target(), 3, 0xBEEF, 300).answered());
     const uint32_t after = static_cast<uint32_t>(std::time(nullptr));
     const auto seen = requests();
     ASSERT_EQ(seen.size(), 1u);
@@ -96,7 +98,9 @@ TEST_F(BootRequests, ProgramInfoCarriesTheCurrentTime) {
 // The answer's words decide each result; a word that is not the one expected
 // never counts as a confirmation.
 TEST_F(BootRequests, AnswersDecideTheResults) {
-    retries = 1;
+    run.target().policy.attempts = 1;
+    Session& session = run.session;
+    const Target& target = run.target();
     const FirmwareConstants c = testFirmwareConstants();
     const uint8_t four[] = {1, 2, 3, 4};
     const struct {
@@ -105,50 +109,52 @@ TEST_F(BootRequests, AnswersDecideTheResults) {
         std::function<int32_t()> call;
         int32_t expected;
     } cases[] = {
-        {"page crc with echo", FakeReply::words({0x1234, 16, 4}), [] { return pageCrcOr(16, 4); },
+        {"page crc with echo", FakeReply::words({0x1234, 16, 4}), [&] { return pageCrcOr(16, 4); },
          0x1234},
         {"page crc with swapped echo", FakeReply::words({0x1234, 4, 16}),
-         [] { return pageCrcOr(16, 4); }, -1},
+         [&] { return pageCrcOr(16, 4); }, -1},
         {"page crc at the end of a longer answer", FakeReply::words({9, 9, 0x1234, 16, 4}),
-         [] { return pageCrcOr(16, 4); }, 0x1234},
+         [&] { return pageCrcOr(16, 4); }, 0x1234},
         {"page crc answer too short", FakeReply::words({0x1234, 16}),
-         [] { return pageCrcOr(16, 4); }, -1},
-        {"page crc from page 0", FakeReply::words({0x4321, 0, 4}), [] { return pageCrcOr(4); },
+         [&] { return pageCrcOr(16, 4); }, -1},
+        {"page crc from page 0", FakeReply::words({0x4321, 0, 4}), [&] { return pageCrcOr(4); },
          0x4321},
         {"write echoed", FakeReply::words({8, 2}),
-         [&] { return int32_t{bufferWrite(8, ByteView(four, 4)).answered()}; }, 1},
+         [&] { return int32_t{bufferWrite(session, target, 8, ByteView(four, 4)).answered()}; }, 1},
         {"write took fewer words", FakeReply::words({8, 1}),
-         [&] { return int32_t{bufferWrite(8, ByteView(four, 4)).answered()}; }, 0},
+         [&] { return int32_t{bufferWrite(session, target, 8, ByteView(four, 4)).answered()}; }, 0},
         {"write echo swapped", FakeReply::words({2, 8}),
-         [&] { return int32_t{bufferWrite(8, ByteView(four, 4)).answered()}; }, 0},
+         [&] { return int32_t{bufferWrite(session, target, 8, ByteView(four, 4)).answered()}; }, 0},
         {"fill echoed", FakeReply::words({0, 16}),
-         [] { return int32_t{bufferFill(0, 16, 0x55).answered()}; }, 1},
+         [&] { return int32_t{bufferFill(session, target, 0, 16, 0x55).answered()}; }, 1},
         {"fill refused", FakeReply::words({0, 0}),
-         [] { return int32_t{bufferFill(0, 16, 0x55).answered()}; }, 0},
+         [&] { return int32_t{bufferFill(session, target, 0, 16, 0x55).answered()}; }, 0},
         {"store confirmed", FakeReply::words({3, 0x1234, 0}),
-         [] { return int32_t{bufferStore(3, 0x1234).answered()}; }, 1},
+         [&] { return int32_t{bufferStore(session, target, 3, 0x1234).answered()}; }, 1},
         {"store refused", FakeReply::words({3, 0x1234, 1}),
-         [] { return int32_t{bufferStore(3, 0x1234).answered()}; }, 0},
-        {"load confirmed", FakeReply::words({3}), [] { return int32_t{bufferLoad(3).answered()}; },
-         1},
+         [&] { return int32_t{bufferStore(session, target, 3, 0x1234).answered()}; }, 0},
+        {"load confirmed", FakeReply::words({3}),
+         [&] { return int32_t{bufferLoad(session, target, 3).answered()}; }, 1},
         {"load of another page", FakeReply::words({4}),
-         [] { return int32_t{bufferLoad(3).answered()}; }, 0},
-        {"buffer crc", FakeReply::words({0xABCD}), [] { return bufferCrcOr(); }, 0xABCD},
+         [&] { return int32_t{bufferLoad(session, target, 3).answered()}; }, 0},
+        {"buffer crc", FakeReply::words({0xABCD}), [&] { return bufferCrcOr(); }, 0xABCD},
         {"entered", FakeReply::words({c.bootEntryConfirm}),
-         [] { return int32_t{bootEnter().answered()}; }, 1},
+         [&] { return int32_t{bootEnter(session, target).answered()}; }, 1},
         {"still in the application", FakeReply::words({17}),
-         [] { return int32_t{bootEnter().answered()}; }, 0},
+         [&] { return int32_t{bootEnter(session, target).answered()}; }, 0},
         {"exited", FakeReply::words({c.bootExitConfirm}),
-         [] { return int32_t{bootExit().answered()}; }, 1},
+         [&] { return int32_t{bootExit(session, target).answered()}; }, 1},
         {"not exited", FakeReply::words({c.bootEntryConfirm}),
-         [] { return int32_t{bootExit().answered()}; }, 0},
-        {"halted", FakeReply::words({3}), [] { return int32_t{bootHalt().answered()}; }, 1},
+         [&] { return int32_t{bootExit(session, target).answered()}; }, 0},
+        {"halted", FakeReply::words({3}),
+         [&] { return int32_t{bootHalt(session, target).answered()}; }, 1},
         {"reset confirmed", FakeReply::words({4}),
-         [] { return int32_t{bootReset(true).answered()}; }, 1},
+         [&] { return int32_t{bootReset(session, target, true).answered()}; }, 1},
         {"reset answered otherwise", FakeReply::words({3}),
-         [] { return int32_t{bootReset(true).answered()}; }, 0},
-        {"no answer to the buffer crc", FakeReply::none(), [] { return bufferCrcOr(); }, -1},
-        {"no answer to the status", FakeReply::none(), [] { return bootStatus().word; }, 0},
+         [&] { return int32_t{bootReset(session, target, true).answered()}; }, 0},
+        {"no answer to the buffer crc", FakeReply::none(), [&] { return bufferCrcOr(); }, -1},
+        {"no answer to the status", FakeReply::none(),
+         [&] { return bootStatus(session, target).word; }, 0},
     };
     for (const auto& k : cases) {
         const FakeReply answer = k.answer;
@@ -160,25 +166,25 @@ TEST_F(BootRequests, AnswersDecideTheResults) {
 TEST_F(BootRequests, OddByteCountIsNotSent) {
     start([](const SeenRequest&) { return FakeReply::words({0, 1}); });
     const uint8_t three[] = {1, 2, 3};
-    EXPECT_FALSE(bufferWrite(0, ByteView(three, 3)));
+    EXPECT_FALSE(bufferWrite(run.session, run.target(), 0, ByteView(three, 3)));
     EXPECT_TRUE(requests().empty());
 }
 
 // Without waiting the reset goes out once and the radio's transmit status is
 // enough: the inverter may restart before it could answer.
 TEST_F(BootRequests, ResetWithoutWaitingNeedsNoAnswer) {
-    retries = 4;
+    run.target().policy.attempts = 4;
     start([](const SeenRequest&) { return FakeReply::none(); });
-    EXPECT_TRUE(bootReset(false));
+    EXPECT_TRUE(bootReset(run.session, run.target(), false));
     EXPECT_EQ(requests().size(), 1u);
 }
 
 TEST_F(BootRequests, UnconfirmedHaltTriesEachAttemptOnceThenPauses) {
-    retries = 2;
-    timeout = 100;
+    run.target().policy.attempts = 2;
+    run.target().policy.timeoutMs = 100;
     start([](const SeenRequest&) { return FakeReply::words({2}); });
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_FALSE(bootHalt());
+    EXPECT_FALSE(bootHalt(run.session, run.target()));
     const auto took = std::chrono::steady_clock::now() - begin;
     EXPECT_EQ(requests().size(), 2u);
     EXPECT_GE(took, std::chrono::milliseconds(3000));

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/firmware_constants.h"
-#include "core/settings.h"
 #include "firmware/boot_command.h"
 #include "protocol/inverter_request.h"
 #include "support/scripted_inverter_site.h"
+#include "support/test_session.h"
 
 // Guard values chosen by the tests (not the placeholders of the build), so a
 // literal in the code would show.
@@ -22,32 +22,29 @@ inline FirmwareConstants testFirmwareConstants() {
     return c;
 }
 
-// Fresh settings, the test firmware constants, an empty sub-command word, and short
-// time-outs so that unanswered requests fail fast.  start() puts a fake
-// inverter on the other end of a real pseudo-terminal.
+// A run of its own with turbine 101 as the target, the test firmware
+// constants, an empty sub-command word, and short time-outs so that
+// unanswered requests fail fast.  start() puts a fake inverter on the other
+// end of a real pseudo-terminal, connected to the run's link.
 class FirmwareTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetSettings();
-        securityState = SecurityState{};
         firmwareConstants = testFirmwareConstants();
-        timeout = 300;
-        retries = 2;
-        targetTurbine = 101;
         bootCommand.subcommand[0] = 0;
     }
     void TearDown() override {
         site.reset();
         firmwareConstants = defaultFirmwareConstants();
-        resetSettings();
     }
     void start(ScriptedInverterSite::Answer answer) {
         site.reset();  // its destructor drops the current link
-        site = std::make_unique<ScriptedInverterSite>(std::move(answer));
+        site = std::make_unique<ScriptedInverterSite>(run.session.link, std::move(answer));
         ASSERT_TRUE(site->connected());
     }
     std::vector<SeenRequest> requests() { return site->requests(); }
 
+    // Declared before the site, which holds its link: it outlives the site.
+    TestRun run{101, 300, 2};
     std::unique_ptr<ScriptedInverterSite> site;
 };
 

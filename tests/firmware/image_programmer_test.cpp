@@ -78,7 +78,7 @@ class ImageProgrammerTest : public FirmwareTest {
 TEST_F(ImageProgrammerTest, SendsEachPageInChunksThenStoresIt) {
     startModel();
     VectorSource source(pagesOfData(3));
-    ImageProgrammer programmer(source, listener);
+    ImageProgrammer programmer(run.session, run.target(), source, listener);
 
     ASSERT_TRUE(programmer.send(128));
 
@@ -96,16 +96,12 @@ TEST_F(ImageProgrammerTest, SendsEachPageInChunksThenStoresIt) {
     EXPECT_EQ(programmer.imageCrc(), crcOf(source.bytes));
     EXPECT_EQ(listener.events,
               (std::vector<std::string>{"start 5", "pages 3", "stored 1", "stored 1", "stored 1"}));
-    // The run's own time-out goes with its requests; no setting is touched.
-    EXPECT_EQ(timeout, 300u);
-    EXPECT_EQ(retries, 2u);
-    EXPECT_EQ(targetTurbine, 101u);
 }
 
 TEST_F(ImageProgrammerTest, LastChunkOfAPageMayBeShorter) {
     startModel();
     VectorSource source(pagesOfData(2));
-    ImageProgrammer programmer(source, listener);
+    ImageProgrammer programmer(run.session, run.target(), source, listener);
 
     ASSERT_TRUE(programmer.send(500));
 
@@ -117,11 +113,11 @@ TEST_F(ImageProgrammerTest, LastChunkOfAPageMayBeShorter) {
 }
 
 TEST_F(ImageProgrammerTest, PageWhoseBufferCrcDiffersIsSentAgain) {
-    traceBits = kTraceReceived;  // also shows the page markers and the fault lines
+    run.session.link.traceBits = kTraceReceived;  // also shows the page markers and the fault lines
     model.wrongCrcAnswers = 2;
     startModel();
     VectorSource source(pagesOfData(2));
-    ImageProgrammer programmer(source, listener);
+    ImageProgrammer programmer(run.session, run.target(), source, listener);
 
     bool sent = false;
     const std::string out = printedBy([&] { sent = programmer.send(256); });
@@ -145,7 +141,7 @@ TEST_F(ImageProgrammerTest, ThreeMismatchesEndTheRunWithNothingStored) {
     model.wrongCrcAnswers = 3;
     startModel();
     VectorSource source(pagesOfData(2));
-    ImageProgrammer programmer(source, listener);
+    ImageProgrammer programmer(run.session, run.target(), source, listener);
 
     EXPECT_FALSE(programmer.send(128));
 
@@ -159,7 +155,7 @@ TEST_F(ImageProgrammerTest, RefusedStoreEndsTheRun) {
     model.refuseStores = true;
     startModel();
     VectorSource source(pagesOfData(2));
-    ImageProgrammer programmer(source, listener);
+    ImageProgrammer programmer(run.session, run.target(), source, listener);
 
     EXPECT_FALSE(programmer.send(128));
 
@@ -171,7 +167,7 @@ TEST_F(ImageProgrammerTest, UnusableChunkSizesSendNothing) {
     startModel();
     VectorSource source(pagesOfData(1));
     for (uint32_t chunk : {0u, 1u, 3u, 513u, 514u, 0xFFFFFFFFu}) {
-        ImageProgrammer programmer(source, listener);
+        ImageProgrammer programmer(run.session, run.target(), source, listener);
         EXPECT_FALSE(programmer.send(chunk)) << chunk;
     }
     EXPECT_TRUE(requests().empty());
@@ -181,7 +177,7 @@ TEST_F(ImageProgrammerTest, UnusableChunkSizesSendNothing) {
 TEST_F(ImageProgrammerTest, EmptyImageSucceedsAfterInit) {
     startModel();
     VectorSource source({});
-    ImageProgrammer programmer(source, listener);
+    ImageProgrammer programmer(run.session, run.target(), source, listener);
 
     EXPECT_TRUE(programmer.send(128));
 
@@ -197,7 +193,7 @@ TEST_F(ImageProgrammerTest, ShortLastPageIsPaddedWithErasedBytes) {
     std::vector<uint8_t> bytes = pagesOfData(2);
     bytes.resize(600);
     VectorSource source(bytes);
-    ImageProgrammer programmer(source, listener);
+    ImageProgrammer programmer(run.session, run.target(), source, listener);
 
     ASSERT_TRUE(programmer.send(128));
 

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "link/radio_configuration.h"
-#include "link/tx_frame.h"
-#include "link_test_state.h"
+#include <string>
+
 #include "support/hex_bytes.h"
 
 namespace {
@@ -49,16 +48,6 @@ TEST(RadioAddressText, RefusesTextsWithOtherThanTwoBytesMissing) {
         EXPECT_FALSE(parseRadioAddress(text, address)) << (text ? text : "null");
         EXPECT_EQ(address.networkValue, 0x1234);  // untouched
     }
-}
-
-TEST(RadioAddressText, TargetIsSetOnlyWithANonzeroNetworkAddress) {
-    resetLinkState();
-    EXPECT_FALSE(targetIsSet());
-    ASSERT_TRUE(parseRadioAddress("0013a20040a1b2c3", targetFrame().destination));
-    EXPECT_TRUE(targetIsSet());
-    ASSERT_TRUE(parseRadioAddress("0013a20040a1b2c3-0000", targetFrame().destination));
-    EXPECT_FALSE(targetIsSet());
-    resetLinkState();
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include "link/link.h"
 #include "link/radio_address.h"
 #include "link/radio_configuration.h"
+#include "link/radio_link.h"
 #include "link/tx_frame.h"
 #include "link_test_state.h"
+#include "protocol/retry_policy.h"
 #include "radio_module_player.h"
 #include "support/hex_bytes.h"
 #include "support/pseudo_terminal.h"
@@ -23,29 +25,29 @@ std::string ndAnswer(const char* network, const char* low, const char* nameHex) 
 class RadioModuleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetLinkState();
         ASSERT_TRUE(pty.ok());
-        ASSERT_TRUE(connectDevice(pty.slavePath().c_str(), 115200));
+        ASSERT_TRUE(connectDevice(link, pty.slavePath().c_str(), 115200));
     }
-    void TearDown() override { resetLinkState(); }
 
     std::string lastFramePrinted() {
         testing::internal::CaptureStdout();
-        printLastFrame(apiFrameDispatcher());
+        printLastFrame(link.dispatcher);
         std::fflush(stdout);
         return testing::internal::GetCapturedStdout();
     }
 
     PseudoTerminal pty;
-    // Stands in for the inverter interface; outlives TearDown, which unhooks it.
+    // Stands in for the inverter interface; outlives the link, whose
+    // dispatcher may point at it.
     RecordingLayer inverter;
+    RadioLink link;
 };
 
 TEST_F(RadioModuleTest, LocalAtQueryAndSetting) {
     RadioModulePlayer player(
         pty, {{{{wireFrame("88 01 4e 49 00 57 4f 52 4b 53 54 41 54 49 4f 4e 00"), 30}}},
               {{{wireFrame("88 01 49 44 00"), 0}}}});
-    LocalAtChannel local;
+    LocalAtChannel local(link, kDefaultTimeoutMs);
     EXPECT_TRUE(local.sendText("NI"));
     EXPECT_EQ(lastFramePrinted(), "NI/+OK= \"WORKSTATION\" \n");
     const auto setting = bytes("49 44 01 2c");
@@ -58,14 +60,15 @@ TEST_F(RadioModuleTest, LocalAtQueryAndSetting) {
 }
 
 TEST_F(RadioModuleTest, RemoteAtCommandGoesToTheTargetAndIgnoresItsTransmitStatus) {
-    ASSERT_TRUE(parseRadioAddress("^40000101-1001", targetFrame().destination));
+    RadioAddress module;
+    ASSERT_TRUE(parseRadioAddress("^40000101-1001", module));
     RadioModulePlayer player(
         pty, {{{{wireFrame("8b 03 10 01 00 00 00"), 10},
                 {wireFrame("97 03 00 13 a2 00 40 00 01 01 10 01 4e 49 00 54 2d 31 00"), 30}}}});
-    RemoteAtChannel remote;
+    RemoteAtChannel remote(link, module, kDefaultTimeoutMs);
     EXPECT_TRUE(remote.sendText("NI"));
     EXPECT_EQ(lastFramePrinted(), "NI/+OK= \"T-1\" \n");
-    EXPECT_EQ(apiFrameDispatcher().txStatusCount, 1u);
+    EXPECT_EQ(link.dispatcher.txStatusCount, 1u);
     player.finish();
     ASSERT_EQ(player.requests.size(), 1u);
     EXPECT_EQ(hexString(player.requests[0]),
@@ -73,9 +76,8 @@ TEST_F(RadioModuleTest, RemoteAtCommandGoesToTheTargetAndIgnoresItsTransmitStatu
 }
 
 TEST_F(RadioModuleTest, AtCommandWithoutAnswerFailsAfterTheTimeout) {
-    timeout = 200;
     RadioModulePlayer player(pty, std::vector<PlayerStep>(1));
-    LocalAtChannel local;
+    LocalAtChannel local(link, 200);
     EXPECT_FALSE(local.sendText("VR"));
     player.finish();
     EXPECT_EQ(player.requests.size(), 1u);
@@ -84,12 +86,12 @@ TEST_F(RadioModuleTest, AtCommandWithoutAnswerFailsAfterTheTimeout) {
 TEST_F(RadioModuleTest, AwaitedTransmitStatusEndsTheWaitAndIsCounted) {
     RadioModulePlayer player(pty, {{{{wireFrame("8b 07 ff fe 02 21 00"), 20}}}});
     const auto data = bytes("10 01 65 00 00 0a 01 01 01 00 00 aa bb 10 03");
-    TxFrame& frame = targetFrame();
-    frame.buildTransmitFrames(0x10, 7, viewOf(data));
-    linkFlush();
-    apiFrameDispatcher().awaitingTxStatus = true;
-    EXPECT_TRUE(linkSendAndWait(frame.view(), 0));
-    const ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    TxFrame frame;
+    frame.buildTransmitFrames(0x10, 7, RadioAddress{}, viewOf(data));
+    link.flush();
+    link.dispatcher.awaitingTxStatus = true;
+    EXPECT_TRUE(link.sendAndWait(frame.view(), kDefaultTimeoutMs));
+    const ApiFrameDispatcher& dispatcher = link.dispatcher;
     EXPECT_EQ(dispatcher.txStatusCount, 1u);
     EXPECT_EQ(dispatcher.retryTotal, 2u);
     EXPECT_EQ(dispatcher.deliveryFailures, 1u);
@@ -100,29 +102,30 @@ TEST_F(RadioModuleTest, AwaitedTransmitStatusEndsTheWaitAndIsCounted) {
 
 TEST_F(RadioModuleTest, UnawaitedTransmitStatusLeavesTheWaitToTheInverterReply) {
     inverter.replyOnReceive = true;
-    apiFrameDispatcher().setUpper(&inverter);
+    link.dispatcher.setUpper(&inverter);
     const char* reply = "90 00 13 a2 00 40 00 01 01 10 01 01 10 01 aa 10 03";
     RadioModulePlayer player(
         pty, {{{{wireFrame("8b 07 10 01 00 00 00"), 10}, {wireFrame(reply), 150}}}});
     const auto data = bytes("10 01 aa 10 03");
-    targetFrame().buildTransmitFrames(0x10, 7, viewOf(data));
-    linkFlush();
-    EXPECT_TRUE(linkSendAndWait(targetFrame().view(), 0));
+    TxFrame frame;
+    frame.buildTransmitFrames(0x10, 7, RadioAddress{}, viewOf(data));
+    link.flush();
+    EXPECT_TRUE(link.sendAndWait(frame.view(), kDefaultTimeoutMs));
     ASSERT_EQ(inverter.received.size(), 1u);
     EXPECT_EQ(hexString(inverter.received[0]), "10 01 aa 10 03");
-    EXPECT_EQ(apiFrameDispatcher().txStatusCount, 1u);
+    EXPECT_EQ(link.dispatcher.txStatusCount, 1u);
     player.finish();
 }
 
 TEST_F(RadioModuleTest, NodeDiscoveryListsEveryAnsweringNode) {
     NodePrinter printer;
-    apiFrameDispatcher().listener = &printer;
+    link.dispatcher.listener = &printer;
     RadioModulePlayer player(
         pty, {{{{wireFrame(ndAnswer("10 01", "40 00 01 01", "54 55 52 42 49 4e 45 2d 31")), 50},
                 {wireFrame(ndAnswer("10 02", "40 00 01 02", "54 55 52 42 49 4e 45 2d 32")), 100},
                 {wireFrame(ndAnswer("20 01", "40 a0 e0 01", "41 4e 45 4d")), 100}}}});
     testing::internal::CaptureStdout();
-    int answers = discoverNodes(50);
+    int answers = discoverNodes(link, 50);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "# 0013a200-40000101 (1001) 'TURBINE-1' 0x30000\n"
@@ -137,13 +140,12 @@ TEST_F(RadioModuleTest, NodeDiscoveryListsEveryAnsweringNode) {
 
 TEST_F(RadioModuleTest, NodeDiscoveryWithoutAnswersOrWithoutLink) {
     RadioModulePlayer player(pty, std::vector<PlayerStep>(1));
-    EXPECT_EQ(discoverNodes(10), 0);  // 80 ms for the first answer
+    EXPECT_EQ(discoverNodes(link, 10), 0);  // 80 ms for the first answer
     player.finish();
     EXPECT_EQ(lastFramePrinted(), ";other 0\n\n\n");
 
-    delete currentLink;
-    currentLink = nullptr;
-    EXPECT_EQ(discoverNodes(10), -1);
+    link.drop();
+    EXPECT_EQ(discoverNodes(link, 10), -1);
 }
 
 }  // namespace

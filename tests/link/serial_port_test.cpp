@@ -7,7 +7,7 @@
 #include "link/connection.h"
 #include "link/link.h"
 #include "link/posix_serial_port.h"
-#include "link_test_state.h"
+#include "link/radio_link.h"
 #include "radio_module_player.h"
 #include "support/hex_bytes.h"
 #include "support/pseudo_terminal.h"
@@ -16,24 +16,21 @@ namespace {
 
 class SerialPortTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        resetLinkState();
-        ASSERT_TRUE(pty.ok());
-    }
-    void TearDown() override { resetLinkState(); }
+    void SetUp() override { ASSERT_TRUE(pty.ok()); }
 
     // Connects and returns what was printed on standard output meanwhile;
     // standard error (the -v traces and the reasons) is kept in `err`.
     std::string connectPrinting(const char* device, int baud, bool& ok) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        ok = connectDevice(device, baud);
+        ok = connectDevice(link, device, baud);
         std::fflush(stdout);
         err = testing::internal::GetCapturedStderr();
         return testing::internal::GetCapturedStdout();
     }
 
     PseudoTerminal pty;
+    RadioLink link;
     std::string err;
 };
 
@@ -41,8 +38,8 @@ TEST_F(SerialPortTest, OpensRaw8N1WithoutFlowControlAndCarriesEveryByte) {
     bool ok = false;
     EXPECT_EQ(connectPrinting(pty.slavePath().c_str(), 115200, ok), "");
     ASSERT_TRUE(ok);
-    ASSERT_NE(currentLink, nullptr);
-    EXPECT_EQ(std::string(connectedDevice()), pty.slavePath());
+    ASSERT_TRUE(link.connected());
+    EXPECT_EQ(link.device, pty.slavePath());
 
     termios line{};
     ASSERT_EQ(tcgetattr(pty.slaveHold, &line), 0);
@@ -55,12 +52,12 @@ TEST_F(SerialPortTest, OpensRaw8N1WithoutFlowControlAndCarriesEveryByte) {
 
     // Bytes a cooked line would change (CR, LF, XON, XOFF, ^C) pass unchanged.
     const auto frame = bytes("7e 00 06 0d 0a 11 13 03 7f 45");
-    EXPECT_TRUE(linkSend(viewOf(frame)));
+    EXPECT_TRUE(link.send(viewOf(frame)));
     EXPECT_EQ(hexString(pty.read(frame.size(), 2000)), hexString(frame));
 }
 
 TEST_F(SerialPortTest, VerboseOpenNamesTheDeviceAndSpeed) {
-    verbosity = 1;
+    link.verbosity = 1;
     bool ok = false;
     // Progress, so on standard error: standard output stays the data.
     EXPECT_EQ(connectPrinting(pty.slavePath().c_str(), 9600, ok), "");
@@ -73,10 +70,9 @@ TEST_F(SerialPortTest, SecondOpenOfTheSameDeviceFailsUntilTheFirstIsClosed) {
     connectPrinting(pty.slavePath().c_str(), 115200, ok);
     ASSERT_TRUE(ok);
 
-    verbosity = 1;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    PosixSerialPort* second = PosixSerialPort::open(pty.slavePath().c_str(), 115200);
+    PosixSerialPort* second = PosixSerialPort::open(pty.slavePath().c_str(), 115200, true);
     std::fflush(stdout);
     const std::string secondErr = testing::internal::GetCapturedStderr();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "unable to open communication device");
@@ -85,10 +81,8 @@ TEST_F(SerialPortTest, SecondOpenOfTheSameDeviceFailsUntilTheFirstIsClosed) {
     EXPECT_EQ(second, nullptr);
     delete second;
 
-    verbosity = 0;
-    delete currentLink;
-    currentLink = nullptr;
-    PosixSerialPort* third = PosixSerialPort::open(pty.slavePath().c_str(), 115200);
+    link.drop();
+    PosixSerialPort* third = PosixSerialPort::open(pty.slavePath().c_str(), 115200, false);
     EXPECT_NE(third, nullptr);
     delete third;
 }
@@ -106,8 +100,7 @@ TEST_F(SerialPortTest, TheTerminalIsExclusiveOnlyWhileTheLinkHoldsIt) {
     connectPrinting(pty.slavePath().c_str(), 115200, ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(exclusiveFlag(pty.slaveHold), 1);
-    delete currentLink;
-    currentLink = nullptr;
+    link.drop();
     EXPECT_EQ(exclusiveFlag(pty.slaveHold), 0);
 
     // An open that fails after taking the device gives it back as well.
@@ -136,7 +129,7 @@ TEST_F(SerialPortTest, OpenFailuresPrintTheirTextAndLeaveNoLink) {
         bool ok = false;
         connectPrinting(pty.slavePath().c_str(), 115200, ok);
         ASSERT_TRUE(ok);
-        verbosity = c.verbosity;
+        link.verbosity = c.verbosity;
         EXPECT_EQ(connectPrinting(c.device.c_str(), c.baud, ok), c.printed) << c.device;
         if (c.trace.empty()) {
             EXPECT_EQ(err.rfind("turbinectl: ", 0), 0u) << err;
@@ -144,8 +137,8 @@ TEST_F(SerialPortTest, OpenFailuresPrintTheirTextAndLeaveNoLink) {
             EXPECT_EQ(err.rfind(c.trace, 0), 0u) << err;
         }
         EXPECT_FALSE(ok);
-        EXPECT_EQ(currentLink, nullptr);
-        verbosity = 0;
+        EXPECT_FALSE(link.connected());
+        link.verbosity = 0;
     }
 }
 
@@ -165,8 +158,7 @@ TEST_F(SerialPortTest, ClosingRestoresTheLineSettingsFoundAtOpen) {
     EXPECT_EQ(cfgetospeed(&during), static_cast<speed_t>(B230400));
     EXPECT_EQ(during.c_lflag & ECHO, 0u);
 
-    delete currentLink;
-    currentLink = nullptr;
+    link.drop();
     termios after{};
     tcgetattr(pty.slaveHold, &after);
     EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B9600));
@@ -181,12 +173,12 @@ TEST_F(SerialPortTest, FailedReconnectLeavesNoLinkAndTouchesNoPort) {
     ASSERT_FALSE(ok);
 
     pty.write(wireFrame("88 01 4e 49 00"));
-    EXPECT_TRUE(linkFlush());
-    EXPECT_FALSE(linkWait(50));
-    EXPECT_FALSE(linkSend(ByteView("abc")));
-    EXPECT_FALSE(linkSendAndWait(ByteView("abc"), 50));
+    EXPECT_TRUE(link.flush());
+    EXPECT_FALSE(link.wait(50));
+    EXPECT_FALSE(link.send(ByteView("abc")));
+    EXPECT_FALSE(link.sendAndWait(ByteView("abc"), 50));
     EXPECT_TRUE(pty.readAvailable(50).empty());
-    EXPECT_EQ(apiFrameDispatcher().lastApiId, 0u);
+    EXPECT_EQ(link.dispatcher.lastApiId, 0u);
 }
 
 TEST_F(SerialPortTest, ReconnectEmptiesTheCaptureAndTheAssemblerHuntsAgain) {
@@ -196,18 +188,18 @@ TEST_F(SerialPortTest, ReconnectEmptiesTheCaptureAndTheAssemblerHuntsAgain) {
     // Half a frame arrives, then the link is replaced.
     const auto frame = wireFrame("88 01 4e 49 00");
     pty.write(std::vector<uint8_t>(frame.begin(), frame.begin() + 4));
-    EXPECT_FALSE(linkWait(50));
-    EXPECT_EQ(captureLayer().length, 4u);
+    EXPECT_FALSE(link.wait(50));
+    EXPECT_EQ(link.capture.length, 4u);
 
     connectPrinting(pty.slavePath().c_str(), 115200, ok);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(captureLayer().length, 0u);
+    EXPECT_EQ(link.capture.length, 0u);
     // The rest of the old frame is noise now; the next whole frame is an answer.
     pty.write(joined({std::vector<uint8_t>(frame.begin() + 4, frame.end()), frame}));
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(linkWait(500));
+    EXPECT_TRUE(link.wait(500));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(apiFrameDispatcher().lastApiId, 0x88u);
+    EXPECT_EQ(link.dispatcher.lastApiId, 0x88u);
 }
 
 }  // namespace

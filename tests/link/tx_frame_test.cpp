@@ -24,12 +24,13 @@ TEST(TxFrame, LocalAtCommandWithParameterBytes) {
 TEST(TxFrame, TransmitRequestOf150BytesIsSplitIntoThreeFrames) {
     TxFrame frame;
     const auto destination = bytes("00 13 a2 00 40 00 01 01 10 01");
-    std::copy(destination.begin(), destination.begin() + 8, frame.destination.ieee);
-    std::copy(destination.begin() + 8, destination.end(), frame.destination.network);
+    RadioAddress module;
+    std::copy(destination.begin(), destination.begin() + 8, module.ieee);
+    std::copy(destination.begin() + 8, destination.end(), module.network);
     std::vector<uint8_t> data(150);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
 
-    frame.buildTransmitFrames(0x10, 0xFE, viewOf(data));
+    frame.buildTransmitFrames(0x10, 0xFE, module, viewOf(data));
 
     // Frame identifiers wrap round modulo 256: FE, FF, 00.
     struct Expected {
@@ -56,9 +57,10 @@ TEST(TxFrame, TransmitRequestOf150BytesIsSplitIntoThreeFrames) {
 
 TEST(TxFrame, RemoteAtRequestHasNoRadiusByte) {
     TxFrame frame;
-    frame.destination.network[0] = 0xFF;
-    frame.destination.network[1] = 0xFE;
-    frame.buildTransmitFrames(0x17, 3, ByteView("NI"));
+    RadioAddress module;
+    module.network[0] = 0xFF;
+    module.network[1] = 0xFE;
+    frame.buildTransmitFrames(0x17, 3, module, ByteView("NI"));
     EXPECT_EQ(hexString(frame.view()),
               hexString(wireFrame("17 03 00 00 00 00 00 00 00 00 ff fe 00 4e 49")));
 }
@@ -66,7 +68,7 @@ TEST(TxFrame, RemoteAtRequestHasNoRadiusByte) {
 TEST(TxFrame, EmptyDataLeavesTheBufferEmpty) {
     TxFrame frame;
     frame.buildApiFrame(0x09, 1, ByteView("ND"));
-    frame.buildTransmitFrames(0x10, 1, ByteView());
+    frame.buildTransmitFrames(0x10, 1, RadioAddress{}, ByteView());
     EXPECT_EQ(frame.view().length, 0u);
 }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cli/command_args.h"
-#include "core/settings.h"
 #include "monitor/inverter_control_handler.h"
 #include "support/scripted_inverter_site.h"
+#include "support/test_session.h"
 
 namespace {
 
@@ -37,17 +37,7 @@ std::string unanswered(int n) {
            "after 1 attempt\n";
 }
 
-class EventRangeTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        resetSettings();
-        timeout = 150;
-        retries = 1;
-    }
-    void TearDown() override { resetSettings(); }
-};
-
-TEST_F(EventRangeTest, ARangeAsksForEachEventAndGoesOnPastUnansweredOnes) {
+TEST(EventRangeTest, ARangeAsksForEachEventAndGoesOnPastUnansweredOnes) {
     const struct {
         const char* range;
         std::set<uint16_t> silent;
@@ -100,13 +90,16 @@ TEST_F(EventRangeTest, ARangeAsksForEachEventAndGoesOnPastUnansweredOnes) {
     };
     for (const auto& c : cases) {
         const std::set<uint16_t> silent = c.silent;
-        ScriptedInverterSite site([silent](const SeenRequest& r) { return answer(silent, r); });
+        TestRun run(0, 150, 1);
+        ScriptedInverterSite site(run.session.link,
+                                  [silent](const SeenRequest& r) { return answer(silent, r); });
         ASSERT_TRUE(site.connected());
         LineArgs args;
         args.set(c.range);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const std::optional<CommandOutcome> outcome = inverterControlHandler.execute("inv", args);
+        const std::optional<CommandOutcome> outcome =
+            inverterControlHandler.execute("inv", args, run.context);
         std::fflush(stdout);
         std::fflush(stderr);
         const std::string err = testing::internal::GetCapturedStderr();

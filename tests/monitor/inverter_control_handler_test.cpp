@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "cli/command_args.h"
-#include "core/settings.h"
 #include "monitor/status_handler.h"
 #include "protocol/inverter_request.h"
+#include "support/test_session.h"
 
 // The paths of the control command that decide locally, without a request.
 // Everything that talks to an inverter is covered end to end against the
@@ -22,13 +22,14 @@ struct Outcome {
     std::string err;
 };
 
-Outcome run(CommandHandler& handler, const char* word, const char* rest) {
+Outcome runCommand(CommandHandler& handler, const char* word, const char* rest,
+                   CommandContext& context) {
     LineArgs args;
     args.set(rest);
     Outcome o;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const std::optional<CommandOutcome> outcome = handler.execute(word, args);
+    const std::optional<CommandOutcome> outcome = handler.execute(word, args, context);
     o.taken = outcome.has_value();
     if (outcome) o.outcome = *outcome;
     std::fflush(stdout);
@@ -38,20 +39,13 @@ Outcome run(CommandHandler& handler, const char* word, const char* rest) {
     return o;
 }
 
-Outcome control(const char* word, const char* rest) {
-    return run(inverterControlHandler, word, rest);
-}
-
 class InverterControlHandlerTest : public testing::Test {
   protected:
-    void SetUp() override {
-        resetSettings();
-        securityState = SecurityState{};
+    Outcome control(const char* word, const char* rest) {
+        return runCommand(inverterControlHandler, word, rest, run.context);
     }
-    void TearDown() override {
-        resetSettings();
-        securityState = SecurityState{};
-    }
+
+    TestRun run;
 };
 
 }  // namespace
@@ -70,7 +64,7 @@ TEST_F(InverterControlHandlerTest, TakesItsWordsByTheirFirstFourLetters) {
         LineArgs none;
         none.set("");
         if (!c.taken) {
-            EXPECT_FALSE(inverterControlHandler.execute(c.word, none)) << c.word;
+            EXPECT_FALSE(inverterControlHandler.execute(c.word, none, run.context)) << c.word;
         }
     }
 }
@@ -78,7 +72,7 @@ TEST_F(InverterControlHandlerTest, TakesItsWordsByTheirFirstFourLetters) {
 TEST_F(InverterControlHandlerTest, TurbineSetsTheTargetSilently) {
     const Outcome set = control("turbine", "5");
     EXPECT_TRUE(set.taken);
-    EXPECT_EQ(targetTurbine, 5u);
+    EXPECT_EQ(run.target().turbine, 5u);
     EXPECT_EQ(set.out, "");
     EXPECT_EQ(set.err, "");
 
@@ -87,7 +81,7 @@ TEST_F(InverterControlHandlerTest, TurbineSetsTheTargetSilently) {
     EXPECT_EQ(missing.err,
               "-FAIL: no turbine\nturbinectl: turb needs a turbine number (0 to 16777215); the "
               "target stays 5\n");
-    EXPECT_EQ(targetTurbine, 5u);
+    EXPECT_EQ(run.target().turbine, 5u);
 
     // Beyond the 24 bits of an inverter address, or below 0, a number would
     // reach another turbine: it is refused and the target stays.
@@ -101,21 +95,21 @@ TEST_F(InverterControlHandlerTest, TurbineSetsTheTargetSilently) {
         EXPECT_EQ(refused.err, std::string("turbinectl: turbine ") + r.shown +
                                    " refused: turbine numbers go from 0 to 16777215; the target "
                                    "stays 5\n");
-        EXPECT_EQ(targetTurbine, 5u) << r.number;
+        EXPECT_EQ(run.target().turbine, 5u) << r.number;
     }
     EXPECT_EQ(control("turb", "16777215").err, "");
-    EXPECT_EQ(targetTurbine, 16777215u);
+    EXPECT_EQ(run.target().turbine, 16777215u);
 }
 
 TEST_F(InverterControlHandlerTest, SecurityZeroForgetsTheStateWithoutARequest) {
     for (const char* rest : {"", "0"}) {
-        securityState = SecurityState{3, 0x1111, 0x2222};
+        run.session.security = SecurityState{3, 0x1111, 0x2222};
         const Outcome o = control("secu", rest);
         EXPECT_EQ(o.out, " - security off\n") << rest;
         EXPECT_EQ(o.err, "");
-        EXPECT_EQ(securityState.level, 0);
-        EXPECT_EQ(securityState.challengeA, 0);
-        EXPECT_EQ(securityState.challengeB, 0);
+        EXPECT_EQ(run.session.security.level, 0);
+        EXPECT_EQ(run.session.security.challengeA, 0);
+        EXPECT_EQ(run.session.security.challengeB, 0);
     }
 }
 
@@ -190,5 +184,6 @@ TEST(StatusHandler, TakesItsWordsByTheirFirstFourLetters) {
     }
     LineArgs none;
     none.set("");
-    EXPECT_FALSE(statusHandler.execute("inv", none));
+    TestRun run;
+    EXPECT_FALSE(statusHandler.execute("inv", none, run.context));
 }

@@ -11,11 +11,11 @@
 #include "cli/command_interpreter.h"
 #include "cli/command_word.h"
 #include "firmware/boot_subcommands.h"
-#include "link/settings_command.h"
 #include "monitor/inverter_control_handler.h"
 #include "monitor/status_views.h"
-#include "protocol/radio_command.h"
 #include "setpoints/setpoint_command.h"
+#include "site/radio_command.h"
+#include "site/settings_command.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST(CommandReference, EachCommandListsExactlyTheSubWordsItsHandlerTakes) {
 // by their first four) is tried against the program's handlers: each word one
 // of them takes is listed, and each listed command is taken.
 TEST(CommandReference, ListsEveryCommandWordTheProgramTakes) {
-    CommandInterpreter& interpreter = CommandInterpreter::instance();
+    CommandInterpreter interpreter;
     const std::set<uint32_t> commands = referenceCommands();
     std::set<uint32_t> unlisted;
     char word[5] = {0};

@@ -45,7 +45,7 @@ TEST(HandlerRegistry, EveryCommandWordOfTheProgramHasAHandler) {
         "enable",
         "anemometer",
     };
-    CommandInterpreter& interpreter = CommandInterpreter::instance();
+    CommandInterpreter interpreter;
     for (const char* word : words) {
         EXPECT_NE(interpreter.findHandler(word), nullptr) << word;
     }
@@ -54,7 +54,7 @@ TEST(HandlerRegistry, EveryCommandWordOfTheProgramHasAHandler) {
 TEST(HandlerRegistry, WordsThatAreNotCommandsFindNoHandler) {
     const char* const words[] = {"sets", "Stat", "STAT", "z",      "zbx",
                                  "in",   "#",    "",     "ending", "spx"};
-    CommandInterpreter& interpreter = CommandInterpreter::instance();
+    CommandInterpreter interpreter;
     for (const char* word : words) {
         EXPECT_EQ(interpreter.findHandler(word), nullptr) << word;
     }

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
 #include "inverter_frames.h"
 #include "layer_fixture.h"
 #include "protocol/packet_interfaces.h"
@@ -41,8 +40,8 @@ std::vector<uint8_t> packetWithCrcByte10() {
 
 class PacketDecoderTest : public ::testing::Test {
   protected:
-    void SetUp() override { resetSettings(); }
-    void TearDown() override { resetSettings(); }
+    // The decoder reads the run's verbosity, as a session wires it.
+    void SetUp() override { stack.decoder.verbosity = &verbosity; }
 
     // What the decoder reports goes to standard error; standard output may
     // be a backup file and must stay empty.
@@ -57,6 +56,7 @@ class PacketDecoderTest : public ::testing::Test {
     }
 
     FramedStack stack;
+    uint32_t verbosity = 0;
 };
 
 struct GoodFrameCase {

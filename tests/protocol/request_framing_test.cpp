@@ -4,26 +4,23 @@
 #include <vector>
 
 #include "core/firmware_constants.h"
-#include "core/settings.h"
 #include "inverter_frames.h"
 #include "layer_fixture.h"
 #include "protocol/inverter_request.h"
 #include "protocol/packet_interfaces.h"
+#include "protocol/sequence_counter.h"
 
 namespace {
 
+// The firmware constants are the process's; the security state and the
+// sequence numbers are each test's run's.
 class RequestFramingTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        resetSettings();
-        securityState = SecurityState{};
-        firmwareConstants.securityMask = 0x1234;
-    }
-    void TearDown() override {
-        resetSettings();
-        securityState = SecurityState{};
-        firmwareConstants = defaultFirmwareConstants();
-    }
+    void SetUp() override { firmwareConstants.securityMask = 0x1234; }
+    void TearDown() override { firmwareConstants = defaultFirmwareConstants(); }
+
+    SecurityState security;
+    SequenceCounter sequence{10};
 };
 
 std::vector<uint8_t> toVector(const ByteView& v) {
@@ -31,16 +28,16 @@ std::vector<uint8_t> toVector(const ByteView& v) {
 }
 
 TEST_F(RequestFramingTest, BothBuildersGiveTheKnownWireFormWithDoubled10) {
-    securityState = {2, 0x1111, 0x0222};
+    security = {2, 0x1111, 0x0222};
     // Address 16 and sequence 16 each put a 0x10 before the code field.
     const char* expected = "10 01 10 10 00 00 0a 10 10 02 70 26 a7 02 00 3e 9c 10 03";
 
     InverterRequest request;
     buildRequest(request, 0x7002, 10, 16, 16, {2});
-    EXPECT_EQ(hexString(request.wireForm()), expected);
+    EXPECT_EQ(hexString(request.wireForm(security)), expected);
 
     ByteBuffer out;
-    buildFramedRequest(out, 0x7002, 10, 16, 16, {2});
+    buildFramedRequest(out, security, 0x7002, 10, 16, 16, {2});
     EXPECT_EQ(hexString(out.view()), expected);
 }
 
@@ -57,13 +54,12 @@ TEST_F(RequestFramingTest, SecurityCodeFollowsLevelChallengesAndSequence) {
         {{7, 0xFFFF, 0x0001}, 63, 0x7a3f}, {{1, 0x0000, 0xFFFF}, 0, 0xa735},
     };
     for (const auto& c : cases) {
-        securityState = c.state;
-        EXPECT_EQ(securityCode(c.sequenceByte), c.code)
+        EXPECT_EQ(securityCode(c.state, c.sequenceByte), c.code)
             << "level " << c.state.level << " sequence " << int(c.sequenceByte);
     }
-    securityState = {2, 0x1111, 0x0222};
+    security = {2, 0x1111, 0x0222};
     firmwareConstants.securityMask = 0x1235;
-    EXPECT_NE(securityCode(5), 0xde10) << "the mask must enter the code";
+    EXPECT_NE(securityCode(security, 5), 0xde10) << "the mask must enter the code";
 }
 
 // Random requests with 0x10 wherever it can stand: in the address, the
@@ -79,10 +75,10 @@ TEST_F(RequestFramingTest, FramedBuilderMatchesRequestPlusWireFormAndDecodesBack
         uint32_t sequence = pick(3) == 0 ? 0x10 + 64 * pick(4) : pick(1000);
         uint16_t code = static_cast<uint16_t>(byteOrEscape() | (byteOrEscape() << 8));
         uint8_t service = pick(2) ? 10 : 0xBB;
-        securityState = pick(2) ? SecurityState{}
-                                : SecurityState{static_cast<int32_t>(pick(8)),
-                                                static_cast<uint16_t>(pick(65536)),
-                                                static_cast<uint16_t>(pick(65536))};
+        security = pick(2) ? SecurityState{}
+                           : SecurityState{static_cast<int32_t>(pick(8)),
+                                           static_cast<uint16_t>(pick(65536)),
+                                           static_cast<uint16_t>(pick(65536))};
         std::vector<uint32_t> args;
         for (uint32_t n = pick(6); n > 0; --n)
             args.push_back(byteOrEscape() | (byteOrEscape() << 8));
@@ -107,10 +103,10 @@ TEST_F(RequestFramingTest, FramedBuilderMatchesRequestPlusWireFormAndDecodesBack
         build([&](std::initializer_list<uint32_t> w) {
             buildRequest(request, code, service, sequence, address, w);
         });
-        std::vector<uint8_t> wire = toVector(request.wireForm());
+        std::vector<uint8_t> wire = toVector(request.wireForm(security));
         ByteBuffer direct;
         build([&](std::initializer_list<uint32_t> w) {
-            buildFramedRequest(direct, code, service, sequence, address, w);
+            buildFramedRequest(direct, security, code, service, sequence, address, w);
         });
         ASSERT_EQ(hexString(direct.view()), hexString(wire)) << "case " << i;
 
@@ -120,7 +116,7 @@ TEST_F(RequestFramingTest, FramedBuilderMatchesRequestPlusWireFormAndDecodesBack
         EXPECT_EQ(sent.service, service);
         EXPECT_EQ(sent.sequenceByte, sequence & 0x3F);
         EXPECT_EQ(sent.code, code);
-        EXPECT_EQ(sent.security, securityCode(static_cast<uint8_t>(sequence & 0x3F)));
+        EXPECT_EQ(sent.security, securityCode(security, static_cast<uint8_t>(sequence & 0x3F)));
         ASSERT_EQ(sent.words.size(), args.size());
         for (size_t k = 0; k < args.size(); ++k) EXPECT_EQ(sent.words[k], args[k]);
         size_t crcAt = request.packet.length;  // the CRC follows the packet
@@ -141,36 +137,37 @@ TEST_F(RequestFramingTest, FramedBuilderMatchesRequestPlusWireFormAndDecodesBack
 }
 
 TEST_F(RequestFramingTest, EachAttemptCarriesTheNextSequenceWithItsOwnCodeAndCrc) {
-    securityState = {2, 0x1111, 0x0222};
-    sequenceNumber = 63;
+    security = {2, 0x1111, 0x0222};
+    sequence.set(63);
     InverterRequest request;
-    buildRequest(request, 0x0300, 10, takeSequenceNumber(), 101, {});
-    EXPECT_EQ(sequenceNumber, 64u);
+    buildRequest(request, 0x0300, 10, sequence.take(), 101, {});
+    EXPECT_EQ(sequence.peek(), 0u);  // six bits: 63 is followed by 0
 
-    SentRequest first = parseRequest(toVector(request.wireForm()));
-    request.advanceSequence();
-    SentRequest second = parseRequest(toVector(request.wireForm()));
+    SentRequest first = parseRequest(toVector(request.wireForm(security)));
+    request.advanceSequence(sequence);
+    SentRequest second = parseRequest(toVector(request.wireForm(security)));
     ASSERT_TRUE(first.valid);
     ASSERT_TRUE(second.valid);
     EXPECT_EQ(first.sequenceByte, 63);
     EXPECT_EQ(second.sequenceByte, 0);
-    EXPECT_EQ(first.security, securityCode(63));
-    EXPECT_EQ(second.security, securityCode(0));
+    EXPECT_EQ(first.security, securityCode(security, 63));
+    EXPECT_EQ(second.security, securityCode(security, 0));
     EXPECT_NE(first.security, second.security);
-    EXPECT_EQ(sequenceNumber, 65u);
+    EXPECT_EQ(sequence.peek(), 1u);  // the second attempt took 0 from the counter
 }
 
 // With these challenges and mask the code of sequence 16 is 0; the attempt
 // with sequence 16 must not go out with the code of sequence 15.
 TEST_F(RequestFramingTest, ZeroCodeIsStampedInsteadOfThePreviousAttemptsCode) {
-    securityState = {2, 0x0126, 0x0222};
-    ASSERT_EQ(securityCode(16), 0);
-    ASSERT_NE(securityCode(15), 0);
+    security = {2, 0x0126, 0x0222};
+    ASSERT_EQ(securityCode(security, 16), 0);
+    ASSERT_NE(securityCode(security, 15), 0);
     InverterRequest request;
     buildRequest(request, 0x0500, 10, 15, 101, {});
-    EXPECT_EQ(parseRequest(toVector(request.wireForm())).security, securityCode(15));
-    request.advanceSequence();
-    SentRequest sent = parseRequest(toVector(request.wireForm()));
+    EXPECT_EQ(parseRequest(toVector(request.wireForm(security))).security,
+              securityCode(security, 15));
+    request.advanceSequence(sequence);
+    SentRequest sent = parseRequest(toVector(request.wireForm(security)));
     EXPECT_EQ(sent.sequenceByte, 16);
     EXPECT_EQ(sent.security, 0);
 }
@@ -178,16 +175,16 @@ TEST_F(RequestFramingTest, ZeroCodeIsStampedInsteadOfThePreviousAttemptsCode) {
 TEST_F(RequestFramingTest, ArgumentListEndsAtTheTerminatorAndWordsAreSixteenBits) {
     InverterRequest request;
     buildRequest(request, 0x3400, 10, 1, 101, {0x12345, 7, kArgsEnd, 9});
-    SentRequest sent = parseRequest(toVector(request.wireForm()));
+    SentRequest sent = parseRequest(toVector(request.wireForm(security)));
     ASSERT_TRUE(sent.valid);
     EXPECT_EQ(sent.words, (std::vector<uint16_t>{0x2345, 7}));
 }
 
 TEST_F(RequestFramingTest, RequestWithoutAWholeHeaderHasNoWireForm) {
     InverterRequest request;
-    EXPECT_TRUE(request.wireForm().empty());
+    EXPECT_TRUE(request.wireForm(security).empty());
     request.appendWord(0x1234);
-    EXPECT_TRUE(request.wireForm().empty());
+    EXPECT_TRUE(request.wireForm(security).empty());
 }
 
 }  // namespace

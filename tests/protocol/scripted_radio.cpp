@@ -33,10 +33,10 @@ ScriptedRadio::~ScriptedRadio() {
     stop();
 }
 
-bool ScriptedRadio::start(Script script) {
+bool ScriptedRadio::start(RadioLink& link, Script script) {
     if (!terminal.ok()) return false;
     script_ = std::move(script);
-    if (!connectDevice(terminal.slavePath().c_str(), 115200)) return false;
+    if (!connectDevice(link, terminal.slavePath().c_str(), 115200)) return false;
     running_ = true;
     thread_ = std::thread([this] { run(); });
     return true;

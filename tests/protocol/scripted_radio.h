@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inverter_frames.h"
+#include "link/radio_link.h"
 #include "support/hex_bytes.h"
 #include "support/pseudo_terminal.h"
 
@@ -42,8 +43,9 @@ class ScriptedRadio {
     ScriptedRadio() = default;
     ~ScriptedRadio();
 
-    // Connects the link to the slave side (115200 baud) and starts the module.
-    bool start(Script script);
+    // Connects the run's link to the slave side (115200 baud) and starts the
+    // module.
+    bool start(RadioLink& link, Script script);
     void stop();
     void send(const std::vector<uint8_t>& bytes);
     std::vector<ApiFrame> frames();

@@ -9,15 +9,6 @@
 
 namespace {
 
-// Every test builds its request in a packet of its own.
-class TransactionTest : public LinkFixture {
-  protected:
-    void buildTimeRequest() {
-        buildRequest(inverterRequest, 0x0300, 10, takeSequenceNumber(), targetTurbine, {});
-    }
-    InverterRequest inverterRequest;
-};
-
 // n attempts of t ms each; 0 attempts: send once and take the transmit status.
 RetryPolicy attempts(uint32_t t, uint32_t n) {
     RetryPolicy policy;
@@ -27,6 +18,19 @@ RetryPolicy attempts(uint32_t t, uint32_t n) {
     return policy;
 }
 
+// Every test builds its request in a packet of its own.
+class TransactionTest : public LinkFixture {
+  protected:
+    void buildTimeRequest() {
+        buildRequest(inverterRequest, 0x0300, 10, session().sequence.take(), target().turbine, {});
+    }
+    // The request to the fixture's target under the given policy.
+    ExchangeResult transact(const RetryPolicy& policy) {
+        return runTransaction(session(), target().withPolicy(policy), inverterRequest);
+    }
+    InverterRequest inverterRequest;
+};
+
 std::string plainHex(const ByteView& v) {
     std::string s = hexString(v);
     std::erase(s, ' ');
@@ -34,14 +38,14 @@ std::string plainHex(const ByteView& v) {
 }
 
 TEST_F(TransactionTest, RetriesWithANewSequenceNumberAndSecurityCodeUntilAnswered) {
-    securityState = {2, 0x1111, 0x0222};
+    session().security = {2, 0x1111, 0x0222};
     std::atomic<int> seen{0};
     start(inverterScript([&](const SentRequest&, std::vector<uint8_t>& payload) {
         payload = {0x01, 0x02, 0x03, 0x04};
         return ++seen == 3;  // the first two attempts go unanswered
     }));
     buildTimeRequest();
-    const ExchangeResult result = runTransaction(inverterRequest, attempts(300, 4));
+    const ExchangeResult result = transact(attempts(300, 4));
     ASSERT_TRUE(result.answered());
 
     auto requests = requestsSent();
@@ -52,17 +56,18 @@ TEST_F(TransactionTest, RetriesWithANewSequenceNumberAndSecurityCodeUntilAnswere
         EXPECT_EQ(requests[i].code, 0x0300);
         EXPECT_EQ(requests[i].address, 101u);
         EXPECT_EQ(requests[i].sequenceByte, 10 + i);
-        EXPECT_EQ(requests[i].security, securityCode(static_cast<uint8_t>(10 + i)));
+        EXPECT_EQ(requests[i].security,
+                  securityCode(session().security, static_cast<uint8_t>(10 + i)));
     }
     EXPECT_NE(requests[0].security, requests[1].security);
     EXPECT_EQ(hexString(result.reply.payload()), "01 02 03 04");
-    EXPECT_EQ(sequenceNumber, 13u);
+    EXPECT_EQ(session().sequence.peek(), 13u);
 }
 
 TEST_F(TransactionTest, GivesUpAfterTheLastAttempt) {
     start(inverterScript([](const SentRequest&, std::vector<uint8_t>&) { return false; }));
     buildTimeRequest();
-    EXPECT_FALSE(runTransaction(inverterRequest, attempts(250, 2)).answered());
+    EXPECT_FALSE(transact(attempts(250, 2)).answered());
     EXPECT_EQ(requestsSent().size(), 2u);
 }
 
@@ -85,17 +90,18 @@ TEST_F(TransactionTest, OnlyAReplyOfKind80WithTheRequestCodeEndsTheTransaction) 
         ScriptedRadio module;
         std::atomic<int> seen{0};
         auto inverter = std::make_shared<InverterSide>();
-        ASSERT_TRUE(module.start([&, inverter](ScriptedRadio& r, const ApiFrame& frame) {
-            if (frame.api != 0x10) return;
-            r.send(txStatusFrame(frame.frameId()));
-            if (!inverter->take(frame)) return;
-            bool first = ++seen == 1;
-            r.send(receivePacketFrame(first ? replyFrame(101, c.code, {}, c.kind)
-                                            : replyFrame(101, 0x0300, {0xAA})));
-        }));
+        ASSERT_TRUE(
+            module.start(session().link, [&, inverter](ScriptedRadio& r, const ApiFrame& frame) {
+                if (frame.api != 0x10) return;
+                r.send(txStatusFrame(frame.frameId()));
+                if (!inverter->take(frame)) return;
+                bool first = ++seen == 1;
+                r.send(receivePacketFrame(first ? replyFrame(101, c.code, {}, c.kind)
+                                                : replyFrame(101, 0x0300, {0xAA})));
+            }));
         buildTimeRequest();
-        EXPECT_FALSE(runTransaction(inverterRequest, attempts(1000, 1)).answered());
-        const ExchangeResult answered = runTransaction(inverterRequest, attempts(1000, 1));
+        EXPECT_FALSE(transact(attempts(1000, 1)).answered());
+        const ExchangeResult answered = transact(attempts(1000, 1));
         EXPECT_TRUE(answered.answered());
         EXPECT_EQ(hexString(answered.reply.payload()), "aa");
         module.stop();
@@ -113,10 +119,10 @@ TEST_F(TransactionTest, AKeptResultHoldsItsOwnReplyWhileTheNextRequestIsAnswered
         return true;
     }));
     buildTimeRequest();
-    const ExchangeResult first = runTransaction(inverterRequest, attempts(300, 1));
+    const ExchangeResult first = transact(attempts(300, 1));
     ASSERT_TRUE(first.answered());
     buildTimeRequest();
-    const ExchangeResult second = runTransaction(inverterRequest, attempts(300, 1));
+    const ExchangeResult second = transact(attempts(300, 1));
     ASSERT_TRUE(second.answered());
 
     EXPECT_EQ(hexString(first.reply.payload()), "01 02 03 04");
@@ -136,10 +142,11 @@ TEST_F(TransactionTest, AKeptTextResultHoldsItsOwnLineAndBlock) {
         r.send(receivePacketFrame(++seen == 1 ? bytes("44 41 54 41 0d 03 41 42 43 40")
                                               : bytes("56 61 6c 73 0d 02 01 02 03")));
     });
-    selectInterface('a');
-    const ExchangeResult first = exchangeFrame(ByteView("C"), 300, 1);
+    Target textTarget = target();
+    textTarget.interface = 'a';
+    const ExchangeResult first = exchangeFrame(session(), textTarget, ByteView("C"), 300, 1);
     ASSERT_TRUE(first.answered());
-    const ExchangeResult second = exchangeFrame(ByteView("r"), 300, 1);
+    const ExchangeResult second = exchangeFrame(session(), textTarget, ByteView("r"), 300, 1);
     ASSERT_TRUE(second.answered());
 
     EXPECT_EQ(first.text.line, "DATA");
@@ -149,11 +156,11 @@ TEST_F(TransactionTest, AKeptTextResultHoldsItsOwnLineAndBlock) {
 }
 
 TEST_F(TransactionTest, DoubledEscapeInAddressAndSequenceStillMatchesTheReply) {
-    targetTurbine = 16;
-    sequenceNumber = 16;
+    target().turbine = 16;
+    session().sequence.set(16);
     start(inverterScript([](const SentRequest&, std::vector<uint8_t>&) { return true; }, 16));
     buildTimeRequest();
-    ASSERT_TRUE(runTransaction(inverterRequest, attempts(300, 1)).answered());
+    ASSERT_TRUE(transact(attempts(300, 1)).answered());
     auto frames = framesSent();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(hexString(frames[0].radioData()).substr(0, 23), "10 01 10 10 00 00 0a 10");
@@ -177,21 +184,27 @@ TEST_F(TransactionTest, LongRequestWaitsForTheConfirmationOfEachLeadingFrame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedRadio module;
+        // A fresh run for each case, so that its frame identifiers start anew.
+        TestRun caseRun(101, 300, 3);
         auto inverter = std::make_shared<InverterSide>();
-        ASSERT_TRUE(module.start([&, inverter](ScriptedRadio& r, const ApiFrame& frame) {
-            if (frame.api != 0x10) return;
-            bool complete = inverter->take(frame);
-            if (!complete && c.leadingStatus >= 0) {
-                r.send(txStatusFrame(frame.frameId(), static_cast<uint8_t>(c.leadingStatus)));
-            }
-            if (complete) r.send(receivePacketFrame(replyFrame(101, inverter->parsed.code)));
-        }));
-        resetFrameCounter();
-        buildRequest(inverterRequest, 0x5812, 10, takeSequenceNumber(), targetTurbine,
+        ASSERT_TRUE(module.start(
+            caseRun.session.link, [&, inverter](ScriptedRadio& r, const ApiFrame& frame) {
+                if (frame.api != 0x10) return;
+                bool complete = inverter->take(frame);
+                if (!complete && c.leadingStatus >= 0) {
+                    r.send(txStatusFrame(frame.frameId(), static_cast<uint8_t>(c.leadingStatus)));
+                }
+                if (complete) r.send(receivePacketFrame(replyFrame(101, inverter->parsed.code)));
+            }));
+        buildRequest(inverterRequest, 0x5812, 10, caseRun.session.sequence.take(),
+                     caseRun.target().turbine,
                      {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                       20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38});
-        ASSERT_GT(inverterRequest.wireForm().length, kMaxFrameData);
-        EXPECT_EQ(runTransaction(inverterRequest, attempts(300, 1)).answered(), c.succeeds);
+        ASSERT_GT(inverterRequest.wireForm(caseRun.session.security).length, kMaxFrameData);
+        EXPECT_EQ(runTransaction(caseRun.session, caseRun.target().withPolicy(attempts(300, 1)),
+                                 inverterRequest)
+                      .answered(),
+                  c.succeeds);
 
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         auto frames = module.frames();
@@ -219,7 +232,7 @@ TEST_F(TransactionTest, WithoutTriesTheTransmitStatusAloneCompletesTheExchange) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedRadio module;
-        ASSERT_TRUE(module.start([&](ScriptedRadio& r, const ApiFrame& frame) {
+        ASSERT_TRUE(module.start(session().link, [&](ScriptedRadio& r, const ApiFrame& frame) {
             if (frame.api == 0x10 && c.status >= 0) {
                 r.send(txStatusFrame(frame.frameId(), static_cast<uint8_t>(c.status)));
             }
@@ -227,7 +240,7 @@ TEST_F(TransactionTest, WithoutTriesTheTransmitStatusAloneCompletesTheExchange) 
         buildTimeRequest();
         // The time-out is far beyond the 250 ms status wait: only the
         // status can end the exchange.
-        EXPECT_EQ(runTransaction(inverterRequest, attempts(60000, 0)).answered(), c.succeeds);
+        EXPECT_EQ(transact(attempts(60000, 0)).answered(), c.succeeds);
         EXPECT_EQ(module.frames().size(), 1u);
         module.stop();
     }
@@ -238,8 +251,7 @@ TEST_F(TransactionTest, FrameIdentifiersRunThroughMultiplesOfFourFrom16To140) {
         if (frame.api == 0x10) r.send(txStatusFrame(frame.frameId()));
     });
     buildTimeRequest();
-    for (int i = 0; i < 30; ++i)
-        ASSERT_TRUE(runTransaction(inverterRequest, attempts(300, 0)).answered());
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(transact(attempts(300, 0)).answered());
     auto frames = framesSent();
     ASSERT_EQ(frames.size(), 30u);
     for (int i = 0; i < 28; ++i) EXPECT_EQ(frames[i].frameId(), 32 + 4 * i);
@@ -253,18 +265,24 @@ TEST_F(TransactionTest, TraceBitsPrintRequestFramesAndReply) {
         return true;
     }));
     buildTimeRequest();
-    std::string wire = plainHex(inverterRequest.wireForm());
-    traceBits = kTraceRequest | kTraceFrames | kTraceReply;
+    std::string wire = plainHex(inverterRequest.wireForm(session().security));
+    session().link.traceBits = kTraceRequest | kTraceFrames | kTraceReply;
     // Traces go to standard error: standard output is the commands' data.
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    bool ok = runTransaction(inverterRequest, attempts(300, 1)).answered();
+    bool ok = transact(attempts(300, 1)).answered();
     fflush(stdout);
     std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_TRUE(ok);
-    std::string frames = plainHex(targetFrame().view());
-    std::string reply = plainHex(packetDecoder().packet.view());
+    // The frames as the module received them, back in their wire form.
+    std::string frames;
+    for (const ApiFrame& frame : framesSent()) {
+        std::vector<uint8_t> frameData = frame.data;
+        frameData.insert(frameData.begin(), frame.api);
+        frames += plainHex(viewOf(apiFrameBytes(frameData)));
+    }
+    std::string reply = plainHex(session().decoder.packet.view());
     // The scripted inverter returns no sequence number, which is said once
     // before the reply is taken.
     EXPECT_EQ(out, wire + "\n" + frames + "\n" +
@@ -277,8 +295,8 @@ TEST_F(TransactionTest, TraceBitsPrintRequestFramesAndReply) {
 
 TEST_F(TransactionTest, ExchangeWithoutALinkFailsAfterItsCycles) {
     buildTimeRequest();
-    EXPECT_FALSE(runTransaction(inverterRequest, attempts(250, 2)).answered());
-    EXPECT_FALSE(exchangeFrame(ByteView(), 250, 1).answered());
+    EXPECT_FALSE(transact(attempts(250, 2)).answered());
+    EXPECT_FALSE(exchangeFrame(session(), target(), ByteView(), 250, 1).answered());
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ class SetpointCommandTest : public SetpointTest {
 
     TableInverter model;
     bool silent = false;
-    ScriptedInverterSite inverter{[this](const SeenRequest& r) {
-        if (silent) return FakeReply{false, {}};
-        return model.answer(r);
-    }};
+    ScriptedInverterSite inverter{run.session.link, [this](const SeenRequest& r) {
+                                      if (silent) return FakeReply{false, {}};
+                                      return model.answer(r);
+                                  }};
 };
 
 Sent tableRead(uint16_t table) {
@@ -76,7 +76,7 @@ TEST_F(SetpointCommandTest, SubCommandsSendTheirRequestAndConfirm) {
 
 TEST_F(SetpointCommandTest, RequestsGoToTheTargetTurbine) {
     ASSERT_TRUE(inverter.connected());
-    targetTurbine = 0x10;  // a DLE in the address is doubled on the wire
+    run.target().turbine = 0x10;  // a DLE in the address is doubled on the wire
     EXPECT_EQ(sp("setv O 1 5"), "+ element 1 set 5\n");
     ASSERT_EQ(inverter.requests().size(), 1u);
     EXPECT_EQ(inverter.requests()[0].address, 0x10u);
@@ -202,10 +202,11 @@ TEST(SetpointCommandWord, SpInAnyCaseRunsOtherWordsAreDeclined) {
     EXPECT_FALSE(setpointCommand.match("s"));
     LineArgs args;
     args.set("help");
+    TestRun run;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(setpointCommand.execute("spx", args));
-    EXPECT_FALSE(setpointCommand.execute("stat", args));
-    EXPECT_EQ(setpointCommand.execute("SP", args), CommandOutcome::Done);
+    EXPECT_FALSE(setpointCommand.execute("spx", args, run.context));
+    EXPECT_FALSE(setpointCommand.execute("stat", args, run.context));
+    EXPECT_EQ(setpointCommand.execute("SP", args, run.context), CommandOutcome::Done);
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 12), "& sp <cmd>:\n");
 }

@@ -19,7 +19,7 @@ class SetpointFileLoaderTest : public SetpointTest {
         const SetpointFileText file = parseSetpointFile(text);
         EXPECT_TRUE(file.accepted()) << text << file.refusalText();
         testing::internal::CaptureStdout();
-        last = loadSetpointLines(file.lines, LoadProgress::Dots);
+        last = loadSetpointLines(run.session, run.target(), file.lines, LoadProgress::Dots);
         result = last.loaded();
         fflush(stdout);
         return testing::internal::GetCapturedStdout();
@@ -39,7 +39,8 @@ class SetpointFileLoaderTest : public SetpointTest {
 
     SetpointFileLoad last;
     TableInverter model;
-    ScriptedInverterSite inverter{[this](const SeenRequest& r) { return model.answer(r); }};
+    ScriptedInverterSite inverter{run.session.link,
+                                  [this](const SeenRequest& r) { return model.answer(r); }};
 };
 
 }  // namespace
@@ -143,7 +144,9 @@ TEST_F(SetpointFileLoaderTest, TheTablesWrittenAreReadBackAndCompared) {
 }
 
 TEST(SetpointFileLoader, NoLinesLoadNothing) {
-    const SetpointFileLoad load = loadSetpointLines({}, LoadProgress::Dots);
+    TestRun run;
+    const SetpointFileLoad load =
+        loadSetpointLines(run.session, run.target(), {}, LoadProgress::Dots);
     EXPECT_FALSE(load.loaded());
     EXPECT_EQ(setpointLoadFailureReason(load), "no table line with elements was applied");
 }

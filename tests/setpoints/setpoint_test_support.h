@@ -8,37 +8,37 @@
 
 #include "cli/command_args.h"
 #include "core/firmware_constants.h"
-#include "core/settings.h"
 #include "protocol/inverter_request.h"
 #include "setpoints/setpoint_command.h"
+#include "support/test_session.h"
 #include "table_inverter.h"
 
-// Fresh settings, no security level, empty "sp" word buffers, and short
-// answer time-outs with a single attempt so that unanswered requests fail fast.
+// A run of its own, no security level, the placeholder firmware constants,
+// empty "sp" word buffers, and short answer time-outs with a single attempt
+// so that unanswered requests fail fast.
 class SetpointTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetSettings();
-        securityState = SecurityState{};
         firmwareConstants = defaultFirmwareConstants();
-        timeout = 150;
-        retries = 1;
         memset(setpointCommand.subCommand, 0, sizeof setpointCommand.subCommand);
         memset(setpointCommand.tableWord, 0, sizeof setpointCommand.tableWord);
     }
-    void TearDown() override { resetSettings(); }
 
     // Runs one "sp" line (the words after "sp") and returns what it printed.
-    static std::string sp(const char* line) {
+    std::string sp(const char* line) {
         LineArgs args;
         args.set(line);
         testing::internal::CaptureStdout();
-        const bool taken = setpointCommand.execute("sp", args).has_value();
+        const bool taken = setpointCommand.execute("sp", args, run.context).has_value();
         fflush(stdout);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(taken);
         return out;
     }
+
+    // Declared before the sites of the fixtures derived from this one, which
+    // connect its link: it outlives them.
+    TestRun run{0, 150, 1};
 };
 
 // A request as the tests spell it: code and argument words.

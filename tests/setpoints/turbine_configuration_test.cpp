@@ -21,7 +21,7 @@ class TurbineConfigurationTest : public SetpointTest {
   protected:
     void SetUp() override {
         SetpointTest::SetUp();
-        timeout = 20;
+        run.target().policy.timeoutMs = 20;
         for (auto& table : model.tables) table.assign(8, 1);
     }
 
@@ -63,7 +63,8 @@ class TurbineConfigurationTest : public SetpointTest {
     bool keyResetAccepted = true;
     std::vector<uint16_t> silentCodes;
     TableInverter model;
-    ScriptedInverterSite inverter{[this](const SeenRequest& r) { return answer(r); }};
+    ScriptedInverterSite inverter{run.session.link,
+                                  [this](const SeenRequest& r) { return answer(r); }};
 };
 
 }  // namespace
@@ -85,9 +86,9 @@ TEST_F(TurbineConfigurationTest, ConfiguresFromAFileAndRecords) {
                                  {0x0221, {42, 0}},
                                  {0x5823, {}},
                                  {0x5820, {firmwareConstants.spRecordGuard, 1}}}));
-    EXPECT_EQ(retries, 1u);
-    EXPECT_EQ(targetTurbine, 0u);
-    EXPECT_EQ(securityState.level, 7);
+    EXPECT_EQ(run.target().policy.attempts, 1u);
+    EXPECT_EQ(run.target().turbine, 0u);
+    EXPECT_EQ(run.session.security.level, 7);
 }
 
 TEST_F(TurbineConfigurationTest, WithoutAnIdTheTurbineBecomes10) {
@@ -105,7 +106,7 @@ TEST_F(TurbineConfigurationTest, WithoutAnIdTheTurbineBecomes10) {
 TEST_F(TurbineConfigurationTest, ALockedTurbineIsReachedThroughASiteKeyReset) {
     ASSERT_TRUE(inverter.connected());
     locked = true;
-    EXPECT_TRUE(prepareTurbineForConfiguration());
+    EXPECT_TRUE(prepareTurbineForConfiguration(run.session, run.target()));
     const auto seen = inverter.requests();
     // 24 unanswered pings, the key reset and the repeated ping at the
     // inverter's own address, then level 7 to address 0 again
@@ -120,8 +121,6 @@ TEST_F(TurbineConfigurationTest, ALockedTurbineIsReachedThroughASiteKeyReset) {
     EXPECT_EQ(seen[25].address, ScriptedInverterSite::kOwnAddress);
     EXPECT_EQ(seen[26].address, ScriptedInverterSite::kOwnAddress);
     EXPECT_EQ(seen[27].address, 0u);
-    EXPECT_EQ(retries, 1u);
-    EXPECT_EQ(targetTurbine, 0u);
 }
 
 TEST_F(TurbineConfigurationTest, AnAnswerLaterThanTheTimeOutStillCountsForItsAttempt) {
@@ -129,35 +128,34 @@ TEST_F(TurbineConfigurationTest, AnAnswerLaterThanTheTimeOutStillCountsForItsAtt
     // As the site's thread may be on a loaded machine: every answer comes
     // five time-outs late, and still no request goes out twice.
     answerDelayMs = 100;
-    EXPECT_TRUE(prepareTurbineForConfiguration());
+    EXPECT_TRUE(prepareTurbineForConfiguration(run.session, run.target()));
     EXPECT_EQ(codes(), (std::vector<uint16_t>{kBootQuery, kPing, kSecurityLevel}));
 }
 
 // The configuration passes its own attempt count and addresses with each
-// request: no setting is left changed, whatever step fails.
+// request: the command's target is left as it was, whatever step fails.
 TEST_F(TurbineConfigurationTest, FailedPreparationLeavesTheSettingsAsTheyWere) {
     ASSERT_TRUE(inverter.connected());
     // the bootloader runs instead of the application: nothing more is sent
     applicationState = 0xBB;
-    EXPECT_FALSE(prepareTurbineForConfiguration());
+    EXPECT_FALSE(prepareTurbineForConfiguration(run.session, run.target()));
     EXPECT_EQ(codes(), std::vector<uint16_t>{kBootQuery});
-    EXPECT_EQ(retries, 1u);
 
     // a lock that the key reset does not lift: 24 attempts each, then give up
     inverter.clearRequests();
     applicationState = 17;
     locked = true;
     keyResetAccepted = false;
-    retries = 3;
+    run.target().policy.attempts = 3;
     const std::string path = writeTempFile("one.csv", "O,1,5\n");
     EXPECT_EQ(sp(("config " + path).c_str()), "");
     const auto sent = codes();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kPing), 24);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kSiteKeyReset), 24);
     EXPECT_EQ(sent.back(), kSiteKeyReset);
-    EXPECT_EQ(retries, 3u);
-    EXPECT_EQ(targetTurbine, 0u);
-    EXPECT_EQ(timeout, 20u);
+    EXPECT_EQ(run.target().policy.attempts, 3u);
+    EXPECT_EQ(run.target().turbine, 0u);
+    EXPECT_EQ(run.target().policy.timeoutMs, 20u);
 }
 
 TEST_F(TurbineConfigurationTest, NothingIsRecordedAfterAFailedStep) {

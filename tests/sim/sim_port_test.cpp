@@ -42,7 +42,7 @@ TEST(SimPortFactory, RefusesMalformedOptionsWithAMessage) {
     ASSERT_NE(factory, nullptr);
     StreamLayer* layer = reinterpret_cast<StreamLayer*>(1);
     testing::internal::CaptureStderr();
-    Link* link = factory->create(layer, "sim:nonsense=1", 115200);
+    Link* link = factory->create(layer, "sim:nonsense=1", 115200, false);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(link, nullptr);
     EXPECT_EQ(layer, nullptr);
@@ -52,7 +52,7 @@ TEST(SimPortFactory, RefusesMalformedOptionsWithAMessage) {
 TEST(SimPort, ReadReturnsWhatTheSiteWroteOrNothingAfterTheTimeOut) {
     PortFactory* factory = findPortFactory("sim:hop=1");
     StreamLayer* layer = nullptr;
-    std::unique_ptr<Link> link(factory->create(layer, "sim:hop=1", 115200));
+    std::unique_ptr<Link> link(factory->create(layer, "sim:hop=1", 115200, false));
     ASSERT_TRUE(link);
     ASSERT_EQ(layer, static_cast<StreamLayer*>(link->layer));
     SerialPort* port = link->port;
@@ -76,7 +76,7 @@ TEST(SimPort, ReadReturnsWhatTheSiteWroteOrNothingAfterTheTimeOut) {
 TEST(SimPort, OnVirtualTimeAWaitMovesTheLinksClockToTheMomentItEnds) {
     const char* device = "sim:virtual-time=1";
     StreamLayer* layer = nullptr;
-    std::unique_ptr<Link> link(findPortFactory(device)->create(layer, device, 115200));
+    std::unique_ptr<Link> link(findPortFactory(device)->create(layer, device, 115200, false));
     ASSERT_TRUE(link);
     Clock& clock = *link->clock;
     EXPECT_FALSE(clock.real());
@@ -101,7 +101,7 @@ TEST(SimPort, OnVirtualTimeAWaitMovesTheLinksClockToTheMomentItEnds) {
 
 TEST(SimPort, TheWallClockLinkStaysOnRealTime) {
     StreamLayer* layer = nullptr;
-    std::unique_ptr<Link> link(findPortFactory("sim")->create(layer, "sim", 115200));
+    std::unique_ptr<Link> link(findPortFactory("sim")->create(layer, "sim", 115200, false));
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->clock->real());
 }

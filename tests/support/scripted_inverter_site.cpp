@@ -123,10 +123,11 @@ class SettlingPortFactory : public PortFactory {
     bool accepts(const char* device) override {
         return device && std::strncmp(device, kDevicePrefix, sizeof kDevicePrefix - 1) == 0;
     }
-    Link* create(StreamLayer*& layer, const char* device, int baud) override {
+    Link* create(StreamLayer*& layer, const char* device, int baud, bool verbose) override {
         layer = nullptr;
         if (!connectingTraffic) return nullptr;
-        PosixSerialPort* serial = PosixSerialPort::open(device + sizeof kDevicePrefix - 1, baud);
+        PosixSerialPort* serial =
+            PosixSerialPort::open(device + sizeof kDevicePrefix - 1, baud, verbose);
         if (!serial) return nullptr;
         SettlingPort* port = new SettlingPort(serial, connectingTraffic);
         layer = port;
@@ -138,10 +139,11 @@ SettlingPortFactory settlingPortFactory;
 
 }  // namespace
 
-ScriptedInverterSite::ScriptedInverterSite(Answer a) : answer(std::move(a)) {
+ScriptedInverterSite::ScriptedInverterSite(RadioLink& radio, Answer a)
+    : answer(std::move(a)), link(radio) {
     if (!pty.ok()) return;
     connectingTraffic = traffic;
-    linked = connectDevice((kDevicePrefix + pty.slavePath()).c_str(), 115200);
+    linked = connectDevice(link, (kDevicePrefix + pty.slavePath()).c_str(), 115200);
     connectingTraffic.reset();
     worker = std::thread([this] { run(); });
 }
@@ -152,8 +154,7 @@ ScriptedInverterSite::~ScriptedInverterSite() {
         stopping = true;
     }
     if (worker.joinable()) worker.join();
-    delete currentLink;
-    currentLink = nullptr;
+    link.drop();
 }
 
 std::vector<SeenRequest> ScriptedInverterSite::requests() {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/radio_link.h"
 #include "support/pseudo_terminal.h"
 
 // One inverter request as the inverter received it.
@@ -68,8 +69,9 @@ struct SiteTraffic {
 };
 
 // Plays the local radio module and turbine 1's inverter (address 101) on the
-// master side of a real pseudo-terminal; the constructor connects the link of
-// the code under test to the slave side, the destructor closes it again.
+// master side of a real pseudo-terminal; the constructor connects the given
+// radio link of the code under test to the slave side, the destructor closes
+// it again.
 // Every transmit request gets a transmit status; the radio data is collected
 // until an inverter frame is complete (a long request spans several transmit
 // requests), which is recorded and answered by `answer` on the fake's own
@@ -81,7 +83,7 @@ class ScriptedInverterSite {
   public:
     using Answer = std::function<FakeReply(const SeenRequest&)>;
 
-    explicit ScriptedInverterSite(Answer answer);
+    ScriptedInverterSite(RadioLink& link, Answer answer);
     ~ScriptedInverterSite();
     ScriptedInverterSite(const ScriptedInverterSite&) = delete;
     ScriptedInverterSite& operator=(const ScriptedInverterSite&) = delete;
@@ -105,6 +107,7 @@ class ScriptedInverterSite {
     std::vector<SeenRequest> seen;
     std::vector<uint8_t> input;
     std::vector<uint8_t> radioData;
+    RadioLink& link;
     bool linked = false;
     bool stopping = false;
     std::thread worker;

@@ -1,4 +1,4 @@
-#include "link/site_nodes.h"
+#include "site/site_nodes.h"
 
 #include "core/interrupt.h"
 #include "link/api_frame_dispatcher.h"
@@ -42,15 +42,15 @@ class NodeCollector : public NodeListener {
 
 }  // namespace
 
-bool discoverSiteNodes(std::vector<SiteNode>& out) {
-    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+bool discoverSiteNodes(RadioLink& link, std::vector<SiteNode>& out) {
+    ApiFrameDispatcher& dispatcher = link.dispatcher;
     NodeListener* before = dispatcher.listener;
     NodeCollector collector(out);
     dispatcher.listener = &collector;
     bool sent = true;
     size_t known = out.size();
     for (int round = 1; round <= kMostDiscoveryRounds && !interrupted(); ++round) {
-        if (discoverNodes(kFirstAnswerWaitUnits) < 0) {
+        if (discoverNodes(link, kFirstAnswerWaitUnits) < 0) {
             sent = round > 1;
             break;
         }
@@ -70,10 +70,10 @@ bool isNodeNameText(const char* text) {
     return false;
 }
 
-NamedNode findNodeNamed(const std::string& name) {
+NamedNode findNodeNamed(RadioLink& link, const std::string& name) {
     NamedNode result;
     std::vector<SiteNode> nodes;
-    if (!discoverSiteNodes(nodes)) {
+    if (!discoverSiteNodes(link, nodes)) {
         result.reason = "node discovery failed: the local radio module did not answer, so '" +
                         name + "' cannot be found";
         return result;

@@ -1,4 +1,4 @@
-#include "protocol/turbine_modules.h"
+#include "site/turbine_modules.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,59 +6,44 @@
 
 #include "core/firmware_constants.h"
 #include "core/interrupt.h"
-#include "core/settings.h"
-#include "link/link.h"
+#include "core/turbine_address.h"
 #include "link/radio_records.h"
-#include "link/tx_frame.h"
 #include "protocol/boot_query.h"
 #include "protocol/radio_module_cache.h"
 #include "protocol/request_catalogue.h"
 
 namespace {
 
-struct ChoiceState {
-    bool enabled = false;
-    bool radioTargetGiven = false;
-    bool choosing = false;
-    ModuleCache modules;  // found this run
-    // The named turbine that was not found, and why; 0 when the target is placed.
-    uint32_t unplaced = 0;
-    std::string refusal;
-};
-
-ChoiceState& state() {
-    static ChoiceState s;
-    return s;
+// A probe of who answers behind a module: the base target's policy with its
+// own attempt count.
+Target probeTarget(const Target& base, uint32_t turbine, uint32_t attempts) {
+    Target probe = base.withTurbine(turbine);
+    probe.refusal.clear();
+    probe.policy.attempts = attempts;
+    return probe;
 }
 
-RequestRoute probeRoute(uint32_t turbine, uint32_t attempts) {
-    RequestRoute route;
-    route.turbine = turbine;
-    route.policy = sessionRetryPolicy();
-    route.policy.attempts = attempts;
-    return route;
-}
-
-// The inverter behind the radio target, asked as inverter 0 (its application)
-// and, when that stays silent, with the bootloader's status query, which
-// leaves a running application where it is and is answered by a turbine in
-// its bootloader with its own address.  0 when neither answers.
-uint32_t inverterBehindTarget(uint32_t attempts) {
-    const ExchangeResult application = pingInverter(probeRoute(0, attempts));
+// The inverter behind `module`, asked as inverter 0 (its application) and,
+// when that stays silent, with the bootloader's status query, which leaves a
+// running application where it is and is answered by a turbine in its
+// bootloader with its own address.  0 when neither answers.
+uint32_t inverterBehind(Session& session, const Target& module, uint32_t attempts) {
+    const ExchangeResult application = pingInverter(session, probeTarget(module, 0, attempts));
     if (application) return application.reply.address;
     if (interrupted()) return 0;
     const BootQueryAnswer bootloader =
-        bootQuery(BootForm::Bootloader, firmwareConstants.bootEntryGuard, probeRoute(0, attempts));
+        bootQuery(session, probeTarget(module, 0, attempts), BootForm::Bootloader,
+                  firmwareConstants.bootEntryGuard);
     return bootloader.result ? bootloader.result.reply.address : 0;
 }
 
-// Whether `turbine` answers behind the current radio target: its application
+// Whether `turbine` answers behind the module of `module`: its application
 // by its address, or its bootloader naming it as the sender.
-bool answersHere(uint32_t turbine) {
-    if (pingInverter(probeRoute(turbine, 1))) return true;
+bool answersHere(Session& session, const Target& module, uint32_t turbine) {
+    if (pingInverter(session, probeTarget(module, turbine, 1))) return true;
     if (interrupted()) return false;
-    const BootQueryAnswer bootloader =
-        bootQuery(BootForm::Bootloader, firmwareConstants.bootEntryGuard, probeRoute(0, 1));
+    const BootQueryAnswer bootloader = bootQuery(
+        session, probeTarget(module, 0, 1), BootForm::Bootloader, firmwareConstants.bootEntryGuard);
     return bootloader.result && bootloader.result.reply.address == turbine;
 }
 
@@ -69,17 +54,15 @@ struct Survey {
 };
 
 // Asks who is behind every turbine module: the map of the site.
-Survey surveySite() {
+Survey surveySite(Session& session, const Target& base) {
     Survey survey;
     std::vector<SiteNode> nodes;
-    if (!discoverSiteNodes(nodes)) return survey;
+    if (!discoverSiteNodes(session.link, nodes)) return survey;
     survey.discovered = true;
-    TxFrame& frame = targetFrame();
     for (const SiteNode& node : nodes) {
         if (interrupted()) break;
         if (nodeTurbineNumber(node.name.c_str()) == 0) continue;
-        frame.destination = node.radio;
-        const uint32_t inverter = inverterBehindTarget(2);
+        const uint32_t inverter = inverterBehind(session, base.behindModule(node.radio), 2);
         if (inverter != 0) {
             survey.found[inverter] = CachedModule{node.radio, node.name};
         } else {
@@ -114,38 +97,31 @@ std::string notFoundReason(uint32_t turbine, const Survey& survey) {
     return reason + "; choose a module with -z)";
 }
 
-void place(ChoiceState& s, uint32_t turbine, const CachedModule& module) {
-    s.modules[turbine] = module;
-    s.unplaced = 0;
-    s.refusal.clear();
-    targetFrame().destination = module.radio;
-    if (verbosity)
+Target placed(Session& session, Target target, uint32_t turbine, const CachedModule& module) {
+    session.modulesFound[turbine] = module;
+    target.turbine = turbine;
+    target.radio = module.radio;
+    target.refusal.clear();
+    if (session.verbosity())
         std::fprintf(stderr, "turbinectl: turbine %u is behind %s (radio %s)\n",
                      static_cast<unsigned>(turbine), module.name.c_str(),
                      radioAddressText(module.radio).c_str());
+    return target;
 }
 
-void choose(uint32_t turbine) {
-    ChoiceState& s = state();
-    TxFrame& frame = targetFrame();
-    const RadioAddress before = frame.destination;
-    if (const auto known = s.modules.find(turbine); known != s.modules.end()) {
-        place(s, turbine, known->second);
-        return;
-    }
+Target choose(Session& session, const Target& current, uint32_t turbine) {
+    if (const auto known = session.modulesFound.find(turbine); known != session.modulesFound.end())
+        return placed(session, current, turbine, known->second);
     ModuleCache cached = readModuleCache();
     if (const auto entry = cached.find(turbine); entry != cached.end()) {
-        frame.destination = entry->second.radio;
-        if (answersHere(turbine)) {
-            place(s, turbine, entry->second);
-            return;
-        }
+        if (answersHere(session, current.behindModule(entry->second.radio), turbine))
+            return placed(session, current, turbine, entry->second);
     }
     // Not cached, or the cache proved wrong: ask the whole site.  A module now
     // found with another inverter loses its old entry.
-    const Survey survey = surveySite();
+    const Survey survey = surveySite(session, current);
     for (const auto& [inverter, module] : survey.found) {
-        s.modules[inverter] = module;
+        session.modulesFound[inverter] = module;
         for (auto it = cached.begin(); it != cached.end();)
             it = radioAddressText(it->second.radio) == radioAddressText(module.radio)
                      ? cached.erase(it)
@@ -153,43 +129,38 @@ void choose(uint32_t turbine) {
         cached[inverter] = module;
     }
     if (!survey.found.empty()) writeModuleCache(cached);
-    frame.destination = before;
-    if (const auto found = s.modules.find(turbine); found != s.modules.end()) {
-        place(s, turbine, found->second);
-        return;
-    }
-    s.unplaced = turbine;
-    s.refusal = notFoundReason(turbine, survey);
+    if (const auto found = session.modulesFound.find(turbine); found != session.modulesFound.end())
+        return placed(session, current, turbine, found->second);
+    // The module stays the earlier target's; the refusal keeps every request
+    // from reaching the inverter there.
+    Target unplaced = current.withTurbine(turbine);
+    unplaced.refusal = notFoundReason(turbine, survey);
+    return unplaced;
 }
 
 }  // namespace
 
-void enableTurbineModuleChoice() {
-    state().enabled = true;
+Target targetForTurbine(Session& session, const Target& current, uint32_t turbine) {
+    Target target = current.withTurbine(turbine);
+    target.refusal.clear();
+    if (!session.choosesTurbineModules || session.radioTargetGiven || !session.link.connected() ||
+        turbine == 0)
+        return target;
+    return choose(session, current, turbine);
 }
 
-void noteRadioTargetGiven() {
-    ChoiceState& s = state();
-    s.radioTargetGiven = true;
-    s.unplaced = 0;
-    s.refusal.clear();
-}
-
-void chooseTurbineModule() {
-    ChoiceState& s = state();
-    if (!s.enabled || s.radioTargetGiven || s.choosing || !currentLink) return;
-    s.unplaced = 0;
-    s.refusal.clear();
-    if (targetTurbine == 0) return;
-    s.choosing = true;
-    choose(targetTurbine);
-    s.choosing = false;
-}
-
-std::string targetTurbineRefusal() {
-    const ChoiceState& s = state();
-    if (s.choosing || s.unplaced == 0 || s.unplaced != targetTurbine) return "";
-    return s.refusal;
+bool setTargetTurbine(CommandContext& context, int64_t turbine) {
+    if (turbine < 0 || turbine > kLargestTurbineNumber) {
+        std::fprintf(stderr,
+                     "turbinectl: turbine %lld refused: turbine numbers go from 0 to %lld; the "
+                     "target stays %u\n",
+                     static_cast<long long>(turbine), static_cast<long long>(kLargestTurbineNumber),
+                     context.target.turbine);
+        return false;
+    }
+    context.target =
+        targetForTurbine(context.session, context.target, static_cast<uint32_t>(turbine));
+    return true;
 }
 
 std::vector<SiteNode> withCachedTurbineModules(std::vector<SiteNode> discovered) {
@@ -215,16 +186,4 @@ std::vector<SiteTurbineModule> siteTurbineModules(const std::vector<SiteNode>& d
         modules.begin(), modules.end(),
         [](const SiteTurbineModule& a, const SiteTurbineModule& b) { return a.number < b.number; });
     return modules;
-}
-
-ModuleScope::ModuleScope(const RadioAddress& radio)
-    : turbineBefore(targetTurbine), radioBefore(targetFrame().destination) {
-    // Set directly: the module is given, so nothing is to be chosen.
-    targetTurbine = 0;
-    targetFrame().destination = radio;
-}
-
-ModuleScope::~ModuleScope() {
-    targetTurbine = turbineBefore;
-    targetFrame().destination = radioBefore;
 }

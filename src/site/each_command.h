@@ -9,5 +9,5 @@
 class EachCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
-    CommandOutcome run(const char* word, CommandArgs& args) override;
+    CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
 };

@@ -1,4 +1,4 @@
-#include "link/settings_command.h"
+#include "site/settings_command.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +12,10 @@
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
 #include "core/interrupt.h"
-#include "core/settings.h"
 #include "link/connection.h"
-#include "link/link.h"
 #include "link/pause_length.h"
+#include "protocol/session.h"
+#include "site/turbine_modules.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr int kDefaultConnectBaud = 19200;
 
 struct Word {
     uint32_t word;
-    CommandOutcome (*run)(CommandArgs& args);
+    CommandOutcome (*run)(CommandArgs& args, CommandContext& context);
 };
 
 const Word* findWord(const Word* table, size_t count, uint32_t word) {
@@ -42,17 +42,18 @@ CommandOutcome done() {
 
 // A setting taken: its line, or under --json its record {setting, value}.
 template <typename Print>
-CommandOutcome settingTaken(const char* setting, int64_t value, Print&& print) {
-    if (RecordWriter* writer = chosenRecordWriter()) {
+CommandOutcome settingTaken(const CommandContext& context, const char* setting, int64_t value,
+                            Print&& print) {
+    if (RecordWriter* writer = context.session.writer) {
         writer->writeRecord(
-            {"set", targetTurbine, {{"setting", std::string(setting)}, {"value", value}}});
+            {"set", context.target.turbine, {{"setting", std::string(setting)}, {"value", value}}});
     } else {
         print();
     }
     return done();
 }
 
-CommandOutcome setRetries(CommandArgs& args) {
+CommandOutcome setRetries(CommandArgs& args, CommandContext& context) {
     int32_t n;
     if (!args.getInt(n)) return commandNotUnderstood("set retry needs a number of attempts");
     // No attempt would send nothing at all, and a negative count would read
@@ -60,65 +61,68 @@ CommandOutcome setRetries(CommandArgs& args) {
     if (n < 1) {
         return commandNotUnderstood("retry count " + std::to_string(n) +
                                     " refused: every request needs at least 1 attempt; it stays " +
-                                    std::to_string(retries));
+                                    std::to_string(context.target.policy.attempts));
     }
-    retries = static_cast<uint32_t>(n);
-    return settingTaken("retry", n, [&] { std::printf("+ retry to %d\n", n); });
+    context.target.policy.attempts = static_cast<uint32_t>(n);
+    return settingTaken(context, "retry", n, [&] { std::printf("+ retry to %d\n", n); });
 }
 
 // A time-out of 0 ms (or a negative one, which would read as some 49 days)
 // would end every wait before an answer could come, so it is refused.
-CommandOutcome setTimeout(CommandArgs& args) {
+CommandOutcome setTimeout(CommandArgs& args, CommandContext& context) {
     int32_t n;
     if (!args.getInt(n)) return commandNotUnderstood("set timeout needs milliseconds");
     if (n <= 0) {
         std::fprintf(stderr,
                      "turbinectl: time-out %d refused: it must be at least 1 ms; it stays %u\n", n,
-                     timeout);
+                     context.target.policy.timeoutMs);
         return CommandOutcome::NotUnderstood;
     }
-    timeout = static_cast<uint32_t>(n);
-    return settingTaken("timeout_ms", n, [&] { std::printf("+ timeout to %d\n", n); });
+    context.target.policy.timeoutMs = static_cast<uint32_t>(n);
+    return settingTaken(context, "timeout_ms", n, [&] { std::printf("+ timeout to %d\n", n); });
 }
 
-CommandOutcome setTurbine(CommandArgs& args) {
+CommandOutcome setTurbine(CommandArgs& args, CommandContext& context) {
     int32_t n;
     if (!args.getInt(n)) return commandNotUnderstood("set turb needs a turbine number");
-    if (!setTargetTurbine(n)) return CommandOutcome::NotUnderstood;
-    return settingTaken("turbine", n, [&] { std::printf("+ targetting turbine %d\n", n); });
+    if (!setTargetTurbine(context, n)) return CommandOutcome::NotUnderstood;
+    return settingTaken(context, "turbine", n,
+                        [&] { std::printf("+ targetting turbine %d\n", n); });
 }
 
 // The text form confirms a level and no word with its own line; `all` and
 // `off` pass silently.  Under --json every form writes the bits now in force.
-CommandOutcome setVerbose(CommandArgs& args) {
+CommandOutcome setVerbose(CommandArgs& args, CommandContext& context) {
+    RadioLink& link = context.session.link;
+    uint32_t& verbosity = link.verbosity;
     char level[64];
     if (!args.getWord(level, sizeof level, false)) {
         verbosity |= 1;
-        traceBits = verbosity;
-        return settingTaken("verbose", verbosity,
-                            [] { std::printf("+ verbose %08x\n", verbosity); });
+        link.traceBits = verbosity;
+        return settingTaken(context, "verbose", verbosity,
+                            [&] { std::printf("+ verbose %08x\n", verbosity); });
     }
     char first = level[0];
     bool confirmed = false;
     if (first == 'a' || first == 'A') {
         verbosity = 0x7FF;
-        traceBits = 0x7FF;
+        link.traceBits = 0x7FF;
     } else if (first == 'o' || first == 'O') {
         verbosity = 0;
-        traceBits = 0;
+        link.traceBits = 0;
     } else if (first >= '0' && first <= '9') {
         // Levels count from 1 (bit 0x01); level 0 wraps round to bit 31.
         long n = std::strtol(level, nullptr, 10);
         verbosity |= 1u << ((n - 1) & 31);
-        traceBits = verbosity;
+        link.traceBits = verbosity;
         confirmed = true;
     }
-    return settingTaken("verbose", verbosity, [confirmed] {
+    return settingTaken(context, "verbose", verbosity, [&verbosity, confirmed] {
         if (confirmed) std::printf("+ verbose to %08x\n", verbosity);
     });
 }
 
-CommandOutcome setConnection(CommandArgs& args) {
+CommandOutcome setConnection(CommandArgs& args, CommandContext& context) {
     int32_t port;
     if (!args.getInt(port)) {
         std::printf("- no port specified.\n");
@@ -126,21 +130,21 @@ CommandOutcome setConnection(CommandArgs& args) {
     }
     int32_t baud = kDefaultConnectBaud;
     args.getInt(baud);
-    if (connect(port, baud)) {
-        return settingTaken("adapter", port,
+    if (connect(context.session.link, port, baud)) {
+        return settingTaken(context, "adapter", port,
                             [port] { std::printf("+ connected to comm %d\n", port); });
     }
     const std::string reason = "cannot connect to adapter " + std::to_string(port) + " at " +
                                std::to_string(baud) + " baud";
-    if (RecordWriter* writer = chosenRecordWriter()) {
-        writer->writeFailure({"set", targetTurbine, reason});
+    if (RecordWriter* writer = context.session.writer) {
+        writer->writeFailure({"set", context.target.turbine, reason});
     } else {
         std::printf("- failed connect.\n");
     }
     return commandFailed(reason);
 }
 
-CommandOutcome printSetHelp(CommandArgs&) {
+CommandOutcome printSetHelp(CommandArgs&, CommandContext&) {
     std::printf(
         "& set <val>\n  seq <n>, retry <n>, verbose [lvl|all], turb <n>, conn <port> <bd>\n"
         "  read, clr\n");
@@ -155,7 +159,7 @@ constexpr Word kSetWords[] = {
     {commandWord("port"), setConnection}, {commandWord("help"), printSetHelp},
 };
 
-CommandOutcome runSet(CommandArgs& args) {
+CommandOutcome runSet(CommandArgs& args, CommandContext& context) {
     char sub[64];
     if (!args.getWord(sub, sizeof sub, false))
         return commandNotUnderstood("set needs a setting (try 'help set')");
@@ -164,19 +168,19 @@ CommandOutcome runSet(CommandArgs& args) {
         return commandNotUnderstood(std::string("unknown setting 'set ") + sub +
                                     "' (try 'help set')");
     }
-    return entry->run(args);
+    return entry->run(args, context);
 }
 
 // The link is not polled meanwhile.
-CommandOutcome pause(CommandArgs& args) {
+CommandOutcome pause(CommandArgs& args, CommandContext& context) {
     int32_t seconds = 1;
     args.getInt(seconds);
     std::fflush(stdout);
-    linkPause(pauseMilliseconds(seconds));
+    context.session.link.pause(pauseMilliseconds(seconds));
     return done();
 }
 
-CommandOutcome runScript(CommandArgs& args) {
+CommandOutcome runScript(CommandArgs& args, CommandContext& context) {
     char path[256];
     const PathTaken taken = args.getPath(path, sizeof path);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
@@ -184,7 +188,9 @@ CommandOutcome runScript(CommandArgs& args) {
         std::printf("- no file specified.\n");
         return CommandOutcome::NotUnderstood;
     }
-    CommandInterpreter& interpreter = CommandInterpreter::instance();
+    if (!context.session.interpreter)
+        return commandFailed("file: no interpreter runs scripts here");
+    CommandInterpreter& interpreter = *context.session.interpreter;
     if (interpreter.depth() >= kDeepestNesting) {
         std::printf("- script nesting too deep for %s\n", path);
         return commandFailed(std::string("script ") + path + " not run: scripts nest " +
@@ -201,13 +207,13 @@ CommandOutcome runScript(CommandArgs& args) {
 }
 
 // The outcome is not reported: the trace (bit 0x01) shows what came in.
-CommandOutcome readAnswer(CommandArgs&) {
-    linkWait(0);
+CommandOutcome readAnswer(CommandArgs&, CommandContext& context) {
+    context.session.link.wait(static_cast<int>(context.target.policy.timeoutMs));
     return done();
 }
 
-CommandOutcome clearLink(CommandArgs&) {
-    linkFlush();
+CommandOutcome clearLink(CommandArgs&, CommandContext& context) {
+    context.session.link.flush();
     return done();
 }
 
@@ -229,9 +235,9 @@ class SettingsCommand : public CommandHandler {
         return false;
     }
 
-    CommandOutcome run(const char* word, CommandArgs& args) override {
+    CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override {
         const Word* entry = findWord(kCommandWords, std::size(kCommandWords), commandWord(word));
-        return entry ? entry->run(args) : CommandOutcome::NotUnderstood;
+        return entry ? entry->run(args, context) : CommandOutcome::NotUnderstood;
     }
 };
 

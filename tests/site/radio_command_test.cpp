@@ -1,4 +1,4 @@
-#include "protocol/radio_command.h"
+#include "site/radio_command.h"
 
 #include <gtest/gtest.h>
 
@@ -6,24 +6,9 @@
 #include <vector>
 
 #include "cli/command_args.h"
-#include "link_fixture.h"
+#include "protocol/link_fixture.h"
 
 namespace {
-
-// Runs one command line ("word rest...") through the radio handler and
-// returns what it printed.
-std::string run(const std::string& line) {
-    std::string word = line.substr(0, line.find(' '));
-    std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
-    LineArgs args;
-    args.set(rest.c_str());
-    testing::internal::CaptureStdout();
-    bool taken = radioCommand.execute(word.c_str(), args).has_value();
-    fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(taken) << line;
-    return out;
-}
 
 std::string text(const std::vector<uint8_t>& v) {
     return std::string(v.begin(), v.end());
@@ -34,7 +19,23 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
     return a;
 }
 
-using RadioCommandTest = LinkFixture;
+class RadioCommandTest : public LinkFixture {
+  protected:
+    // Runs one command line ("word rest...") through the radio handler in
+    // the test's run and returns what it printed.
+    std::string runLine(const std::string& line) {
+        std::string word = line.substr(0, line.find(' '));
+        std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+        LineArgs args;
+        args.set(rest.c_str());
+        testing::internal::CaptureStdout();
+        bool taken = radioCommand.execute(word.c_str(), args, context()).has_value();
+        fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(taken) << line;
+        return out;
+    }
+};
 
 TEST_F(RadioCommandTest, TakesItsSevenWordsByTheirFirstFourCharacters) {
     for (const char* word :
@@ -45,7 +46,7 @@ TEST_F(RadioCommandTest, TakesItsSevenWordsByTheirFirstFourCharacters) {
         EXPECT_FALSE(radioCommand.match(word)) << word;
         LineArgs args;
         args.set("");
-        EXPECT_FALSE(radioCommand.execute(word, args)) << word;
+        EXPECT_FALSE(radioCommand.execute(word, args, context())) << word;
     }
 }
 
@@ -75,26 +76,31 @@ TEST_F(RadioCommandTest, AnswersWithoutTraffic) {
          "& zb <cmd> :\n  at <cmd,param>, atq <cmd>, rat <cmd,param>, info, join, ls\n"
          "  & ztar <target> & zinfo\n  & zbat= zb at & zat= zb rat & zls= zb ls\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(run(c.line), c.output) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(runLine(c.line), c.output) << c.line;
 }
 
 TEST_F(RadioCommandTest, TargetIsSetOnlyFromAWholeAddress) {
-    EXPECT_EQ(run("ztar 0013a20040a1b2c3-0b0c"), "+ target 0b0c\n");
-    EXPECT_EQ(run("ztar 0013a20040a1b2"), "");  // 14 digits: no address
-    EXPECT_EQ(targetFrame().destination.networkValue, 0x0b0c);
-    EXPECT_EQ(run("ztar ^40A1B2C3"), "+ target fffe\n");
-    EXPECT_EQ(targetFrame().destination.ieee[7], 0xC3);
-    EXPECT_EQ(run("zat"), "- no cmd\n");  // a target is set now
+    EXPECT_EQ(runLine("ztar 0013a20040a1b2c3-0b0c"), "+ target 0b0c\n");
+    EXPECT_EQ(runLine("ztar 0013a20040a1b2"), "");  // 14 digits: no address
+    EXPECT_EQ(target().radio.networkValue, 0x0b0c);
+    EXPECT_EQ(runLine("ztar ^40A1B2C3"), "+ target fffe\n");
+    EXPECT_EQ(target().radio.ieee[7], 0xC3);
+    EXPECT_EQ(runLine("zat"), "- no cmd\n");  // a target is set now
 }
 
 TEST_F(RadioCommandTest, InterfaceLetterChoosesTheDispatchersNextUpperLayer) {
-    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
-    EXPECT_EQ(run("intf a"), "+ interface changed to a\n");
-    EXPECT_EQ(dispatcher.pendingUpper, &textLineInterface());
-    EXPECT_EQ(run("intf q"), "");
-    EXPECT_EQ(dispatcher.pendingUpper, &textLineInterface());
-    EXPECT_EQ(run("intf s"), "+ interface changed to s\n");
-    EXPECT_EQ(dispatcher.pendingUpper, &framedPacketInterface());
+    // The target's letter says which interface its requests' answers come
+    // back on.
+    ApiFrameDispatcher& dispatcher = session().link.dispatcher;
+    EXPECT_EQ(runLine("intf a"), "+ interface changed to a\n");
+    EXPECT_EQ(dispatcher.pendingUpper, &session().textInterface);
+    EXPECT_EQ(target().interface, 'a');
+    EXPECT_EQ(runLine("intf q"), "");
+    EXPECT_EQ(dispatcher.pendingUpper, &session().textInterface);
+    EXPECT_EQ(target().interface, 'a');
+    EXPECT_EQ(runLine("intf s"), "+ interface changed to s\n");
+    EXPECT_EQ(dispatcher.pendingUpper, &session().framedInterface);
+    EXPECT_EQ(target().interface, 's');
 }
 
 // A module whose turbine answers every text message with "ok <message>".
@@ -109,9 +115,9 @@ ScriptedRadio::Script echoingTurbine() {
 
 TEST_F(RadioCommandTest, MessageTravelsThroughTheTextInterface) {
     start(echoingTurbine());
-    EXPECT_EQ(run("intf a"), "+ interface changed to a\n");
-    EXPECT_EQ(run("zb msg hello"), "+ ok hello\n");
-    EXPECT_EQ(run("zb msg \"two words\""), "+ ok two words\n");
+    EXPECT_EQ(runLine("intf a"), "+ interface changed to a\n");
+    EXPECT_EQ(runLine("zb msg hello"), "+ ok hello\n");
+    EXPECT_EQ(runLine("zb msg \"two words\""), "+ ok two words\n");
     auto frames = framesSent();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(text(frames[0].radioData()), "hello");
@@ -122,8 +128,8 @@ TEST_F(RadioCommandTest, MessageWithoutAnAnswerPrintsNothing) {
     start([](ScriptedRadio& r, const ApiFrame& frame) {
         if (frame.api == 0x10) r.send(txStatusFrame(frame.frameId()));
     });
-    run("intf a");
-    EXPECT_EQ(run("zb msg hello"), "");
+    runLine("intf a");
+    EXPECT_EQ(runLine("zb msg hello"), "");
 }
 
 TEST_F(RadioCommandTest, LocalAndRemoteAtCommandsGoOutInTheirFrames) {
@@ -136,11 +142,11 @@ TEST_F(RadioCommandTest, LocalAndRemoteAtCommandsGoOutInTheirFrames) {
                                  std::vector<uint8_t>{frame.data[12], frame.data[13], 0x00}));
         }
     });
-    EXPECT_EQ(run("zb at NI"), "NI/+OK=\n");
-    EXPECT_EQ(run("zbat NI \"NODE1\""), "NI/+OK=\n");
-    EXPECT_EQ(run("zb atq ID"), "ID/+OK=\n");
-    EXPECT_EQ(run("ztar ^40000101-1001"), "+ target 1001\n");
-    EXPECT_EQ(run("zat CH 0x0c"), "CH/+OK=\n");
+    EXPECT_EQ(runLine("zb at NI"), "NI/+OK=\n");
+    EXPECT_EQ(runLine("zbat NI \"NODE1\""), "NI/+OK=\n");
+    EXPECT_EQ(runLine("zb atq ID"), "ID/+OK=\n");
+    EXPECT_EQ(runLine("ztar ^40000101-1001"), "+ target 1001\n");
+    EXPECT_EQ(runLine("zat CH 0x0c"), "CH/+OK=\n");
 
     auto frames = framesSent();
     ASSERT_EQ(frames.size(), 4u);
@@ -162,10 +168,11 @@ TEST_F(RadioCommandTest, NodeListPrintsEachNodeThenTheCount) {
                              std::vector<uint8_t>{'T', 'U', 'R', 'B', 'I', 'N', 'E', '-', '1', 0} +
                              bytes("ff fe 01 00 c1 05 10 1e 00 03 00 00")));
     });
-    std::string out = run("zls");
+    std::string out = runLine("zls");
     std::string node = "# 0013a200-40000101 (1001) 'TURBINE-1' 0x30000\n";
     EXPECT_EQ(out.substr(0, node.size() + 10), node + "+ found 1\n") << out;
-    EXPECT_EQ(apiFrameDispatcher().listener, static_cast<NodeListener*>(&radioCommand));
+    EXPECT_EQ(session().link.dispatcher.listener,
+              static_cast<NodeListener*>(&session().nodePrinter));
 }
 
 }  // namespace

@@ -3,58 +3,61 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "cli/command_args.h"
 #include "cli/command_interpreter.h"
 #include "cli/command_source.h"
-#include "core/settings.h"
 #include "link/connection.h"
 #include "link/link.h"
 #include "link/pause_length.h"
-#include "link_test_state.h"
-#include "radio_module_player.h"
+#include "link/radio_link.h"
+#include "link/radio_module_player.h"
 #include "support/program_runner.h"
 #include "support/pseudo_terminal.h"
+#include "support/test_session.h"
 
 namespace {
 
-// Runs one command line through the handler that takes its first word and
-// returns what it printed, and in err what it said on standard error.
-std::string run(const std::string& line, std::string* err = nullptr) {
-    std::string word = line.substr(0, line.find(' '));
-    std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
-    LineArgs args;
-    args.set(rest.c_str());
-    CommandHandler* handler = CommandInterpreter::instance().findHandler(word.c_str());
-    testing::internal::CaptureStdout();
-    if (err) testing::internal::CaptureStderr();
-    bool taken = handler && handler->execute(word.c_str(), args).has_value();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (err) *err = testing::internal::GetCapturedStderr();
-    std::string out = testing::internal::GetCapturedStdout();
-    return taken ? out : "(not taken)";
-}
-
-// Runs a script file through the interpreter until no source is left.
-std::string runScript(const std::string& path) {
-    CommandInterpreter& interpreter = CommandInterpreter::instance();
-    interpreter.reset();
-    testing::internal::CaptureStdout();
-    interpreter.addSource(ScriptSource::open(path.c_str()));
-    while (interpreter.step()) {
-    }
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
+// Each test is a run of its own with the interpreter that runs its scripts
+// (file pushes them onto it).
 class SettingsCommandTest : public ::testing::Test {
   protected:
-    void SetUp() override { resetLinkState(); }
-    void TearDown() override {
-        resetLinkState();
-        CommandInterpreter::instance().reset();
+    SettingsCommandTest() { run.session.interpreter = &interpreter; }
+
+    // Runs one command line through the handler that takes its first word and
+    // returns what it printed, and in err what it said on standard error.
+    std::string runLine(const std::string& line, std::string* err = nullptr) {
+        std::string word = line.substr(0, line.find(' '));
+        std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+        LineArgs args;
+        args.set(rest.c_str());
+        CommandHandler* handler = interpreter.findHandler(word.c_str());
+        testing::internal::CaptureStdout();
+        if (err) testing::internal::CaptureStderr();
+        bool taken = handler && handler->execute(word.c_str(), args, run.context).has_value();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        if (err) *err = testing::internal::GetCapturedStderr();
+        std::string out = testing::internal::GetCapturedStdout();
+        return taken ? out : "(not taken)";
     }
+
+    // Runs a script file through the interpreter until no source is left.
+    std::string runScript(const std::string& path) {
+        testing::internal::CaptureStdout();
+        interpreter.addSource(ScriptSource::open(path.c_str()));
+        while (interpreter.step(run.context)) {
+        }
+        std::fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    Target& target() { return run.target(); }
+    RadioLink& link() { return run.session.link; }
+
+    TestRun run;
+    CommandInterpreter interpreter;
 };
 
 TEST_F(SettingsCommandTest, SetSubWordsChangeTheSettingsAndSaySo) {
@@ -79,19 +82,19 @@ TEST_F(SettingsCommandTest, SetSubWordsChangeTheSettingsAndSaySo) {
         {"set bogus 1", ""},
         {"sets retry 9", "(not taken)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(run(c.line), c.printed) << c.line;
-    EXPECT_EQ(retries, 3u);
-    EXPECT_EQ(timeout, 700u);
-    EXPECT_EQ(targetTurbine, 5u);
+    for (const Case& c : cases) EXPECT_EQ(runLine(c.line), c.printed) << c.line;
+    EXPECT_EQ(target().policy.attempts, 3u);
+    EXPECT_EQ(target().policy.timeoutMs, 700u);
+    EXPECT_EQ(target().turbine, 5u);
 }
 
 // A time-out of 0 ends every wait before an answer can come; no attempt sends
 // nothing and a negative count reads as billions of attempts; a turbine number
 // beyond 24 bits reaches the turbine of its low 24 bits.
 TEST_F(SettingsCommandTest, ValuesThatWouldMisdirectEveryRequestAreRefused) {
-    run("set retry 3");
-    run("set timeout 700");
-    run("set turbine 5");
+    runLine("set retry 3");
+    runLine("set timeout 700");
+    runLine("set turbine 5");
     const std::string turbineRange =
         "refused: turbine numbers go from 0 to 16777215; the target "
         "stays 5\n";
@@ -115,15 +118,15 @@ TEST_F(SettingsCommandTest, ValuesThatWouldMisdirectEveryRequestAreRefused) {
     };
     for (const Case& c : cases) {
         std::string err;
-        EXPECT_EQ(run(c.line, &err), "") << c.line;
+        EXPECT_EQ(runLine(c.line, &err), "") << c.line;
         EXPECT_EQ(err, c.err) << c.line;
     }
-    EXPECT_EQ(timeout, 700u);
-    EXPECT_EQ(targetTurbine, 5u);
-    EXPECT_EQ(retries, 3u);
-    EXPECT_EQ(run("set timeout 1"), "+ timeout to 1\n");
-    EXPECT_EQ(run("set turb 16777215"), "+ targetting turbine 16777215\n");
-    EXPECT_EQ(targetTurbine, 16777215u);
+    EXPECT_EQ(target().policy.timeoutMs, 700u);
+    EXPECT_EQ(target().turbine, 5u);
+    EXPECT_EQ(target().policy.attempts, 3u);
+    EXPECT_EQ(runLine("set timeout 1"), "+ timeout to 1\n");
+    EXPECT_EQ(runLine("set turb 16777215"), "+ targetting turbine 16777215\n");
+    EXPECT_EQ(target().turbine, 16777215u);
 }
 
 TEST_F(SettingsCommandTest, VerboseLevelsSetBitsInBothValues) {
@@ -143,19 +146,20 @@ TEST_F(SettingsCommandTest, VerboseLevelsSetBitsInBothValues) {
         {"set verbose Off", "", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(run(c.line), c.printed) << c.line;
-        EXPECT_EQ(verbosity, c.value) << c.line;
-        EXPECT_EQ(traceBits, c.value) << c.line;
+        EXPECT_EQ(runLine(c.line), c.printed) << c.line;
+        EXPECT_EQ(link().verbosity, c.value) << c.line;
+        EXPECT_EQ(link().traceBits, c.value) << c.line;
     }
 }
 
 TEST_F(SettingsCommandTest, ConnectWithoutPortOrToAMissingAdapter) {
     PseudoTerminal pty;
-    ASSERT_TRUE(connectDevice(pty.slavePath().c_str(), 115200));
-    EXPECT_EQ(run("set conn"), "- no port specified.\n");
-    EXPECT_NE(currentLink, nullptr);
-    EXPECT_EQ(run("set port 97 9600"), "unable to open communication device- failed connect.\n");
-    EXPECT_EQ(currentLink, nullptr);
+    ASSERT_TRUE(connectDevice(link(), pty.slavePath().c_str(), 115200));
+    EXPECT_EQ(runLine("set conn"), "- no port specified.\n");
+    EXPECT_TRUE(link().connected());
+    EXPECT_EQ(runLine("set port 97 9600"),
+              "unable to open communication device- failed connect.\n");
+    EXPECT_FALSE(link().connected());
 }
 
 TEST_F(SettingsCommandTest, FileRunsAScriptBeforeTheRestOfItsCaller) {
@@ -163,8 +167,8 @@ TEST_F(SettingsCommandTest, FileRunsAScriptBeforeTheRestOfItsCaller) {
     const std::string outer =
         writeTempFile("outer.txt", "set retry 1\nfile " + inner + "\nset retry 3\n");
     EXPECT_EQ(runScript(outer), "+ retry to 1\n+ retry to 2\n+ retry to 3\n");
-    EXPECT_EQ(run("file"), "- no file specified.\n");
-    EXPECT_EQ(run("file /nonexistent/script.txt"),
+    EXPECT_EQ(runLine("file"), "- no file specified.\n");
+    EXPECT_EQ(runLine("file /nonexistent/script.txt"),
               "- stream not created for /nonexistent/script.txt\n");
 }
 
@@ -193,10 +197,10 @@ TEST(PauseLength, NegativeAndOverlongPausesAreClamped) {
 
 TEST_F(SettingsCommandTest, PausesLastTheGivenSeconds) {
     auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(run("sleep -5"), "");
-    EXPECT_EQ(run("wait 0"), "");
+    EXPECT_EQ(runLine("sleep -5"), "");
+    EXPECT_EQ(runLine("wait 0"), "");
     auto quick = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(run("wait"), "");
+    EXPECT_EQ(runLine("wait"), "");
     auto afterDefault = std::chrono::steady_clock::now() - started;
     // Lower bounds only: a slow machine makes a pause longer, never shorter.
     EXPECT_GE(afterDefault - quick, std::chrono::milliseconds(1000));
@@ -204,21 +208,21 @@ TEST_F(SettingsCommandTest, PausesLastTheGivenSeconds) {
 
 TEST_F(SettingsCommandTest, ReadShowsTheBytesReceivedAndClrForgetsThem) {
     PseudoTerminal pty;
-    ASSERT_TRUE(connectDevice(pty.slavePath().c_str(), 115200));
-    traceBits = kTraceReceived;
+    ASSERT_TRUE(connectDevice(link(), pty.slavePath().c_str(), 115200));
+    link().traceBits = kTraceReceived;
     pty.write(wireFrame("88 01 4e 49 00"));
     // The bytes are a trace: standard error, never the data on standard output.
     std::string err;
-    EXPECT_EQ(run("read", &err), "");
+    EXPECT_EQ(runLine("read", &err), "");
     EXPECT_EQ(err, "7e000588014e4900df\n");
-    EXPECT_EQ(apiFrameDispatcher().lastApiId, 0x88u);
+    EXPECT_EQ(link().dispatcher.lastApiId, 0x88u);
 
     pty.write(wireFrame("88 01 49 44 00"));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(run("clr"), "");
-    EXPECT_EQ(captureLayer().length, 0u);
-    EXPECT_EQ(apiFrameDispatcher().lastApiId, 0u);
-    EXPECT_EQ(run("read", &err), "");
+    EXPECT_EQ(runLine("clr"), "");
+    EXPECT_EQ(link().capture.length, 0u);
+    EXPECT_EQ(link().dispatcher.lastApiId, 0u);
+    EXPECT_EQ(runLine("read", &err), "");
     EXPECT_EQ(err, "");  // nothing arrived since the flush
 }
 

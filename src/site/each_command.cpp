@@ -1,4 +1,4 @@
-#include "protocol/each_command.h"
+#include "site/each_command.h"
 
 #include <cstdio>
 #include <string>
@@ -9,8 +9,8 @@
 #include "cli/record_writer.h"
 #include "core/interrupt.h"
 #include "link/radio_records.h"
-#include "link/site_nodes.h"
-#include "protocol/turbine_modules.h"
+#include "site/site_nodes.h"
+#include "site/turbine_modules.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool EachCommand::match(const char* word) {
     return commandWord(word) == commandWord("each");
 }
 
-CommandOutcome EachCommand::run(const char*, CommandArgs& args) {
+CommandOutcome EachCommand::run(const char*, CommandArgs& args, CommandContext& context) {
     char word[256];
     if (!args.getWord(word, sizeof word, false) || word[0] == 0)
         return commandNotUnderstood("each needs a command line (each stat)");
@@ -52,14 +52,16 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args) {
     while (args.getWord(word, sizeof word, false))
         rest += std::string(rest.empty() ? "" : " ") + word;
 
-    CommandInterpreter& interpreter = CommandInterpreter::instance();
-    CommandHandler* handler = interpreter.findHandler(command.c_str());
+    Session& session = context.session;
+    CommandInterpreter registry;
+    CommandHandler* handler =
+        (session.interpreter ? *session.interpreter : registry).findHandler(command.c_str());
     if (!handler)
         return commandNotUnderstood("each: unknown command '" + command + "' (try 'help')");
     if (handler == this) return commandNotUnderstood("each does not run each");
 
     std::vector<SiteNode> nodes;
-    if (!discoverSiteNodes(nodes))
+    if (!discoverSiteNodes(session.link, nodes))
         return commandFailed("each: node discovery failed: the local radio module did not answer");
     std::vector<TurbineRun> runs;
     // A module the cache knows and this discovery missed is run too, and fails
@@ -69,7 +71,7 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args) {
     if (runs.empty())
         return commandFailed("each: node discovery found no turbine (no node named TURBINE-k)");
 
-    RecordWriter* writer = chosenRecordWriter();
+    RecordWriter* writer = session.writer;
     for (TurbineRun& turbine : runs) {
         if (interrupted()) break;
         if (!writer) {
@@ -79,10 +81,10 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args) {
         }
         // The command line asks whichever inverter sits behind this module,
         // never the run's target turbine behind every module.
-        const ModuleScope scope(turbine.radio);
+        CommandContext module{session, context.target.behindModule(turbine.radio)};
         LineArgs line;
         line.set(rest.c_str());
-        turbine.outcome = handler->run(command.c_str(), line);
+        turbine.outcome = handler->run(command.c_str(), line, module);
         turbine.ran = true;
         std::fflush(stdout);
     }

@@ -1,4 +1,4 @@
-#include "protocol/link_command.h"
+#include "site/link_command.h"
 
 #include <cstdio>
 #include <string>
@@ -9,10 +9,9 @@
 #include "cli/record_writer.h"
 #include "core/interrupt.h"
 #include "link/radio_records.h"
-#include "link/site_nodes.h"
-#include "link/tx_frame.h"
-#include "protocol/link_check.h"
-#include "protocol/turbine_modules.h"
+#include "site/link_check.h"
+#include "site/site_nodes.h"
+#include "site/turbine_modules.h"
 
 namespace {
 
@@ -36,16 +35,17 @@ bool LinkCommand::match(const char* word) {
     return commandWord(word) == commandWord("link");
 }
 
-CommandOutcome LinkCommand::run(const char*, CommandArgs& args) {
+CommandOutcome LinkCommand::run(const char*, CommandArgs& args, CommandContext& context) {
     char word[64] = "";
     const bool all = args.getWord(word, sizeof word, false);
     if (all && commandWord(word) != commandWord("all"))
         return commandNotUnderstood(std::string("link takes nothing or all, not '") + word + "'");
-    RecordWriter* writer = chosenRecordWriter();
+    Session& session = context.session;
+    RecordWriter* writer = session.writer;
     if (!all) {
-        const std::string refusal = targetTurbineRefusal();
-        if (!refusal.empty()) return commandFailed("link: " + refusal);
-        const LinkCheck check = checkRadioTarget();
+        if (!context.target.refusal.empty())
+            return commandFailed("link: " + context.target.refusal);
+        const LinkCheck check = checkModule(session, context.target);
         report(check, 0, writer);
         if (check.answered == 0)
             return commandFailed("link: radio " + radioAddressText(check.radio) + ": " +
@@ -54,7 +54,7 @@ CommandOutcome LinkCommand::run(const char*, CommandArgs& args) {
     }
 
     std::vector<SiteNode> nodes;
-    if (!discoverSiteNodes(nodes))
+    if (!discoverSiteNodes(session.link, nodes))
         return commandFailed(
             "link all: node discovery failed: the local radio module did not answer");
     const std::vector<SiteTurbineModule> turbines = siteTurbineModules(nodes);
@@ -63,8 +63,7 @@ CommandOutcome LinkCommand::run(const char*, CommandArgs& args) {
     std::string unreached;
     for (const SiteTurbineModule& module : turbines) {
         if (interrupted()) break;
-        const ModuleScope scope(module.radio);
-        LinkCheck check = checkRadioTarget();
+        LinkCheck check = checkModule(session, context.target.behindModule(module.radio));
         check.name = module.name;
         report(check, module.number, writer);
         if (check.answered == 0) unreached += (unreached.empty() ? "" : ", ") + module.name;

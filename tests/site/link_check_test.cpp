@@ -1,4 +1,4 @@
-#include "protocol/link_check.h"
+#include "site/link_check.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "link/radio_address.h"
+#include "link/radio_link.h"
 
 // The radio modules of the site as node discovery finds them.
 struct SiteNode {
@@ -16,7 +17,7 @@ struct SiteNode {
 // (up to four rounds) while a round finds a node the earlier ones missed; a
 // node counts when any round heard it, once.  False when the local radio
 // module did not take the first request.
-bool discoverSiteNodes(std::vector<SiteNode>& out);
+bool discoverSiteNodes(RadioLink& link, std::vector<SiteNode>& out);
 
 // The module whose node identifier is exactly `name` (as zls prints it,
 // without the quotes), found by node discovery; the reason when none is.
@@ -25,7 +26,7 @@ struct NamedNode {
     RadioAddress radio;
     std::string reason;
 };
-NamedNode findNodeNamed(const std::string& name);
+NamedNode findNodeNamed(RadioLink& link, const std::string& name);
 
 // Whether a radio target text is a node's name rather than an address: it
 // holds a letter that is no hex digit (TURBINE-2, ANEMOMETER).  Every other

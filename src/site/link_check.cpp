@@ -1,24 +1,22 @@
-#include "protocol/link_check.h"
+#include "site/link_check.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "core/interrupt.h"
 #include "link/api_frame_dispatcher.h"
-#include "link/link.h"
 #include "link/radio_configuration.h"
 #include "link/radio_records.h"
-#include "link/tx_frame.h"
 #include "protocol/request_catalogue.h"
 
 namespace {
 
 // Signal strength of the last hop the target module received, from its DB
 // answer (the value is minus dBm).
-std::optional<int> remoteSignal() {
-    RemoteAtChannel channel;
+std::optional<int> remoteSignal(Session& session, const Target& target) {
+    RemoteAtChannel channel(session.link, target.radio, static_cast<int>(target.policy.timeoutMs));
     if (!channel.sendText("DB")) return std::nullopt;
-    const ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    const ApiFrameDispatcher& dispatcher = session.link.dispatcher;
     if (dispatcher.lastApiId != 0x97) return std::nullopt;
     const Record answer = atAnswerRecord("zb rat", 0, "target", dispatcher.lastFrame());
     for (const NamedValue& field : answer.fields) {
@@ -91,29 +89,27 @@ Record linkCheckRecord(const LinkCheck& check, uint32_t node) {
              {"verdict", check.verdict()}}};
 }
 
-LinkCheck checkRadioTarget() {
-    const Clock& clock = linkClock();
+LinkCheck checkModule(Session& session, const Target& target) {
+    const Clock& clock = session.link.clock();
     LinkCheck check;
-    check.radio = targetFrame().destination;
-    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
+    check.radio = target.radio;
+    ApiFrameDispatcher& dispatcher = session.link.dispatcher;
     const uint32_t failuresBefore = dispatcher.deliveryFailures;
     const uint32_t retriesBefore = dispatcher.retryTotal;
-    RequestRoute route;
-    route.turbine = 0;
-    route.policy = sessionRetryPolicy();
-    route.policy.attempts = 1;
+    Target probe = target.behindModule(target.radio);
+    probe.policy.attempts = 1;
     for (uint32_t i = 0; i < LinkCheck::kProbes && !interrupted(); ++i) {
         ++check.probes;
         const int64_t startedUs = clock.nowUs();
-        const ExchangeResult probe = pingInverter(route);
-        if (!probe) continue;
-        if (check.answered == 0) check.inverter = probe.reply.address;
+        const ExchangeResult answer = pingInverter(session, probe);
+        if (!answer) continue;
+        if (check.answered == 0) check.inverter = answer.reply.address;
         ++check.answered;
         check.roundTripMs.push_back(static_cast<double>(clock.nowUs() - startedUs) / 1000.0);
     }
     check.undelivered = dispatcher.deliveryFailures - failuresBefore;
     check.radioRetries = dispatcher.retryTotal - retriesBefore;
     std::sort(check.roundTripMs.begin(), check.roundTripMs.end());
-    if (!interrupted()) check.signalDbm = remoteSignal();
+    if (!interrupted()) check.signalDbm = remoteSignal(session, target);
     return check;
 }

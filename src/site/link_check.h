@@ -6,6 +6,8 @@
 
 #include "core/record.h"
 #include "link/radio_address.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 
 // A few probes of one radio target: inverter requests (one attempt each, to
 // inverter 0, which the inverter behind the module answers), what the local
@@ -48,5 +50,5 @@ std::string roundTripText(const std::vector<double>& sortedMs);
 // answered), signal_dbm, verdict.
 Record linkCheckRecord(const LinkCheck& check, uint32_t node);
 
-// Probes the current radio target.
-LinkCheck checkRadioTarget();
+// Probes the target's module (inverter 0 behind it, one attempt a probe).
+LinkCheck checkModule(Session& session, const Target& target);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "link/radio_address.h"
-#include "link/site_nodes.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
+#include "site/site_nodes.h"
 
 // Which radio module serves which turbine.  The turbine number (-t, turb,
 // set turb) is its inverter's address; node discovery names modules
@@ -17,23 +19,23 @@
 // cached entry is used only once its turbine answers there.
 //
 // Whenever the target turbine changes its module is chosen: the turbine and
-// its module are one target.  A turbine found behind no module is not placed,
-// and from then on every inverter request for it fails before anything is
-// sent (targetTurbineRefusal): a request must never reach whichever inverter
-// sits behind the module of an earlier target.  The run's own radio target
-// (-z, ztar) always wins; turbine 0 names no turbine and chooses nothing.
-// The program entry switches this on once the link is open (tests of single
+// its module are one target.  A turbine found behind no module is not placed:
+// its target carries the refusal, and every inverter request to it fails
+// before anything is sent, since a request must never reach whichever
+// inverter sits behind the module of an earlier target.  The run's own radio
+// module (-z, ztar: session.radioTargetGiven) always wins; turbine 0 names no
+// turbine and chooses nothing.  The program entry switches the choice on
+// once the link is open (session.choosesTurbineModules; tests of single
 // commands run without it).
 
-void enableTurbineModuleChoice();
-// -z or ztar: the radio target is the run's own from now on.
-void noteRadioTargetGiven();
-// Chooses the target turbine's module (see above).
-void chooseTurbineModule();
+// The target for `turbine`: `current` with that turbine and, when the session
+// chooses modules, the turbine's module (or the refusal when it is on none).
+Target targetForTurbine(Session& session, const Target& current, uint32_t turbine);
 
-// Why no inverter request may go out now: the target turbine is named but
-// was not found on the site.  Empty when requests may go.
-std::string targetTurbineRefusal();
+// Takes `turbine` as the context's target turbine (0 to kLargestTurbineNumber)
+// with its module; otherwise says so on standard error and leaves the target
+// as it is.
+bool setTargetTurbine(CommandContext& context, int64_t turbine);
 
 // Node discovery's answer with the turbine modules the module cache knows
 // and this discovery missed added at the end, so a command over the whole
@@ -49,18 +51,3 @@ struct SiteTurbineModule {
 // The turbine modules of node discovery's answer and of the module cache
 // (withCachedTurbineModules), by k; modules of one k stay in discovery's order.
 std::vector<SiteTurbineModule> siteTurbineModules(const std::vector<SiteNode>& discovered);
-
-// For one module of a command over the whole site: requests go to inverter 0
-// behind `radio` (whichever inverter sits there answers) until the scope
-// ends; then the run's own target, turbine and module together, is back.
-class ModuleScope {
-  public:
-    explicit ModuleScope(const RadioAddress& radio);
-    ~ModuleScope();
-    ModuleScope(const ModuleScope&) = delete;
-    ModuleScope& operator=(const ModuleScope&) = delete;
-
-  private:
-    uint32_t turbineBefore;
-    RadioAddress radioBefore;
-};

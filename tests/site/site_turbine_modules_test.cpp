@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/turbine_modules.h"
+#include "site/turbine_modules.h"
 #include "support/program_runner.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "protocol/radio_command.h"
+#include "site/radio_command.h"
 
 #include <cstdio>
 #include <string>
@@ -7,21 +7,21 @@
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
 #include "core/byte_buffer.h"
-#include "core/settings.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/radio_address.h"
+#include "link/radio_configuration.h"
 #include "link/radio_records.h"
-#include "link/site_nodes.h"
 #include "link/tx_frame.h"
 #include "protocol/packet_interfaces.h"
 #include "protocol/transaction.h"
-#include "protocol/turbine_modules.h"
+#include "site/site_nodes.h"
+#include "site/turbine_modules.h"
 
 RadioCommand radioCommand;
 
 namespace {
 
-using Action = CommandOutcome (RadioCommand::*)(CommandArgs&);
+using Action = CommandOutcome (RadioCommand::*)(CommandArgs&, CommandContext&);
 
 struct WordAction {
     uint32_t word;
@@ -65,6 +65,11 @@ constexpr size_t kTargetSize = 32;    // an address text of at most 31 character
 constexpr size_t kMessageSize = 512;  // a message of at most 511 characters
 constexpr uint32_t kMessageTimeoutMs = 1200;
 
+// AT commands wait the target's answer time-out.
+int atTimeout(const CommandContext& context) {
+    return static_cast<int>(context.target.policy.timeoutMs);
+}
+
 // The command word followed by the parameter bytes, or false when the line
 // holds no parameter.
 bool commandWithParameter(const char* command, CommandArgs& args, ByteBuffer& out) {
@@ -81,17 +86,18 @@ bool RadioCommand::match(const char* word) {
     return find(kCommandWords, word) != nullptr;
 }
 
-CommandOutcome RadioCommand::run(const char* word, CommandArgs& args) {
+CommandOutcome RadioCommand::run(const char* word, CommandArgs& args, CommandContext& context) {
     const WordAction* entry = find(kCommandWords, word);
     if (!entry) return CommandOutcome::NotUnderstood;
-    return (this->*entry->action)(args);
+    return (this->*entry->action)(args, context);
 }
 
-CommandOutcome RadioCommand::subCommand(CommandArgs& args) {
+CommandOutcome RadioCommand::subCommand(CommandArgs& args, CommandContext& context) {
     char word[kWordSize];
     if (!args.getWord(word, sizeof word, false))
         return commandNotUnderstood("zb needs a sub-command (try 'help zb')");
-    if (const WordAction* entry = find(kSubWords, word)) return (this->*entry->action)(args);
+    if (const WordAction* entry = find(kSubWords, word))
+        return (this->*entry->action)(args, context);
     return commandNotUnderstood(std::string("unknown command 'zb ") + word + "' (try 'help zb')");
 }
 
@@ -99,25 +105,28 @@ namespace {
 
 // A failure without an exchange result: its reason on standard error and,
 // under --json, as the command's failure record.
-CommandOutcome radioFailed(const char* record, const std::string& reason) {
-    if (RecordWriter* writer = chosenRecordWriter())
-        writer->writeFailure({record, targetTurbine, reason});
+CommandOutcome radioFailed(const CommandContext& context, const char* record,
+                           const std::string& reason) {
+    if (RecordWriter* writer = context.session.writer)
+        writer->writeFailure({record, context.target.turbine, reason});
     return commandFailed(reason);
 }
 
 // `record` names the command in a record: "zb at" for zbat, "zb rat" for zat.
 // Under --json an AT answer (API 0x88, 0x97) is the record; any other last
 // frame still prints as text.
-CommandOutcome atAnswered(bool answered, const char* command, const char* module,
-                          const char* record) {
+CommandOutcome atAnswered(const CommandContext& context, bool answered, const char* command,
+                          const char* module, const char* record) {
     if (!answered) {
         return radioFailed(
-            record, std::string("no answer from the ") + module + " radio module to AT " + command);
+            context, record,
+            std::string("no answer from the ") + module + " radio module to AT " + command);
     }
-    const ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
-    RecordWriter* writer = chosenRecordWriter();
+    const ApiFrameDispatcher& dispatcher = context.session.link.dispatcher;
+    RecordWriter* writer = context.session.writer;
     if (writer && (dispatcher.lastApiId == 0x88 || dispatcher.lastApiId == 0x97)) {
-        writer->writeRecord(atAnswerRecord(record, targetTurbine, module, dispatcher.lastFrame()));
+        writer->writeRecord(
+            atAnswerRecord(record, context.target.turbine, module, dispatcher.lastFrame()));
         return CommandOutcome::Done;
     }
     printLastFrame(dispatcher);
@@ -126,31 +135,32 @@ CommandOutcome atAnswered(bool answered, const char* command, const char* module
 
 }  // namespace
 
-CommandOutcome RadioCommand::localAt(CommandArgs& args) {
+CommandOutcome RadioCommand::localAt(CommandArgs& args, CommandContext& context) {
     char command[kWordSize];
     if (!args.getWord(command, sizeof command, false)) {
         std::printf("- no cmd\n");
         return commandNotUnderstood("zb at needs an AT command, such as 'zb at NI'; nothing sent");
     }
-    LocalAtChannel channel;
+    LocalAtChannel channel(context.session.link, atTimeout(context));
     ByteBuffer payload;
     bool ok = commandWithParameter(command, args, payload) ? channel.send(payload.view())
                                                            : channel.sendText(command);
-    return atAnswered(ok, command, "local", "zb at");
+    return atAnswered(context, ok, command, "local", "zb at");
 }
 
-CommandOutcome RadioCommand::localAtQuery(CommandArgs& args) {
+CommandOutcome RadioCommand::localAtQuery(CommandArgs& args, CommandContext& context) {
     char command[kWordSize];
     if (!args.getWord(command, sizeof command, false))
         return commandNotUnderstood("zb atq needs an AT command");
-    LocalAtChannel channel;
-    return atAnswered(channel.sendText(command), command, "local", "zb atq");
+    LocalAtChannel channel(context.session.link, atTimeout(context));
+    return atAnswered(context, channel.sendText(command), command, "local", "zb atq");
 }
 
-CommandOutcome RadioCommand::remoteAt(CommandArgs& args) {
-    if (!targetIsSet()) {
-        if (!chosenRecordWriter()) std::printf("- remote target unset\n");
-        return radioFailed("zb rat", "no radio target is set for a remote AT command (-z or ztar)");
+CommandOutcome RadioCommand::remoteAt(CommandArgs& args, CommandContext& context) {
+    if (context.target.radio.networkValue == 0) {
+        if (!context.session.writer) std::printf("- remote target unset\n");
+        return radioFailed(context, "zb rat",
+                           "no radio target is set for a remote AT command (-z or ztar)");
     }
     char command[kWordSize];
     if (!args.getWord(command, sizeof command, false)) {
@@ -158,43 +168,49 @@ CommandOutcome RadioCommand::remoteAt(CommandArgs& args) {
         return commandNotUnderstood(
             "zb rat needs an AT command, such as 'zb rat NI'; nothing sent");
     }
-    RemoteAtChannel channel;
+    RemoteAtChannel channel(context.session.link, context.target.radio, atTimeout(context));
     ByteBuffer payload;
     if (!commandWithParameter(command, args, payload)) payload.appendString(command);
-    return atAnswered(channel.send(payload.view()), command, "target", "zb rat");
+    return atAnswered(context, channel.send(payload.view()), command, "target", "zb rat");
 }
 
 // Each node is printed by onNode as its record arrives, before the count;
 // under --json each node is a record and there is no count.
-CommandOutcome RadioCommand::listNodes(CommandArgs&) {
-    ApiFrameDispatcher& dispatcher = apiFrameDispatcher();
-    RecordWriter* writer = chosenRecordWriter();
-    nodeCount = 0;
-    records = writer;
-    dispatcher.listener = this;
-    if (discoverNodes(1100) < 0) {
+CommandOutcome RadioCommand::listNodes(CommandArgs&, CommandContext& context) {
+    Session& session = context.session;
+    ApiFrameDispatcher& dispatcher = session.link.dispatcher;
+    RecordWriter* writer = session.writer;
+    NodePrinter& printer = session.nodePrinter;
+    printer.nodeCount = 0;
+    printer.records = writer;
+    printer.turbine = context.target.turbine;
+    // It stays the listener: a node that announces itself later is printed too.
+    dispatcher.listener = &printer;
+    if (discoverNodes(session.link, 1100) < 0) {
         if (!writer) std::printf("- list fault\n");
-        return radioFailed("zb ls", "node discovery failed: the local radio module did not answer");
+        return radioFailed(context, "zb ls",
+                           "node discovery failed: the local radio module did not answer");
     }
     if (writer) return CommandOutcome::Done;
-    std::printf("+ found %d\n", static_cast<int>(nodeCount));
+    std::printf("+ found %d\n", static_cast<int>(printer.nodeCount));
     printLastFrame(dispatcher);
     return CommandOutcome::Done;
 }
 
 // The text goes to the target turbine as it is; its answer comes back through
 // the text interface.
-CommandOutcome RadioCommand::message(CommandArgs& args) {
+CommandOutcome RadioCommand::message(CommandArgs& args, CommandContext& context) {
     char text[kMessageSize];
     // A quoted text may hold blanks; otherwise the message is one word.
     if (!args.getString(text, sizeof text) || text[0] == 0)
         return commandNotUnderstood("zb msg needs a text");
-    RecordWriter* writer = chosenRecordWriter();
-    const ExchangeResult result = exchangeFrame(ByteView(text), kMessageTimeoutMs, 1);
+    RecordWriter* writer = context.session.writer;
+    const ExchangeResult result =
+        exchangeFrame(context.session, context.target, ByteView(text), kMessageTimeoutMs, 1);
     if (!result) return exchangeFailed(result, writer, "zb msg");
     if (writer) {
         writer->writeRecord({"zb msg",
-                             targetTurbine,
+                             context.target.turbine,
                              {{"message", std::string(text)}, {"answer", result.text.line}}});
     } else {
         std::printf("+ %s\n", result.text.line.c_str());
@@ -202,32 +218,34 @@ CommandOutcome RadioCommand::message(CommandArgs& args) {
     return CommandOutcome::Done;
 }
 
-CommandOutcome RadioCommand::help(CommandArgs&) {
+CommandOutcome RadioCommand::help(CommandArgs&, CommandContext&) {
     std::printf(
         "& zb <cmd> :\n  at <cmd,param>, atq <cmd>, rat <cmd,param>, info, join, ls\n"
         "  & ztar <target> & zinfo\n  & zbat= zb at & zat= zb rat & zls= zb ls\n");
     return CommandOutcome::Done;
 }
 
-CommandOutcome RadioCommand::setTarget(CommandArgs& args) {
+CommandOutcome RadioCommand::setTarget(CommandArgs& args, CommandContext& context) {
     char text[kTargetSize];
     RadioAddress address;
     if (!args.getWord(text, sizeof text, false))
         return commandNotUnderstood("ztar needs a radio address");
     if (isNodeNameText(text)) {
         // The name of a node, as zls prints it.
-        const NamedNode node = findNodeNamed(text);
+        const NamedNode node = findNodeNamed(context.session.link, text);
         if (!node.found)
-            return radioFailed("ztar", std::string("ztar ") + text + ": " + node.reason);
+            return radioFailed(context, "ztar", std::string("ztar ") + text + ": " + node.reason);
         address = node.radio;
     } else if (!parseRadioAddress(text, address)) {
         return commandNotUnderstood(std::string("'") + text + "' is no radio address");
     }
-    targetFrame().destination = address;
-    noteRadioTargetGiven();
-    if (RecordWriter* writer = chosenRecordWriter()) {
+    // The run's own module from now on: a later turbine number does not move it.
+    context.target.radio = address;
+    context.target.refusal.clear();
+    context.session.radioTargetGiven = true;
+    if (RecordWriter* writer = context.session.writer) {
         writer->writeRecord({"ztar",
-                             targetTurbine,
+                             context.target.turbine,
                              {{"ieee_address", radioAddressText(address)},
                               {"network_address", static_cast<int64_t>(address.networkValue)}}});
     } else {
@@ -236,19 +254,22 @@ CommandOutcome RadioCommand::setTarget(CommandArgs& args) {
     return CommandOutcome::Done;
 }
 
-CommandOutcome RadioCommand::chooseInterface(CommandArgs& args) {
+CommandOutcome RadioCommand::chooseInterface(CommandArgs& args, CommandContext& context) {
     char letter = args.peek();
-    if (letter == 0 || !selectInterface(letter))
+    if (letter != 'a' && letter != 's')
         return commandNotUnderstood("intf needs s (framed packets) or a (text)");
-    if (RecordWriter* writer = chosenRecordWriter()) {
-        writer->writeRecord({"intf", targetTurbine, {{"interface", std::string(1, letter)}}});
+    context.target.interface = letter;
+    context.session.selectInterface(letter);
+    if (RecordWriter* writer = context.session.writer) {
+        writer->writeRecord(
+            {"intf", context.target.turbine, {{"interface", std::string(1, letter)}}});
     } else {
         std::printf("+ interface changed to %c\n", letter);
     }
     return CommandOutcome::Done;
 }
 
-CommandOutcome RadioCommand::nothing(CommandArgs&) {
+CommandOutcome RadioCommand::nothing(CommandArgs&, CommandContext&) {
     return CommandOutcome::Done;
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/byte_view.h"
+#include "core/clock.h"
+#include "link/api_frame_assembler.h"
+#include "link/api_frame_dispatcher.h"
+#include "link/capture_layer.h"
+#include "link/link.h"
+
+// The run's connection to the local radio module: the open port (while one
+// is open), the receive stack above it (capture, API frame assembler,
+// dispatcher; the inverter interfaces above the dispatcher belong to the
+// protocol), the transmit frame counter and the trace switch.  Every frame is
+// written and every answer awaited through it.
+class RadioLink {
+  public:
+    RadioLink();
+    ~RadioLink();
+    RadioLink(const RadioLink&) = delete;
+    RadioLink& operator=(const RadioLink&) = delete;
+
+    bool connected() const { return port != nullptr; }
+    // Puts the receive stack on a newly opened port; the old one is closed.
+    void attach(std::unique_ptr<Link> opened);
+    // Closes the port (it gets its own settings back); nothing when none is open.
+    void drop();
+
+    // Takes in what is still arriving for up to three reads of drainMs each
+    // (0: one read of 1 ms), then resets the receive stack for the next reply.
+    bool flush(int drainMs = kSettleDrainMs);
+    bool flushNow() { return flush(0); }
+    // Once the run is interrupted nothing more goes out.
+    bool send(const ByteView& bytes);
+    // Waits up to ms for the reply signal.
+    bool wait(int ms);
+    bool sendAndWait(const ByteView& bytes, int ms);
+
+    // The clock of the open port (the wall clock while none is open): waits,
+    // pauses and time reads of commands go through it.
+    Clock& clock() const;
+    // Pauses ms milliseconds on that clock, less when the run is interrupted.
+    void pause(int ms) const;
+
+    // The identifier of the next inverter transmit frame: multiples of 4 from
+    // 16 to 140, never 0 (which would suppress the transmit status) and clear
+    // of the small identifiers the AT commands use.
+    uint8_t nextFrameId();
+
+    CaptureLayer capture;
+    ApiFrameAssembler assembler;
+    ApiFrameDispatcher dispatcher;
+    std::unique_ptr<Link> port;
+    // The device text of the last connect attempt ("" before the first).
+    std::string device;
+    uint32_t verbosity = 0;  // nonzero: progress and diagnostic messages
+    uint32_t traceBits = 0;  // which traffic is printed, see kTrace*
+
+  private:
+    uint32_t frameCounter;
+};
+
+constexpr uint32_t kTraceReceived = 0x01;  // bytes received after each wait
+constexpr uint32_t kTraceRequest = 0x02;   // each inverter request before sending
+constexpr uint32_t kTraceFrames = 0x04;    // radio frames of each exchange
+constexpr uint32_t kTraceSent = 0x08;      // every frame written to the adapter
+constexpr uint32_t kTraceReply = 0x100;    // the reply packet received
