@@ -124,6 +124,71 @@ seed text_reply_fuzz anemometer-counts 01 $(hexof C) 0d $(block 0a 00 01 00 02 0
 seed text_reply_fuzz anemometer-values 00 $(hexof V) 0d $(block 02 00 01 00 00 00 34 02 ab 07)
 seed text_reply_fuzz anemometer-short 00 $(hexof C) 0d $(block 05 00 01 00 02)
 
+# --- pcapng_reader_fuzz: setup byte, then a recording ------------------------
+# setup 00: the file in one piece; 03: three bytes a piece.  The frames are the
+# AT command and answer of the reader tests' small recording.
+# A number as 2 or 4 hex pairs in the byte order $order (le or be).
+n16() {
+    if [ "$order" = be ]; then printf '%02x %02x' $(($1 >> 8 & 255)) $(($1 & 255))
+    else printf '%02x %02x' $(($1 & 255)) $(($1 >> 8 & 255)); fi
+}
+n32() {
+    if [ "$order" = be ]; then printf '%s %s' "$(n16 $(($1 >> 16)))" "$(n16 $(($1 & 65535)))"
+    else printf '%s %s' "$(n16 $(($1 & 65535)))" "$(n16 $(($1 >> 16)))"; fi
+}
+# Hex pairs padded with 00 to a multiple of 4 bytes.
+padded() {
+    r="$*"
+    n=$#
+    while [ $((n % 4)) != 0 ]; do r="$r 00"; n=$((n + 1)); done
+    printf '%s' "$r"
+}
+# option <code> <hex pairs of the value>
+option() {
+    code=$1
+    shift
+    printf '%s %s %s' "$(n16 $code)" "$(n16 $#)" "$(padded "$@")"
+}
+# pblock <type> <hex pairs of the body>: type, total length, body, total length.
+pblock() {
+    type=$1
+    shift
+    total=$(($# + 12))
+    printf '%s %s %s %s' "$(n32 $type)" "$(n32 $total)" "$*" "$(n32 $total)"
+}
+# packet <flags> <time> <hex pairs of the data> [<option>...]
+packet() {
+    flags=$1
+    time=$2
+    shift 2
+    data=$(padded $1)
+    length=$(echo $1 | wc -w)
+    shift
+    pblock 6 $(n32 0) $(n32 0) $(n32 $time) $(n32 $length) $(n32 $length) $data \
+        $(option 2 $(n32 $flags)) "$@" $(n16 0) $(n16 0)
+}
+recording() {
+    pblock 0x0A0D0D0A $(n32 0x1A2B3C4D) $(n16 1) $(n16 0) ff ff ff ff ff ff ff ff \
+        $(option 4 $(hexof tc)) $(option 1 $(hexof "device sim")) "$@" $(n16 0) $(n16 0)
+    echo
+    pblock 1 $(n16 147) $(n16 0) $(n32 0) $(option 9 09) $(n16 0) $(n16 0)
+    echo
+    packet 2 1000 "7e 00 04 08 01 4e 49 5f"
+    echo
+    packet 1 2000 "7e 00 05 88 01 4e 49 00 df" $(option 1 $(hexof "NI answer"))
+}
+order=le
+little=$(recording)
+seed pcapng_reader_fuzz recording 00 $little
+seed pcapng_reader_fuzz three-bytes-a-piece 03 $little
+# An option no block defines, and a custom block (type 0BAD: enterprise number,
+# data): both skipped.
+seed pcapng_reader_fuzz unknown-block-and-option 00 $(recording $(option 4660 01 02 03)) \
+    $(pblock 0x00000BAD 00 00 7f ff de ad be ef)
+seed pcapng_reader_fuzz cut 00 $(echo $little | cut -d' ' -f1-150)
+order=be
+seed pcapng_reader_fuzz big-endian 00 $(recording)
+
 # --- coff_fuzz: a COFF file -------------------------------------------------
 # file header (target 146) | optional header | one section header | 8 words
 section() { # address (4 bytes LE), words (4 bytes LE), raw offset (4 bytes LE), page

@@ -19,7 +19,8 @@ build_packages="cmake g++ make pkg-config nlohmann-json3-dev libmosquitto-dev li
 # pages, dpkg-dev (dpkg-shlibdeps) for the dependencies of the package the
 # packaging test builds.
 # clang-format checks the layout of the sources (scripts/check-format.sh).
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema mosquitto gnuplot-nox mandoc man-db dpkg-dev clang-format"
+# tshark checks that recordings decode (tests/wireshark, with capinfos).
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema mosquitto gnuplot-nox mandoc man-db dpkg-dev clang-format tshark"
 case "${1:-}" in
     run) packages="$build_packages" ;;
     "") packages="$build_packages $test_packages" ;;
@@ -37,6 +38,14 @@ done
 if [ "$(id -u)" = 0 ]; then
     echo "installing:$missing"
     apt-get update -qq
+    # wireshark-common (tshark's) asks whether ordinary users may capture;
+    # answered no beforehand, the tests only read files.
+    case " $missing " in
+        *" tshark "*)
+            echo "wireshark-common wireshark-common/install-setuid boolean false" |
+                debconf-set-selections
+            ;;
+    esac
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
 else
     echo "missing packages:$missing (run as root, or: sudo apt-get install$missing)" >&2
