@@ -18,7 +18,7 @@ namespace {
 
 // A command word stops at the first white space and fits the line.
 bool isOneWord(const ByteBuffer& word) {
-    if (word.length >= SharedLine::kSize) return false;
+    if (word.length >= SourceLine::kSize) return false;
     for (uint32_t i = 0; i < word.length; ++i) {
         if (word.data[i] == 0 || isWhiteSpace(static_cast<char>(word.data[i]))) return false;
     }
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* file = fmemopen(bytes.data(), bytes.size(), "r");
     if (!file) return 0;
     CommandInterpreter interpreter;
-    SharedLine line;
+    SourceLine line;
     ByteBuffer word;
     while (CommandArgs* args = readAndSplitLine(file, line, word, interpreter)) {
         mustHold(args == &line.args);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/command_args.h"
+#include "cli/line_splitting.h"
 #include "core/byte_buffer.h"
 
 class CommandInterpreter;
@@ -35,6 +36,7 @@ class ConsoleSource : public CommandSource {
 
   private:
     bool prompting = false;
+    SourceLine line;
 };
 
 // A script file pushed by the settings command "file".
@@ -51,6 +53,7 @@ class ScriptSource : public CommandSource {
 
   private:
     explicit ScriptSource(FILE* f) : file(f) {}
+    SourceLine line;
 };
 
 // The program arguments after the options: exactly one command line.

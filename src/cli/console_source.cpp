@@ -5,10 +5,6 @@
 #include "cli/command_source.h"
 #include "cli/line_splitting.h"
 
-namespace {
-SharedLine consoleLine;
-}
-
 ConsoleSource::ConsoleSource() : prompting(isatty(STDIN_FILENO) == 1) {}
 
 void ConsoleSource::prompt() {
@@ -20,5 +16,5 @@ void ConsoleSource::prompt() {
 }
 
 CommandArgs* ConsoleSource::readLine(ByteBuffer& word, CommandInterpreter& interpreter) {
-    return readAndSplitLine(stdin, consoleLine, word, interpreter);
+    return readAndSplitLine(stdin, line, word, interpreter);
 }

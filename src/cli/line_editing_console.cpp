@@ -146,7 +146,7 @@ CommandArgs* LineEditingConsole::readLine(ByteBuffer& word, CommandInterpreter& 
     // At most one line buffer at a time, up to and including the line feed.
     size_t take = pending.find('\n');
     take = take == std::string::npos ? pending.size() : take + 1;
-    if (take > SharedLine::kSize - 1) take = SharedLine::kSize - 1;
+    if (take > SourceLine::kSize - 1) take = SourceLine::kSize - 1;
     std::memcpy(line.text, pending.data(), take);
     line.text[take] = 0;
     pending.erase(0, take);

@@ -40,5 +40,5 @@ class LineEditingConsole : public CommandSource {
     // A typed line longer than one line buffer is handed out in pieces, as
     // the plain console reads it.
     std::string pending;
-    SharedLine line;
+    SourceLine line;
 };

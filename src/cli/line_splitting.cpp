@@ -3,13 +3,13 @@
 #include "cli/command_interpreter.h"
 #include "cli/text_scan.h"
 
-CommandArgs* readAndSplitLine(FILE* file, SharedLine& line, ByteBuffer& word,
+CommandArgs* readAndSplitLine(FILE* file, SourceLine& line, ByteBuffer& word,
                               CommandInterpreter& interpreter) {
-    if (!file || !std::fgets(line.text, SharedLine::kSize, file)) return nullptr;
+    if (!file || !std::fgets(line.text, SourceLine::kSize, file)) return nullptr;
     return splitLine(line, word, interpreter);
 }
 
-CommandArgs* splitLine(SharedLine& line, ByteBuffer& word, CommandInterpreter& interpreter) {
+CommandArgs* splitLine(SourceLine& line, ByteBuffer& word, CommandInterpreter& interpreter) {
     // A NUL byte read from the file ends the line here: what follows it up
     // to the line feed is never looked at, since every scan below stops at
     // the first 0.

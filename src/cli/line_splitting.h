@@ -6,12 +6,11 @@
 
 class CommandInterpreter;
 
-// One line buffer and its argument cursor, shared by every source of one kind
-// (all console reads share one, all script reads another).  Each read
-// overwrites the buffer, so the arguments returned stay valid until the next
-// read of the same kind; the interpreter finishes a line before reading the
+// One line buffer and its argument cursor, each source's own.  Each read
+// overwrites the buffer, so the arguments returned stay valid until the
+// source's next read; the interpreter finishes a line before reading the
 // next, nested scripts included.
-struct SharedLine {
+struct SourceLine {
     static constexpr int kSize = 512;
     char text[kSize];
     LineArgs args;
@@ -20,8 +19,8 @@ struct SharedLine {
 // Reads one line of at most 511 characters from file into line (a longer line
 // comes back in pieces, one per call), puts its command word into word and
 // returns the arguments after it; null at end of input or on a read error.
-CommandArgs* readAndSplitLine(FILE* file, SharedLine& line, ByteBuffer& word,
+CommandArgs* readAndSplitLine(FILE* file, SourceLine& line, ByteBuffer& word,
                               CommandInterpreter& interpreter);
 
 // Splits the line already in line.text the same way.
-CommandArgs* splitLine(SharedLine& line, ByteBuffer& word, CommandInterpreter& interpreter);
+CommandArgs* splitLine(SourceLine& line, ByteBuffer& word, CommandInterpreter& interpreter);

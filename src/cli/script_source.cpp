@@ -4,10 +4,6 @@
 #include "cli/input_file.h"
 #include "cli/line_splitting.h"
 
-namespace {
-SharedLine scriptLine;
-}
-
 ScriptSource* ScriptSource::open(const char* path) {
     if (!path) return nullptr;
     const InputFile opened = openInputFile(path);
@@ -23,7 +19,7 @@ ScriptSource::~ScriptSource() {
 }
 
 CommandArgs* ScriptSource::readLine(ByteBuffer& word, CommandInterpreter& interpreter) {
-    return readAndSplitLine(file, scriptLine, word, interpreter);
+    return readAndSplitLine(file, line, word, interpreter);
 }
 
 bool ScriptSource::close() {

@@ -2,27 +2,8 @@
 
 #include <cstdio>
 
-namespace {
-
-// Depth of open WithheldTrace scopes; always balanced by their destructors.
-int withheldDepth = 0;
-
-}  // namespace
-
-WithheldTrace::WithheldTrace() {
-    ++withheldDepth;
-}
-
-WithheldTrace::~WithheldTrace() {
-    --withheldDepth;
-}
-
-bool traceWithheld() {
-    return withheldDepth > 0;
-}
-
-void traceBytes(const ByteView& bytes) {
-    if (traceWithheld()) {
+void traceBytes(const ByteView& bytes, bool withheld) {
+    if (withheld) {
         std::fprintf(stderr, "(%u bytes withheld: firmware constant)\n",
                      static_cast<unsigned>(bytes.length));
         return;

@@ -35,14 +35,14 @@ bool BootCommand::match(const char* word) {
 CommandOutcome BootCommand::run(const char* word, CommandArgs& args, CommandContext& context) {
     const Family family = familyOf(word);
     if (family == Family::None) return CommandOutcome::NotUnderstood;
+    // A line of the family word alone repeats the last sub-command.
+    std::string& subcommand = context.session.keptWords["boot"];
     char next[kSubcommandSize];
-    if (args.getWord(next, sizeof next, false) && next[0] != 0) {
-        std::snprintf(subcommand, sizeof subcommand, "%s", next);
-    }
-    if (subcommand[0] == 0) {
+    if (args.getWord(next, sizeof next, false) && next[0] != 0) subcommand = next;
+    if (subcommand.empty()) {
         return commandNotUnderstood(std::string(word) + " needs a sub-command (try 'help " + word +
                                     "')");
     }
-    if (family == Family::Boot) return runBootSubcommand(subcommand, args, context);
-    return runBufferSubcommand(subcommand, args, context);
+    if (family == Family::Boot) return runBootSubcommand(subcommand.c_str(), args, context);
+    return runBufferSubcommand(subcommand.c_str(), args, context);
 }

@@ -108,7 +108,7 @@ bool haltConfirmed(const OwnedReply& reply) {
 
 ExchangeResult bootReset(Session& session, const Target& target, bool wait) {
     InverterRequest request;
-    WithheldTrace secret;  // the halt/reset guard pair
+    WithheldTrace secret(session.link.withheldTraces);  // the halt/reset guard pair
     buildGuardedRequest(session, target, request, kBootResetCode);
     RetryPolicy policy = target.policy;
     policy.transmitOnly = !wait;
@@ -118,7 +118,7 @@ ExchangeResult bootReset(Session& session, const Target& target, bool wait) {
 
 ExchangeResult bootHalt(Session& session, const Target& target) {
     InverterRequest request;
-    WithheldTrace secret;  // the halt/reset guard pair
+    WithheldTrace secret(session.link.withheldTraces);  // the halt/reset guard pair
     buildGuardedRequest(session, target, request, kBootHaltCode);
     ExchangeResult result =
         runTransaction(session, target, request, ReplyEcho::none(), haltConfirmed);

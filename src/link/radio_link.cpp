@@ -51,7 +51,7 @@ bool RadioLink::flush(int drainMs) {
 
 bool RadioLink::send(const ByteView& bytes) {
     if (!port || interrupted()) return false;
-    if ((traceBits & kTraceSent) && !bytes.empty()) traceBytes(bytes);
+    if ((traceBits & kTraceSent) && !bytes.empty()) trace(bytes);
     port->layer->write(bytes);
     return true;
 }
@@ -59,7 +59,7 @@ bool RadioLink::send(const ByteView& bytes) {
 bool RadioLink::wait(int ms) {
     if (!port) return false;
     const bool replied = port->wait(ms);
-    if ((traceBits & kTraceReceived) && capture.length != 0) traceBytes(capture.view());
+    if ((traceBits & kTraceReceived) && capture.length != 0) trace(capture.view());
     return replied;
 }
 
@@ -74,6 +74,10 @@ Clock& RadioLink::clock() const {
 
 void RadioLink::pause(int ms) const {
     clock().pauseMs(ms);
+}
+
+void RadioLink::trace(const ByteView& bytes) const {
+    traceBytes(bytes, withheldTraces > 0);
 }
 
 uint8_t RadioLink::nextFrameId() {

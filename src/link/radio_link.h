@@ -57,6 +57,12 @@ class RadioLink {
     std::string device;
     uint32_t verbosity = 0;  // nonzero: progress and diagnostic messages
     uint32_t traceBits = 0;  // which traffic is printed, see kTrace*
+    // Open WithheldTrace scopes (core/trace_output.h): while one is open the
+    // traces show a placeholder, not the bytes.
+    int withheldTraces = 0;
+
+    // Writes a trace of the bytes, withheld while a scope says so.
+    void trace(const ByteView& bytes) const;
 
   private:
     uint32_t frameCounter;

@@ -14,7 +14,7 @@ int32_t bootReplyWord(const OwnedReply& reply, uint16_t code) {
 
 BootQueryAnswer bootQuery(Session& session, const Target& target, BootForm form, uint16_t word) {
     // The word may be the entry guard and the answer a confirmation.
-    WithheldTrace secret;
+    WithheldTrace secret(session.link.withheldTraces);
     bool bootloader = form == BootForm::Bootloader;
     InverterRequest request;
     buildRequest(request, kBootQueryCode, bootloader ? kServiceBootloader : kServiceApplication,

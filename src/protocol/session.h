@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "cli/record_publisher.h"
 #include "cli/record_writer.h"
@@ -61,6 +63,10 @@ class Session {
     RecordWriter* writer = nullptr;
     // The maker of watch --mqtt's publisher; null when the run has none.
     RecordPublisherMaker publisherMaker = nullptr;
+    // Words a command keeps from one of its lines to the next, by command
+    // ("sp" and "sp table", "boot"): a line without them repeats the last.
+    std::map<std::string, std::string> keptWords;
+
     // The interpreter running the commands (each, file); null in tests of
     // single operations.
     CommandInterpreter* interpreter = nullptr;

@@ -190,7 +190,7 @@ ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteV
 
     TxFrame frames;
     frames.buildTransmitFrames(kTransmitRequest, link.nextFrameId(), target.radio, bytes);
-    if ((link.traceBits & kTraceFrames) && frames.length) traceBytes(frames.view());
+    if ((link.traceBits & kTraceFrames) && frames.length) link.trace(frames.view());
 
     ApiFrameDispatcher& dispatcher = link.dispatcher;
     ByteView last;
@@ -239,7 +239,7 @@ ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteV
             continue;
         }
         if ((link.traceBits & kTraceReply) && decoder.packet.length)
-            traceBytes(decoder.packet.view());
+            link.trace(decoder.packet.view());
         if (headerKnown) {
             result.status = ExchangeStatus::Answered;
             result.reply = decoder.reply();
@@ -251,7 +251,8 @@ ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteV
 
 ExchangeResult exchangeBuffer(Session& session, const Target& target, ByteBuffer& buffer,
                               uint32_t timeoutMs, uint32_t cycles) {
-    if ((session.link.traceBits & kTraceRequest) && buffer.length) traceBytes(buffer.view());
+    if ((session.link.traceBits & kTraceRequest) && buffer.length)
+        session.link.trace(buffer.view());
     return exchangeFrame(session, target, buffer.view(), timeoutMs, cycles);
 }
 
@@ -292,7 +293,7 @@ ExchangeResult runAttempts(Session& session, const Target& target, InverterReque
     const SecurityState& security = session.security;
     if (session.link.traceBits & kTraceRequest) {
         ByteView wire = request.wireForm(security);
-        if (wire.length) traceBytes(wire);
+        if (wire.length) session.link.trace(wire);
     }
     FramedRequestHeader header;
     const bool headerKnown = framedRequestHeader(request.wireForm(security), header);

@@ -24,6 +24,14 @@ SetpointCommand setpointCommand;
 
 namespace {
 
+// The words of the last "sp" line, which a bare "sp" repeats.
+struct KeptWords {
+    std::string& subCommand;
+    std::string& table;
+};
+constexpr size_t kSubCommandSize = 64;
+constexpr size_t kTableWordSize = 32;
+
 constexpr uint32_t kAllTables = commandWord("all");
 constexpr uint32_t kBasicTables = commandWord("bas");  // tables 0 to 5, as file lines
 constexpr int kBasicTableCount = 6;
@@ -113,29 +121,29 @@ CommandOutcome reportedAs(CommandContext& context, const ExchangeResult& result,
     return CommandOutcome::Done;
 }
 
-CommandOutcome restoreDefaults(SetpointCommand&, CommandArgs&, CommandContext& context) {
+CommandOutcome restoreDefaults(KeptWords&, CommandArgs&, CommandContext& context) {
     return reportedAs(context, restoreSetpointDefaults(context.session, context.target),
                       "sp default", "+ defaults set\n");
 }
 
-CommandOutcome recordAll(SetpointCommand&, CommandArgs&, CommandContext& context) {
+CommandOutcome recordAll(KeptWords&, CommandArgs&, CommandContext& context) {
     return reportedAs(context, recordSetpoints(context.session, context.target), "sp write",
                       "+ setpoints recorded\n");
 }
 
-CommandOutcome calculateCrcs(SetpointCommand&, CommandArgs&, CommandContext& context) {
+CommandOutcome calculateCrcs(KeptWords&, CommandArgs&, CommandContext& context) {
     return reportedAs(context, calculateSetpointCrcs(context.session, context.target), "sp crc",
                       "+ crc calculated\n");
 }
 
-CommandOutcome printHelp(SetpointCommand&, CommandArgs&, CommandContext&) {
+CommandOutcome printHelp(KeptWords&, CommandArgs&, CommandContext&) {
     fputs(kHelp, stdout);
     return CommandOutcome::Done;
 }
 
 // XOR of element 0 of tables 0 to 5, started from 0xFFFF: a quick check that
 // two turbines carry the same basic setpoints.
-CommandOutcome checkValue(SetpointCommand&, CommandArgs&, CommandContext& context) {
+CommandOutcome checkValue(KeptWords&, CommandArgs&, CommandContext& context) {
     constexpr char kCommand[] = "sp calc";
     RecordWriter* writer = context.session.writer;
     uint32_t x = 0xFFFF;
@@ -163,7 +171,7 @@ CommandOutcome checkValue(SetpointCommand&, CommandArgs&, CommandContext& contex
     return CommandOutcome::Done;
 }
 
-CommandOutcome changeSerial(SetpointCommand&, CommandArgs& args, CommandContext& context) {
+CommandOutcome changeSerial(KeptWords&, CommandArgs& args, CommandContext& context) {
     int32_t serial = 0;
     if (!args.getInt(serial) || serial == 0) {
         return commandNotUnderstood("sp serial needs a turbine id other than 0");
@@ -206,7 +214,7 @@ CommandOutcome acceptedFile(CommandContext& context, const char* command, const 
 
 // Writes the file, then reads every table it wrote back: loaded only when
 // the turbine holds the file's values.
-CommandOutcome loadFile(SetpointCommand&, CommandArgs& args, CommandContext& context) {
+CommandOutcome loadFile(KeptWords&, CommandArgs& args, CommandContext& context) {
     char text[kPathSize];
     const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
@@ -232,7 +240,7 @@ CommandOutcome loadFile(SetpointCommand&, CommandArgs& args, CommandContext& con
     return CommandOutcome::Done;
 }
 
-CommandOutcome configure(SetpointCommand&, CommandArgs& args, CommandContext& context) {
+CommandOutcome configure(KeptWords&, CommandArgs& args, CommandContext& context) {
     char text[kPathSize];
     const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
@@ -267,40 +275,40 @@ CommandOutcome configure(SetpointCommand&, CommandArgs& args, CommandContext& co
     return CommandOutcome::Done;
 }
 
-// Reads the next word into a kept buffer, leaving the buffer as it was when
-// no word is there.
+// Reads the next word (at most N - 1 characters) into a kept word, leaving
+// it as it was when no word is there.
 template <size_t N>
-void keepWord(char (&kept)[N], CommandArgs& args) {
+void keepWord(std::string& kept, CommandArgs& args) {
     char word[N];
-    if (args.getWord(word, N, false)) memcpy(kept, word, strnlen(word, N - 1) + 1);
+    if (args.getWord(word, N, false)) kept = word;
 }
 
 // The table named by the next word (or the kept one); -1 when it names none.
-int readTable(SetpointCommand& command, CommandArgs& args) {
-    keepWord(command.tableWord, args);
-    return setpointTableIndex(command.tableWord);
+int readTable(KeptWords& command, CommandArgs& args) {
+    keepWord<kTableWordSize>(command.table, args);
+    return setpointTableIndex(command.table.c_str());
 }
 
-CommandOutcome unknownTable(const SetpointCommand& command, const char* sub) {
-    if (command.tableWord[0] == 0) {
+CommandOutcome unknownTable(const KeptWords& command, const char* sub) {
+    if (command.table.empty()) {
         return commandNotUnderstood(std::string("sp ") + sub + " needs a table (" +
                                     "O, I, T, G, C, F, P, S, X, amax or all)");
     }
-    return commandNotUnderstood(std::string("no setpoint table '") + command.tableWord +
+    return commandNotUnderstood(std::string("no setpoint table '") + command.table +
                                 "' (O, I, T, G, C, F, P, S, X, amax or all)");
 }
 
-CommandOutcome printTables(SetpointCommand& command, CommandArgs& args, CommandContext& context) {
+CommandOutcome printTables(KeptWords& command, CommandArgs& args, CommandContext& context) {
     const int table = readTable(command, args);
-    if (commandWord(command.tableWord) == kAllTables)
+    if (commandWord(command.table.c_str()) == kAllTables)
         return writeTables(context, 0, kSetpointTableCount, TableForm::Print, "sp print");
     if (table < 0) return unknownTable(command, "print");
     return writeOneTable(context, table, TableForm::Print, "sp print");
 }
 
-CommandOutcome showTables(SetpointCommand& command, CommandArgs& args, CommandContext& context) {
+CommandOutcome showTables(KeptWords& command, CommandArgs& args, CommandContext& context) {
     const int table = readTable(command, args);
-    const uint32_t word = commandWord(command.tableWord);
+    const uint32_t word = commandWord(command.table.c_str());
     if (word == kAllTables)
         return writeTables(context, 0, kSetpointTableCount, TableForm::Show, "sp show");
     // Six configuration-file lines: "sp show bas > file" is a backup of the
@@ -311,7 +319,7 @@ CommandOutcome showTables(SetpointCommand& command, CommandArgs& args, CommandCo
     return writeOneTable(context, table, TableForm::Show, "sp show");
 }
 
-CommandOutcome setElement(SetpointCommand& command, CommandArgs& args, CommandContext& context) {
+CommandOutcome setElement(KeptWords& command, CommandArgs& args, CommandContext& context) {
     const int table = readTable(command, args);
     int32_t index = 0;
     int32_t value = 0;
@@ -398,7 +406,7 @@ CommandOutcome comparePlanFile(CommandContext& context, CommandArgs& args, const
 
 // What the file would change, one line an element; nothing when the turbine
 // holds the file.  The outcome says only whether the comparison was made.
-CommandOutcome diffFile(SetpointCommand&, CommandArgs& args, CommandContext& context) {
+CommandOutcome diffFile(KeptWords&, CommandArgs& args, CommandContext& context) {
     constexpr char kCommand[] = "sp diff";
     PlanComparison plan;
     const CommandOutcome compared = comparePlanFile(context, args, kCommand, plan);
@@ -419,7 +427,7 @@ CommandOutcome diffFile(SetpointCommand&, CommandArgs& args, CommandContext& con
 
 // Writes only what differs, then reads the tables back: done only when the
 // turbine holds the file's values.
-CommandOutcome applyFile(SetpointCommand&, CommandArgs& args, CommandContext& context) {
+CommandOutcome applyFile(KeptWords&, CommandArgs& args, CommandContext& context) {
     constexpr char kCommand[] = "sp apply";
     PlanComparison plan;
     const CommandOutcome compared = comparePlanFile(context, args, kCommand, plan);
@@ -451,7 +459,7 @@ CommandOutcome applyFile(SetpointCommand&, CommandArgs& args, CommandContext& co
 
 struct SubCommand {
     uint32_t word;
-    CommandOutcome (*run)(SetpointCommand&, CommandArgs&, CommandContext&);
+    CommandOutcome (*run)(KeptWords&, CommandArgs&, CommandContext&);
 };
 
 // Four-letter words also take the longer words that begin with them; the
@@ -475,11 +483,15 @@ bool SetpointCommand::match(const char* word) {
 }
 
 CommandOutcome SetpointCommand::run(const char*, CommandArgs& args, CommandContext& context) {
-    keepWord(subCommand, args);
-    const uint32_t sub = commandWord(subCommand);
-    if (subCommand[0] == 0) return commandNotUnderstood("sp needs a sub-command (try 'help sp')");
+    // Kept from one "sp" line to the next and overwritten only by a word that
+    // is present, so "sp" alone repeats the last sub-command on the last table.
+    KeptWords kept{context.session.keptWords["sp"], context.session.keptWords["sp table"]};
+    std::string& subCommand = kept.subCommand;
+    keepWord<kSubCommandSize>(subCommand, args);
+    const uint32_t sub = commandWord(subCommand.c_str());
+    if (subCommand.empty()) return commandNotUnderstood("sp needs a sub-command (try 'help sp')");
     for (const SubCommand& entry : kSubCommands) {
-        if (entry.word == sub) return entry.run(*this, args, context);
+        if (entry.word == sub) return entry.run(kept, args, context);
     }
     return commandNotUnderstood(std::string("unknown command 'sp ") + subCommand +
                                 "' (try 'help sp')");

@@ -11,11 +11,6 @@ class SetpointCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
     CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
-
-    // Kept from one "sp" line to the next and overwritten only by a word that
-    // is present, so "sp" alone repeats the last sub-command on the last table.
-    char subCommand[64] = {0};
-    char tableWord[32] = {0};
 };
 
 extern SetpointCommand setpointCommand;

@@ -96,7 +96,7 @@ ExchangeResult setInverterSerial(Session& session, const Target& target, int ser
 }
 
 ExchangeResult restoreSetpointDefaults(Session& session, const Target& target) {
-    WithheldTrace secret;  // the guard word
+    WithheldTrace secret(session.link.withheldTraces);  // the guard word
     return send(session, target, kCodeRestoreDefaults, {firmwareConstants.spDefaultGuard},
                 target.policy.timeoutMs);
 }
@@ -106,7 +106,7 @@ ExchangeResult calculateSetpointCrcs(Session& session, const Target& target) {
 }
 
 ExchangeResult recordSetpoints(Session& session, const Target& target) {
-    WithheldTrace secret;  // the guard word
+    WithheldTrace secret(session.link.withheldTraces);  // the guard word
     return send(session, target, kCodeRecord, {firmwareConstants.spRecordGuard, 1},
                 target.policy.timeoutMs);
 }

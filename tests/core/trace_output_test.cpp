@@ -7,11 +7,11 @@
 
 namespace {
 
-std::string traced(const ByteView& bytes) {
+std::string traced(const ByteView& bytes, bool withheld = false) {
     // Traces go to standard error: standard output is the commands' data.
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    traceBytes(bytes);
+    traceBytes(bytes, withheld);
     std::fflush(stdout);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -24,19 +24,22 @@ TEST(TraceOutput, BytesAreLowerCaseHexPairsOnOneLine) {
     EXPECT_EQ(traced(ByteView()), "\n");
 }
 
-TEST(TraceOutput, NestedScopesWithholdTheBytesUntilTheLastCloses) {
+TEST(TraceOutput, WithheldBytesShowOnlyTheirCount) {
     const uint8_t bytes[] = {0xA5, 0xC3};
+    EXPECT_EQ(traced(ByteView(bytes, 2), true), "(2 bytes withheld: firmware constant)\n");
+}
+
+TEST(TraceOutput, NestedScopesCountUntilTheLastCloses) {
+    int depth = 0;
     {
-        WithheldTrace outer;
+        WithheldTrace outer(depth);
         {
-            WithheldTrace inner;
-            EXPECT_EQ(traced(ByteView(bytes, 2)), "(2 bytes withheld: firmware constant)\n");
+            WithheldTrace inner(depth);
+            EXPECT_EQ(depth, 2);
         }
-        EXPECT_TRUE(traceWithheld());
-        EXPECT_EQ(traced(ByteView(bytes, 2)), "(2 bytes withheld: firmware constant)\n");
+        EXPECT_EQ(depth, 1);
     }
-    EXPECT_FALSE(traceWithheld());
-    EXPECT_EQ(traced(ByteView(bytes, 2)), "a5c3\n");
+    EXPECT_EQ(depth, 0);
 }
 
 }  // namespace

@@ -28,10 +28,7 @@ inline FirmwareConstants testFirmwareConstants() {
 // end of a real pseudo-terminal, connected to the run's link.
 class FirmwareTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        firmwareConstants = testFirmwareConstants();
-        bootCommand.subcommand[0] = 0;
-    }
+    void SetUp() override { firmwareConstants = testFirmwareConstants(); }
     void TearDown() override {
         site.reset();
         firmwareConstants = defaultFirmwareConstants();

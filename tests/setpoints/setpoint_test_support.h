@@ -18,11 +18,7 @@
 // so that unanswered requests fail fast.
 class SetpointTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        firmwareConstants = defaultFirmwareConstants();
-        memset(setpointCommand.subCommand, 0, sizeof setpointCommand.subCommand);
-        memset(setpointCommand.tableWord, 0, sizeof setpointCommand.tableWord);
-    }
+    void SetUp() override { firmwareConstants = defaultFirmwareConstants(); }
 
     // Runs one "sp" line (the words after "sp") and returns what it printed.
     std::string sp(const char* line) {
