@@ -49,9 +49,9 @@ bool isFlashOperation(uint16_t code) {
     }
 }
 
-bool guardPairMatches(const SimRequest& request) {
-    return request.payload.size() >= 4 && request.word(0) == firmwareConstants.haltResetGuard[0] &&
-           request.word(1) == firmwareConstants.haltResetGuard[1];
+bool guardPairMatches(const FirmwareConstants& constants, const SimRequest& request) {
+    return request.payload.size() >= 4 && request.word(0) == constants.haltResetGuard[0] &&
+           request.word(1) == constants.haltResetGuard[1];
 }
 
 bool pageExists(uint32_t n) {
@@ -67,7 +67,8 @@ uint16_t le16(const std::vector<uint8_t>& bytes, size_t at) {
 SimBootloader::SimBootloader(const SimOptions& options)
     : buffer(kPageBytes, 0xFF),
       forcedCrcMismatches(
-          static_cast<int>(std::max<int64_t>(0, options.integer("bufcrc-fail", 0)))) {}
+          static_cast<int>(std::max<int64_t>(0, options.integer("bufcrc-fail", 0)))),
+      constants(options.constants) {}
 
 std::vector<uint8_t> SimBootloader::page(uint32_t n) const {
     auto it = flash.find(n);
@@ -112,9 +113,9 @@ void SimBootloader::statusReply(uint16_t stateWord, SimReply& reply) const {
 void SimBootloader::query(const SimRequest& request, SimReply& reply) {
     const bool bootloaderForm = request.service == 0xBB;
     const uint16_t word = request.word(0);
-    if (word == firmwareConstants.bootEntryGuard) {
+    if (word == constants.bootEntryGuard) {
         if (!bootloaderForm && applicationRunning()) {
-            state = firmwareConstants.bootEntryConfirm;
+            state = constants.bootEntryConfirm;
             halted = false;
         }
         statusReply(state, reply);
@@ -127,7 +128,7 @@ void SimBootloader::query(const SimRequest& request, SimReply& reply) {
         }
         state = kApplicationState;
         halted = false;
-        statusReply(firmwareConstants.bootExitConfirm, reply);
+        statusReply(constants.bootExitConfirm, reply);
         return;
     }
     statusReply(state, reply);
@@ -158,20 +159,20 @@ bool SimBootloader::handle(const SimRequest& request, SimReply& reply) {
         return true;
     }
     if (code == kHalt) {
-        if (!guardPairMatches(request)) return true;
+        if (!guardPairMatches(constants, request)) return true;
         halted = true;
         reply.send = true;
         reply.word(kHaltAnswer);
         return true;
     }
     if (code == kReset) {
-        if (!guardPairMatches(request)) return true;
+        if (!guardPairMatches(constants, request)) return true;
         reply.send = true;
         reply.word(kResetAnswer);
         // The answer leaves first; then the controller restarts with a blank
         // RAM buffer, in the application unless it was cleared.
         halted = false;
-        state = applicationCleared ? firmwareConstants.bootEntryConfirm : kApplicationState;
+        state = applicationCleared ? constants.bootEntryConfirm : kApplicationState;
         std::fill(buffer.begin(), buffer.end(), 0xFF);
         return true;
     }

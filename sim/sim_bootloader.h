@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "core/firmware_constants.h"
 #include "sim/sim_options.h"
 #include "sim/sim_request.h"
 
@@ -46,4 +47,5 @@ class SimBootloader {
     void statusReply(uint16_t stateWord, SimReply& reply) const;
     void storeBuffer(uint32_t pageNumber);
     uint16_t bufferCrc() const;
+    FirmwareConstants constants;
 };

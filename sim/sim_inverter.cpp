@@ -73,7 +73,8 @@ SimInverter::SimInverter(const SimOptions& options, int turbine, const SimInstan
       random(static_cast<uint64_t>(options.integer("seed", 1)),
              0x5EC0 + static_cast<uint64_t>(turbine)),
       seed(static_cast<uint64_t>(options.integer("seed", 1)) * 131 +
-           static_cast<uint64_t>(turbine)) {
+           static_cast<uint64_t>(turbine)),
+      constants(options.constants) {
     setpoints.serialNumber = static_cast<uint32_t>(100 + turbine);
 }
 
@@ -104,8 +105,8 @@ void SimInverter::dropSecurity() {
 }
 
 uint16_t SimInverter::expectedSecurityCode(uint8_t sequenceByte) const {
-    uint16_t base = static_cast<uint16_t>(
-        securityP(sequenceByte) + (challengeA ^ firmwareConstants.securityMask) - challengeB);
+    uint16_t base = static_cast<uint16_t>(securityP(sequenceByte) +
+                                          (challengeA ^ constants.securityMask) - challengeB);
     return static_cast<uint16_t>(base * securityP(static_cast<uint32_t>(securityLevel)));
 }
 
@@ -169,9 +170,8 @@ bool SimInverter::answer(const SimRequest& request, const SimInstant& now, SimRe
             return true;
         }
         case kSiteKey: {
-            uint16_t expected =
-                static_cast<uint16_t>(request.sequence * firmwareConstants.siteKeyFactor);
-            if (request.word(0) != expected || request.word(1) != firmwareConstants.siteKeyGuard)
+            uint16_t expected = static_cast<uint16_t>(request.sequence * constants.siteKeyFactor);
+            if (request.word(0) != expected || request.word(1) != constants.siteKeyGuard)
                 return false;
             keyLocked = false;
             events.log(clock32, kSimEventSiteKey);
@@ -237,7 +237,7 @@ bool SimInverter::answer(const SimRequest& request, const SimInstant& now, SimRe
             events.log(clock32, controls.enabled ? kSimEventEnabled : kSimEventDisabled);
             return true;
         case kStall:
-            if (request.word(0) != firmwareConstants.stallGuard) return false;
+            if (request.word(0) != constants.stallGuard) return false;
             controls.stalled = request.word(1) != 0;
             events.log(clock32, kSimEventStall, request.word(1));
             return true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/firmware_constants.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_data_log.h"
 #include "sim/sim_event_log.h"
@@ -69,4 +70,5 @@ class SimInverter {
     SimPacketDeframer deframer;
     SimRandom random;
     uint64_t seed;
+    FirmwareConstants constants;
 };

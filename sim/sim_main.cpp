@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         }
     }
     char message[160];
-    if (!loadFirmwareConstants(message, sizeof message)) {
+    if (!loadFirmwareConstants(options.constants, message, sizeof message)) {
         std::fprintf(stderr, "turbinectl-sim: %s\n", message);
         return 2;
     }

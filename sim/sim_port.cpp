@@ -83,6 +83,12 @@ class SimPortFactory : public PortFactory {
             std::fprintf(stderr, "sim: %s\n", error.c_str());
             return nullptr;
         }
+        // The site's inverters know their firmware's secrets themselves.
+        char message[160];
+        if (!loadFirmwareConstants(options.constants, message, sizeof message)) {
+            std::fprintf(stderr, "sim: %s\n", message);
+            return nullptr;
+        }
         SimPort* port = new SimPort(options);
         if (!port->resumeState(error)) {
             std::fprintf(stderr, "sim: %s\n", error.c_str());

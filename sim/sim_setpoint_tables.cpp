@@ -63,7 +63,7 @@ uint16_t wordsCrc(const std::vector<uint16_t>& words) {
 
 }  // namespace
 
-SimSetpointTables::SimSetpointTables(const SimOptions& options) {
+SimSetpointTables::SimSetpointTables(const SimOptions& options) : constants(options.constants) {
     for (int n = 0; n < kTables; ++n) {
         for (size_t i = 0; i < kTableLength[n]; ++i) defaults[n].push_back(factoryValue(n, i));
         tables[n] = defaults[n];
@@ -115,8 +115,7 @@ bool SimSetpointTables::handle(const SimRequest& request, SimReply& reply) {
             reply.send = writeElement(request);
             return true;
         case kCodeRestoreDefaults:
-            if (request.payload.size() >= 2 &&
-                request.word(0) == firmwareConstants.spDefaultGuard) {
+            if (request.payload.size() >= 2 && request.word(0) == constants.spDefaultGuard) {
                 for (int n = 0; n < kTables; ++n) tables[n] = defaults[n];
                 reply.send = true;
             }
@@ -126,7 +125,7 @@ bool SimSetpointTables::handle(const SimRequest& request, SimReply& reply) {
             reply.send = true;
             return true;
         case kCodeRecord:
-            if (request.payload.size() >= 4 && request.word(0) == firmwareConstants.spRecordGuard &&
+            if (request.payload.size() >= 4 && request.word(0) == constants.spRecordGuard &&
                 request.word(1) == 1) {
                 ++recordCount;
                 reply.send = true;

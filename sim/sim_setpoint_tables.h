@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/firmware_constants.h"
 #include "sim/sim_options.h"
 #include "sim/sim_request.h"
 
@@ -41,4 +42,5 @@ class SimSetpointTables {
     int64_t lostWrite = 0;     // spwrite-lost=K: the K-th is acknowledged but not stored
     int64_t writesSeen = 0;
     uint16_t answerT[10] = {0};  // the t word each table's read answer starts with
+    FirmwareConstants constants;
 };

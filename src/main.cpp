@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
     // The firmware constants come first: a malformed one must stop the program
     // before any request could carry a wrong value.
     char message[256];
-    if (!loadFirmwareConstants(message, sizeof message)) {
+    FirmwareConstants constants = defaultFirmwareConstants();
+    if (!loadFirmwareConstants(constants, message, sizeof message)) {
         std::fprintf(stderr, "turbinectl: %s\n", message);
         return 1;
     }
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
 
     // The run: its session, and the target its commands start from.
     Session session;
+    session.constants = constants;
     session.link.verbosity = options.verbosity;
     session.link.traceBits = options.verbosity;
     JsonRecordWriter jsonWriter(stdout);

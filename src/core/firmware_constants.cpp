@@ -20,8 +20,6 @@ FirmwareConstants defaultFirmwareConstants() {
     return c;
 }
 
-FirmwareConstants firmwareConstants = defaultFirmwareConstants();
-
 namespace {
 
 // strtoul(s, 0, 0) over the whole text (blanks around it allowed); false for
@@ -47,7 +45,7 @@ struct Entry {
 
 }  // namespace
 
-bool loadFirmwareConstants(char* message, unsigned size) {
+bool loadFirmwareConstants(FirmwareConstants& out, char* message, unsigned size) {
     FirmwareConstants c = defaultFirmwareConstants();
     const Entry entries[] = {
         {"TURBINECTL_SECURITY_MASK", &c.securityMask, nullptr},
@@ -89,14 +87,13 @@ bool loadFirmwareConstants(char* message, unsigned size) {
         c.haltResetGuard[0] = static_cast<uint16_t>(first);
         c.haltResetGuard[1] = static_cast<uint16_t>(second);
     }
-    firmwareConstants = c;
+    out = c;
     return true;
 }
 
 // The confirmations come first: a reply word is far more likely to be one of
 // them than a guard, and a value shared by two constants gets the first name.
-const char* firmwareConstantName(uint32_t word) {
-    const FirmwareConstants& c = firmwareConstants;
+const char* firmwareConstantName(const FirmwareConstants& c, uint32_t word) {
     const struct {
         uint32_t value;
         const char* name;

@@ -20,17 +20,15 @@ struct FirmwareConstants {
     uint16_t haltResetGuard[2];  // TURBINECTL_HALT_RESET_GUARD, "first,second" in the order sent
 };
 
-extern FirmwareConstants firmwareConstants;
-
 // The placeholder defaults.
 FirmwareConstants defaultFirmwareConstants();
 
-// Reads the TURBINECTL_* overrides from the environment into firmwareConstants.
-// On a malformed value returns false and writes the name of the offending
-// variable (never its value) into message.
-bool loadFirmwareConstants(char* message, unsigned size);
+// The defaults with the TURBINECTL_* overrides of the environment, into out.
+// On a malformed value returns false, leaves out as it was and writes the
+// name of the offending variable (never its value) into message.
+bool loadFirmwareConstants(FirmwareConstants& out, char* message, unsigned size);
 
 // The name (TURBINECTL_ without its prefix) of the 16-bit firmware constant
 // that equals word, or nullptr.  Printers of answer words show the name in
 // place of such a word, so that a reply echoing a constant does not reveal it.
-const char* firmwareConstantName(uint32_t word);
+const char* firmwareConstantName(const FirmwareConstants& constants, uint32_t word);

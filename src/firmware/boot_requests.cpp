@@ -29,7 +29,7 @@ constexpr uint32_t kProgramInfoConstant = 1000;
 void buildGuardedRequest(Session& session, const Target& target, InverterRequest& request,
                          uint16_t code) {
     buildBootRequest(session, target, request, code, BootForm::Target,
-                     {firmwareConstants.haltResetGuard[0], firmwareConstants.haltResetGuard[1]});
+                     {session.constants.haltResetGuard[0], session.constants.haltResetGuard[1]});
 }
 
 }  // namespace
@@ -144,23 +144,23 @@ ExchangeResult confirmedBy(const BootQueryAnswer& answer, uint32_t confirmation)
 
 ExchangeResult bootEnter(Session& session, const Target& target) {
     ExchangeResult result =
-        confirmedBy(bootQuery(session, target, BootForm::Target, firmwareConstants.bootEntryGuard),
-                    firmwareConstants.bootEntryConfirm);
+        confirmedBy(bootQuery(session, target, BootForm::Target, session.constants.bootEntryGuard),
+                    session.constants.bootEntryConfirm);
     if (result) session.bootloaderEntered = true;
     return result;
 }
 
 ExchangeResult bootExit(Session& session, const Target& target) {
     ExchangeResult result = confirmedBy(bootQuery(session, target, BootForm::Bootloader, 0),
-                                        firmwareConstants.bootExitConfirm);
+                                        session.constants.bootExitConfirm);
     if (result) session.bootloaderEntered = false;
     return result;
 }
 
 BootQueryAnswer bootStatus(Session& session, const Target& target) {
-    return bootQuery(session, target, BootForm::Bootloader, firmwareConstants.bootEntryGuard);
+    return bootQuery(session, target, BootForm::Bootloader, session.constants.bootEntryGuard);
 }
 
 BootQueryAnswer bootCheck(Session& session, const Target& target) {
-    return bootQuery(session, target, BootForm::Target, firmwareConstants.bootEntryGuard);
+    return bootQuery(session, target, BootForm::Target, session.constants.bootEntryGuard);
 }

@@ -27,11 +27,11 @@ constexpr size_t kPathSize = 1024;
 // " %d," for each 16-bit word of the reply; a word that equals a firmware
 // constant is shown by the constant's name (after entering, the status word
 // is the entry confirmation).
-void printReplyWords(const OwnedReply& reply) {
+void printReplyWords(const FirmwareConstants& constants, const OwnedReply& reply) {
     const ByteView payload = reply.payload();
     for (uint32_t i = 0; i + 1 < payload.length; i += 2) {
         const uint32_t word = payload[i] | (payload[i + 1] << 8);
-        if (const char* name = firmwareConstantName(word))
+        if (const char* name = firmwareConstantName(constants, word))
             std::printf(" %s,", name);
         else
             std::printf(" %d,", static_cast<int>(word));
@@ -41,11 +41,11 @@ void printReplyWords(const OwnedReply& reply) {
 
 // "%02x" for each byte of the reply; a 16-bit word that equals a firmware
 // constant is shown as "<NAME>" instead of its four digits.
-void printReplyBytes(const OwnedReply& reply) {
+void printReplyBytes(const FirmwareConstants& constants, const OwnedReply& reply) {
     const ByteView payload = reply.payload();
     uint32_t i = 0;
     for (; i + 1 < payload.length; i += 2) {
-        if (const char* name = firmwareConstantName(payload[i] | (payload[i + 1] << 8)))
+        if (const char* name = firmwareConstantName(constants, payload[i] | (payload[i + 1] << 8)))
             std::printf("<%s>", name);
         else
             std::printf("%02x%02x", payload[i], payload[i + 1]);
@@ -59,8 +59,8 @@ CommandOutcome done() {
 }
 
 // The answer's words as a record field, constants by name.
-NamedValues replyWords(const OwnedReply& reply) {
-    return {{"words", answerWords(reply.payload())}};
+NamedValues replyWords(const FirmwareConstants& constants, const OwnedReply& reply) {
+    return {{"words", answerWords(constants, reply.payload())}};
 }
 
 CommandOutcome enter(CommandContext& context, CommandArgs&) {
@@ -90,21 +90,22 @@ CommandOutcome reset(CommandContext& context, CommandArgs& args) {
     }
     const ExchangeResult result = bootReset(context.session, context.target, true);
     if (!result) return subcommandFailed(context, result, "boot reset");
-    NamedValues fields = replyWords(result.reply);
+    NamedValues fields = replyWords(context.session.constants, result.reply);
     fields.insert(fields.begin(), {"waited", true});
     return subcommandAnswered(context, "boot reset", std::move(fields), [&] {
         std::printf("+ reset ");
-        printReplyBytes(result.reply);
+        printReplyBytes(context.session.constants, result.reply);
     });
 }
 
 CommandOutcome halt(CommandContext& context, CommandArgs&) {
     const ExchangeResult result = bootHalt(context.session, context.target);
     if (!result) return subcommandFailed(context, result, "boot halt");
-    return subcommandAnswered(context, "boot halt", replyWords(result.reply), [&] {
-        std::printf("+ halted ");
-        printReplyBytes(result.reply);
-    });
+    return subcommandAnswered(context, "boot halt",
+                              replyWords(context.session.constants, result.reply), [&] {
+                                  std::printf("+ halted ");
+                                  printReplyBytes(context.session.constants, result.reply);
+                              });
 }
 
 // A state word of 0 is printed as nothing, as it always was; its record is
@@ -112,11 +113,12 @@ CommandOutcome halt(CommandContext& context, CommandArgs&) {
 CommandOutcome printQuery(CommandContext& context, const BootQueryAnswer& answer,
                           const char* command, const char* heading) {
     if (!answer.result) return subcommandFailed(context, answer.result, command);
-    return subcommandAnswered(context, command, replyWords(answer.result.reply), [&] {
-        if (answer.word == 0) return;
-        std::printf("%s", heading);
-        printReplyWords(answer.result.reply);
-    });
+    return subcommandAnswered(context, command,
+                              replyWords(context.session.constants, answer.result.reply), [&] {
+                                  if (answer.word == 0) return;
+                                  std::printf("%s", heading);
+                                  printReplyWords(context.session.constants, answer.result.reply);
+                              });
 }
 
 CommandOutcome status(CommandContext& context, CommandArgs&) {
@@ -169,10 +171,11 @@ CommandOutcome pageCrcFrom(CommandContext& context, CommandArgs& args) {
 CommandOutcome init(CommandContext& context, CommandArgs&) {
     const ExchangeResult result = bootInit(context.session, context.target);
     if (!result) return subcommandFailed(context, result, "boot init");
-    return subcommandAnswered(context, "boot init", replyWords(result.reply), [&] {
-        std::printf("+ init\n");
-        printReplyWords(result.reply);
-    });
+    return subcommandAnswered(context, "boot init",
+                              replyWords(context.session.constants, result.reply), [&] {
+                                  std::printf("+ init\n");
+                                  printReplyWords(context.session.constants, result.reply);
+                              });
 }
 
 CommandOutcome help(CommandContext&, CommandArgs&) {

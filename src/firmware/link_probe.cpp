@@ -27,7 +27,7 @@ LinkProbe probeBootloaderLink(Session& session, const Target& target, int drainM
         ++probe.sent;
         const int64_t startedUs = clock.nowUs();
         const BootQueryAnswer answer =
-            bootQuery(session, probeTarget, BootForm::Bootloader, firmwareConstants.bootEntryGuard);
+            bootQuery(session, probeTarget, BootForm::Bootloader, session.constants.bootEntryGuard);
         probe.undelivered += answer.result.undelivered;
         if (!answer.result) continue;
         ++probe.answered;

@@ -10,11 +10,13 @@ constexpr uint32_t kArgsEnd = 0xFFFFFFFF;
 // Service byte of every application request.
 constexpr uint8_t kServiceApplication = 10;
 
-// Security state set by the security-level request; level 0 means none.
+// Security state set by the security-level request; level 0 means none.  The
+// mask is the firmware's, kept with the challenges it is combined with.
 struct SecurityState {
     int32_t level = 0;
     uint16_t challengeA = 0;
     uint16_t challengeB = 0;
+    uint16_t mask = 0;
 };
 
 // Inverter request packet, little-endian:

@@ -5,6 +5,7 @@
 
 #include "cli/record_publisher.h"
 #include "cli/record_writer.h"
+#include "core/firmware_constants.h"
 #include "link/radio_configuration.h"
 #include "link/radio_link.h"
 #include "protocol/inverter_request.h"
@@ -39,6 +40,10 @@ class Session {
     PacketDecoder decoder;
     TextLineInterface textInterface;
     TextReplyDecoder textDecoder;
+
+    // The firmware's shared secrets (core/firmware_constants.h): the
+    // placeholders until the program entry loads the environment's.
+    FirmwareConstants constants = defaultFirmwareConstants();
 
     SequenceCounter sequence;
     SecurityState security;

@@ -97,7 +97,7 @@ ExchangeResult setInverterSerial(Session& session, const Target& target, int ser
 
 ExchangeResult restoreSetpointDefaults(Session& session, const Target& target) {
     WithheldTrace secret(session.link.withheldTraces);  // the guard word
-    return send(session, target, kCodeRestoreDefaults, {firmwareConstants.spDefaultGuard},
+    return send(session, target, kCodeRestoreDefaults, {session.constants.spDefaultGuard},
                 target.policy.timeoutMs);
 }
 
@@ -107,7 +107,7 @@ ExchangeResult calculateSetpointCrcs(Session& session, const Target& target) {
 
 ExchangeResult recordSetpoints(Session& session, const Target& target) {
     WithheldTrace secret(session.link.withheldTraces);  // the guard word
-    return send(session, target, kCodeRecord, {firmwareConstants.spRecordGuard, 1},
+    return send(session, target, kCodeRecord, {session.constants.spRecordGuard, 1},
                 target.policy.timeoutMs);
 }
 

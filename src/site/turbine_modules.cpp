@@ -33,7 +33,7 @@ uint32_t inverterBehind(Session& session, const Target& module, uint32_t attempt
     if (interrupted()) return 0;
     const BootQueryAnswer bootloader =
         bootQuery(session, probeTarget(module, 0, attempts), BootForm::Bootloader,
-                  firmwareConstants.bootEntryGuard);
+                  session.constants.bootEntryGuard);
     return bootloader.result ? bootloader.result.reply.address : 0;
 }
 
@@ -43,7 +43,7 @@ bool answersHere(Session& session, const Target& module, uint32_t turbine) {
     if (pingInverter(session, probeTarget(module, turbine, 1))) return true;
     if (interrupted()) return false;
     const BootQueryAnswer bootloader = bootQuery(
-        session, probeTarget(module, 0, 1), BootForm::Bootloader, firmwareConstants.bootEntryGuard);
+        session, probeTarget(module, 0, 1), BootForm::Bootloader, session.constants.bootEntryGuard);
     return bootloader.result && bootloader.result.reply.address == turbine;
 }
 

@@ -32,14 +32,15 @@ class FirmwareConstantsTest : public testing::Test {
     void TearDown() override { clear(); }
     static void clear() {
         for (const char* name : kVariables) unsetenv(name);
-        firmwareConstants = defaultFirmwareConstants();
     }
     char message[256] = "";
+    FirmwareConstants loaded = defaultFirmwareConstants();
 };
 
 TEST_F(FirmwareConstantsTest, WithoutOverridesTheDefaultsStay) {
-    ASSERT_TRUE(loadFirmwareConstants(message, sizeof message));
-    EXPECT_TRUE(sameConstants(firmwareConstants, defaultFirmwareConstants()));
+    loaded.stallGuard = 0x5555;  // whatever was there: the defaults replace it
+    ASSERT_TRUE(loadFirmwareConstants(loaded, message, sizeof message));
+    EXPECT_TRUE(sameConstants(loaded, defaultFirmwareConstants()));
 }
 
 TEST_F(FirmwareConstantsTest, OverridesAreReadInEveryNumberBase) {
@@ -48,7 +49,7 @@ TEST_F(FirmwareConstantsTest, OverridesAreReadInEveryNumberBase) {
     setenv("TURBINECTL_SITEKEY_FACTOR", "0xFEDCBA98", 1);
     setenv("TURBINECTL_BOOT_EXIT_CONFIRM", "017", 1);
     setenv("TURBINECTL_HALT_RESET_GUARD", "0x0102, 515", 1);
-    ASSERT_TRUE(loadFirmwareConstants(message, sizeof message)) << message;
+    ASSERT_TRUE(loadFirmwareConstants(loaded, message, sizeof message)) << message;
 
     FirmwareConstants expected = defaultFirmwareConstants();
     expected.securityMask = 0x1234;
@@ -57,7 +58,7 @@ TEST_F(FirmwareConstantsTest, OverridesAreReadInEveryNumberBase) {
     expected.bootExitConfirm = 15;
     expected.haltResetGuard[0] = 0x0102;
     expected.haltResetGuard[1] = 515;
-    EXPECT_TRUE(sameConstants(firmwareConstants, expected));
+    EXPECT_TRUE(sameConstants(loaded, expected));
 }
 
 TEST_F(FirmwareConstantsTest, AMalformedValueIsRefusedByNameWithoutItsValue) {
@@ -82,13 +83,19 @@ TEST_F(FirmwareConstantsTest, AMalformedValueIsRefusedByNameWithoutItsValue) {
         setenv("TURBINECTL_BOOT_ENTRY_CONFIRM", "0x77", 1);
         setenv(c.name, c.value, 1);
         message[0] = 0;
-        EXPECT_FALSE(loadFirmwareConstants(message, sizeof message)) << c.name << "=" << c.value;
+        FirmwareConstants kept = defaultFirmwareConstants();
+        kept.stallGuard = 0x5555;
+        EXPECT_FALSE(loadFirmwareConstants(kept, message, sizeof message))
+            << c.name << "=" << c.value;
         std::string text = message;
         EXPECT_NE(text.find(c.name), std::string::npos) << text;
         if (c.telltale) {
             EXPECT_EQ(text.find(c.telltale), std::string::npos) << text;
         }
-        EXPECT_TRUE(sameConstants(firmwareConstants, defaultFirmwareConstants())) << c.name;
+        // Nothing of a refused load reaches the constants.
+        FirmwareConstants untouched = defaultFirmwareConstants();
+        untouched.stallGuard = 0x5555;
+        EXPECT_TRUE(sameConstants(kept, untouched)) << c.name;
     }
 }
 
@@ -96,7 +103,7 @@ TEST_F(FirmwareConstantsTest, ASmallMessageBufferIsNeverOverrun) {
     setenv("TURBINECTL_STALL_GUARD", "x", 1);
     char small[8];
     std::memset(small, 'Q', sizeof small);
-    EXPECT_FALSE(loadFirmwareConstants(small, 6));
+    EXPECT_FALSE(loadFirmwareConstants(loaded, small, 6));
     EXPECT_EQ(std::strlen(small), 5u);
     EXPECT_EQ(small[6], 'Q');
 }

@@ -28,11 +28,8 @@ inline FirmwareConstants testFirmwareConstants() {
 // end of a real pseudo-terminal, connected to the run's link.
 class FirmwareTest : public ::testing::Test {
   protected:
-    void SetUp() override { firmwareConstants = testFirmwareConstants(); }
-    void TearDown() override {
-        site.reset();
-        firmwareConstants = defaultFirmwareConstants();
-    }
+    void SetUp() override { run.session.constants = testFirmwareConstants(); }
+    void TearDown() override { site.reset(); }
     void start(ScriptedInverterSite::Answer answer) {
         site.reset();  // its destructor drops the current link
         site = std::make_unique<ScriptedInverterSite>(run.session.link, std::move(answer));

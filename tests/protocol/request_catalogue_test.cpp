@@ -20,7 +20,6 @@ class CatalogueTest : public LinkFixture {
   protected:
     void SetUp() override {
         LinkFixture::SetUp();
-        firmwareConstants = defaultFirmwareConstants();
         start(inverterScript([this](const SentRequest& request, std::vector<uint8_t>& payload) {
             std::lock_guard<std::mutex> lock(mutex);
             if (silent.count(request.code)) return false;
@@ -50,7 +49,7 @@ struct OperationCase {
 };
 
 TEST_F(CatalogueTest, EachOperationSendsItsCodeAndArgumentWords) {
-    const FirmwareConstants& k = firmwareConstants;
+    const FirmwareConstants& k = session().constants;
     Session& s = session();
     const Target& t = target();
     uint32_t seconds = 0;
@@ -134,6 +133,7 @@ TEST_F(CatalogueTest, SecurityLevelTakesTheChallengesAndSignsLaterRequests) {
     EXPECT_EQ(security.level, 7);
     EXPECT_EQ(security.challengeA, 0x1234);
     EXPECT_EQ(security.challengeB, 0x5678);
+    EXPECT_EQ(security.mask, session().constants.securityMask);
     ASSERT_TRUE(pingInverter(session(), target()));
 
     // Too short to hold both challenges: no level is in force any more.
@@ -150,7 +150,7 @@ TEST_F(CatalogueTest, SecurityLevelTakesTheChallengesAndSignsLaterRequests) {
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[0].words, std::vector<uint16_t>{7});
     EXPECT_EQ(requests[0].security, 0);
-    const SecurityState granted{7, 0x1234, 0x5678};
+    const SecurityState granted{7, 0x1234, 0x5678, session().constants.securityMask};
     EXPECT_EQ(requests[1].security, securityCode(granted, requests[1].sequenceByte));
     EXPECT_NE(requests[1].security, 0);
     EXPECT_EQ(requests[4].security, 0);
@@ -199,8 +199,9 @@ TEST_F(CatalogueTest, SiteKeyResetRepeatsWithTheNextSequenceAndItsOwnKeyWord) {
         SCOPED_TRACE(i);
         EXPECT_EQ(requests[i].code, 0x0228);
         EXPECT_EQ(requests[i].sequenceByte, expected[i]);
-        uint16_t key = static_cast<uint16_t>(expected[i] * firmwareConstants.siteKeyFactor);
-        EXPECT_EQ(requests[i].words, (std::vector<uint16_t>{key, firmwareConstants.siteKeyGuard}));
+        uint16_t key = static_cast<uint16_t>(expected[i] * session().constants.siteKeyFactor);
+        EXPECT_EQ(requests[i].words,
+                  (std::vector<uint16_t>{key, session().constants.siteKeyGuard}));
     }
     EXPECT_EQ(session().sequence.peek(), 1u);
 
@@ -219,7 +220,8 @@ TEST_F(CatalogueTest, SiteKeyResetSucceedsOnTheFirstAnswer) {
 TEST_F(CatalogueTest, BootQueryUsesTheBootloaderOrTheTargetForm) {
     answer(0x8108, {0x11, 0x00, 0x22, 0x00});
     EXPECT_EQ(
-        bootQuery(session(), target(), BootForm::Bootloader, firmwareConstants.bootEntryGuard).word,
+        bootQuery(session(), target(), BootForm::Bootloader, session().constants.bootEntryGuard)
+            .word,
         0x11);
     const ExchangeResult running = applicationRunning(session(), target());
     EXPECT_TRUE(running);
@@ -233,7 +235,7 @@ TEST_F(CatalogueTest, BootQueryUsesTheBootloaderOrTheTargetForm) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].service, 0xBB);
     EXPECT_EQ(requests[0].address, 0xFFFFBBu);
-    EXPECT_EQ(requests[0].words, std::vector<uint16_t>{firmwareConstants.bootEntryGuard});
+    EXPECT_EQ(requests[0].words, std::vector<uint16_t>{session().constants.bootEntryGuard});
     EXPECT_EQ(requests[1].service, 10);
     EXPECT_EQ(requests[1].address, 101u);
     EXPECT_EQ(requests[1].words, std::vector<uint16_t>{0});

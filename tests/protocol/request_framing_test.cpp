@@ -12,13 +12,11 @@
 
 namespace {
 
-// The firmware constants are the process's; the security state and the
-// sequence numbers are each test's run's.
+// The security state (with the firmware's mask) and the sequence numbers are
+// each test's own.
 class RequestFramingTest : public ::testing::Test {
   protected:
-    void SetUp() override { firmwareConstants.securityMask = 0x1234; }
-    void TearDown() override { firmwareConstants = defaultFirmwareConstants(); }
-
+    static constexpr uint16_t kMask = 0x1234;
     SecurityState security;
     SequenceCounter sequence{10};
 };
@@ -28,7 +26,7 @@ std::vector<uint8_t> toVector(const ByteView& v) {
 }
 
 TEST_F(RequestFramingTest, BothBuildersGiveTheKnownWireFormWithDoubled10) {
-    security = {2, 0x1111, 0x0222};
+    security = {2, 0x1111, 0x0222, kMask};
     // Address 16 and sequence 16 each put a 0x10 before the code field.
     const char* expected = "10 01 10 10 00 00 0a 10 10 02 70 26 a7 02 00 3e 9c 10 03";
 
@@ -49,16 +47,15 @@ struct SecurityCase {
 
 TEST_F(RequestFramingTest, SecurityCodeFollowsLevelChallengesAndSequence) {
     const SecurityCase cases[] = {
-        {{0, 0x1111, 0x0222}, 5, 0x0000},  // no level in force
-        {{2, 0x1111, 0x0222}, 5, 0xde10},  {{2, 0x1111, 0x0222}, 16, 0xa726},
-        {{7, 0xFFFF, 0x0001}, 63, 0x7a3f}, {{1, 0x0000, 0xFFFF}, 0, 0xa735},
+        {{0, 0x1111, 0x0222, kMask}, 5, 0x0000},  // no level in force
+        {{2, 0x1111, 0x0222, kMask}, 5, 0xde10},  {{2, 0x1111, 0x0222, kMask}, 16, 0xa726},
+        {{7, 0xFFFF, 0x0001, kMask}, 63, 0x7a3f}, {{1, 0x0000, 0xFFFF, kMask}, 0, 0xa735},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(securityCode(c.state, c.sequenceByte), c.code)
             << "level " << c.state.level << " sequence " << int(c.sequenceByte);
     }
-    security = {2, 0x1111, 0x0222};
-    firmwareConstants.securityMask = 0x1235;
+    security = {2, 0x1111, 0x0222, kMask + 1};
     EXPECT_NE(securityCode(security, 5), 0xde10) << "the mask must enter the code";
 }
 
@@ -137,7 +134,7 @@ TEST_F(RequestFramingTest, FramedBuilderMatchesRequestPlusWireFormAndDecodesBack
 }
 
 TEST_F(RequestFramingTest, EachAttemptCarriesTheNextSequenceWithItsOwnCodeAndCrc) {
-    security = {2, 0x1111, 0x0222};
+    security = {2, 0x1111, 0x0222, kMask};
     sequence.set(63);
     InverterRequest request;
     buildRequest(request, 0x0300, 10, sequence.take(), 101, {});
@@ -159,7 +156,7 @@ TEST_F(RequestFramingTest, EachAttemptCarriesTheNextSequenceWithItsOwnCodeAndCrc
 // With these challenges and mask the code of sequence 16 is 0; the attempt
 // with sequence 16 must not go out with the code of sequence 15.
 TEST_F(RequestFramingTest, ZeroCodeIsStampedInsteadOfThePreviousAttemptsCode) {
-    security = {2, 0x0126, 0x0222};
+    security = {2, 0x0126, 0x0222, kMask};
     ASSERT_EQ(securityCode(security, 16), 0);
     ASSERT_NE(securityCode(security, 15), 0);
     InverterRequest request;

@@ -36,8 +36,8 @@ Sent tableRead(uint16_t table) {
 
 TEST_F(SetpointCommandTest, SubCommandsSendTheirRequestAndConfirm) {
     ASSERT_TRUE(inverter.connected());
-    const uint16_t defaults = firmwareConstants.spDefaultGuard;
-    const uint16_t record = firmwareConstants.spRecordGuard;
+    const uint16_t defaults = run.session.constants.spDefaultGuard;
+    const uint16_t record = run.session.constants.spRecordGuard;
     const struct {
         const char* line;
         std::vector<Sent> sent;

@@ -18,8 +18,6 @@
 // so that unanswered requests fail fast.
 class SetpointTest : public ::testing::Test {
   protected:
-    void SetUp() override { firmwareConstants = defaultFirmwareConstants(); }
-
     // Runs one "sp" line (the words after "sp") and returns what it printed.
     std::string sp(const char* line) {
         LineArgs args;

@@ -78,14 +78,14 @@ TEST_F(TurbineConfigurationTest, ConfiguresFromAFileAndRecords) {
               (std::vector<Sent>{{kBootQuery, {0}},
                                  {kPing, {}},
                                  {kSecurityLevel, {7}},
-                                 {0x5822, {firmwareConstants.spDefaultGuard}},
+                                 {0x5822, {run.session.constants.spDefaultGuard}},
                                  {0x0221, {42, 0}},
                                  {0x5812, {3, 0, 2500}},
                                  {0x5812, {3, 1, 65535}},
                                  {0x5824, {3}},  // read back before anything is recorded
                                  {0x0221, {42, 0}},
                                  {0x5823, {}},
-                                 {0x5820, {firmwareConstants.spRecordGuard, 1}}}));
+                                 {0x5820, {run.session.constants.spRecordGuard, 1}}}));
     EXPECT_EQ(run.target().policy.attempts, 1u);
     EXPECT_EQ(run.target().turbine, 0u);
     EXPECT_EQ(run.session.security.level, 7);
@@ -100,7 +100,7 @@ TEST_F(TurbineConfigurationTest, WithoutAnIdTheTurbineBecomes10) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Sent{0x0221, {10, 0}}), 2);
     EXPECT_EQ(
         std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.code == 0x5812; }), 1);
-    EXPECT_EQ(sent.back(), (Sent{0x5820, {firmwareConstants.spRecordGuard, 1}}));
+    EXPECT_EQ(sent.back(), (Sent{0x5820, {run.session.constants.spRecordGuard, 1}}));
 }
 
 TEST_F(TurbineConfigurationTest, ALockedTurbineIsReachedThroughASiteKeyReset) {

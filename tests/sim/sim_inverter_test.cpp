@@ -52,7 +52,7 @@ uint32_t word32(const std::vector<uint8_t>& p, size_t i) {
 uint16_t securityCode(uint8_t sequence, uint16_t a, uint16_t b, int level) {
     auto p = [](uint32_t x) { return static_cast<uint16_t>(((~x & 0xFF) << 8) | (x & 0xFF)); };
     return static_cast<uint16_t>(
-        static_cast<uint16_t>(p(sequence) + (a ^ firmwareConstants.securityMask) - b) *
+        static_cast<uint16_t>(p(sequence) + (a ^ defaultFirmwareConstants().securityMask) - b) *
         p(static_cast<uint32_t>(level)));
 }
 
@@ -160,7 +160,7 @@ TEST(SimInverter, ChecksTheSecurityCodeWhileALevelIsInForce) {
 
 TEST(SimInverter, GuardedRequestsNeedTheirGuardWordsAndLevel) {
     InverterFixture f;
-    const uint16_t stall = firmwareConstants.stallGuard;
+    const uint16_t stall = f.options.constants.stallGuard;
     EXPECT_FALSE(f.ask(0x4415, {static_cast<uint16_t>(stall ^ 1), 1}).send);
     EXPECT_FALSE(f.inverter->controls.stalled);
     EXPECT_TRUE(f.ask(0x4415, {stall, 1}).send);
@@ -180,9 +180,9 @@ TEST(SimInverter, GuardedRequestsNeedTheirGuardWordsAndLevel) {
 
 TEST(SimInverter, KeyLockedTurbineWaitsForItsSiteKeyReset) {
     InverterFixture f("keylocked=1");
-    const uint16_t guard = firmwareConstants.siteKeyGuard;
+    const uint16_t guard = f.options.constants.siteKeyGuard;
     auto key = [&](uint8_t seq) {
-        return static_cast<uint16_t>(seq * firmwareConstants.siteKeyFactor);
+        return static_cast<uint16_t>(seq * f.options.constants.siteKeyFactor);
     };
     EXPECT_FALSE(f.ask(0x0500).send);
     EXPECT_TRUE(f.ask(0x8108, {0}).send);  // the boot query still tells the address
