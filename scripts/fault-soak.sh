@@ -3,11 +3,11 @@
 # and serial-line faults, each judged against what the simulated turbine
 # really holds afterwards.
 #
-#   scripts/fault-soak.sh [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS] [-v] [-m MIX]
+#   scripts/fault-soak.sh [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS] [-v] [-m MIX[,MIX...]]
 #
 # Defaults: 1000 runs, build dir "build", first seed 1, one job.  Run i uses
 # seed FIRST_SEED+i and the fault mix i modulo the number of mixes; -m MIX
-# runs every run under the mix of that name.
+# (or MIX,MIX,...) takes only the mixes of those names.
 #
 # -v runs every step in process on virtual time (-D sim:...,virtual-time=1)
 # instead of over turbinectl-sim's pseudo-terminal: the site keeps its state
@@ -98,7 +98,7 @@ while getopts "n:b:s:j:vm:h" opt; do
         v) virtual=1 ;;
         m) only_mix=$OPTARG ;;
         *)
-            echo "usage: $0 [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS] [-v] [-m MIX]" >&2
+            echo "usage: $0 [-n RUNS] [-b BUILD_DIR] [-s FIRST_SEED] [-j JOBS] [-v] [-m MIX[,MIX...]]" >&2
             exit 2
             ;;
     esac
@@ -148,15 +148,20 @@ mixes=(
 )
 
 if [ -n "$only_mix" ]; then
-    chosen=""
-    for entry in "${mixes[@]}"; do
-        [ "${entry%%|*}" = "$only_mix" ] && chosen=$entry
+    chosen=()
+    IFS=, read -r -a wanted <<< "$only_mix"
+    for name in "${wanted[@]}"; do
+        found=""
+        for entry in "${mixes[@]}"; do
+            [ "${entry%%|*}" = "$name" ] && found=$entry
+        done
+        if [ -z "$found" ]; then
+            echo "fault-soak: no mix named $name" >&2
+            exit 2
+        fi
+        chosen+=("$found")
     done
-    if [ -z "$chosen" ]; then
-        echo "fault-soak: no mix named $only_mix" >&2
-        exit 2
-    fi
-    mixes=("$chosen")
+    mixes=("${chosen[@]}")
 fi
 
 # The summary line of the status command (docs/monitor.md) for the one

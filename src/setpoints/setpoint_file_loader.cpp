@@ -1,6 +1,5 @@
 #include "setpoints/setpoint_file_loader.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -11,9 +10,6 @@
 
 namespace {
 
-// The inverter needs time to store each element before the next write.
-constexpr auto kElementPause = std::chrono::milliseconds(100);
-
 // The differing elements a failure line names before "and N more".
 constexpr size_t kNamedDifferences = 5;
 
@@ -23,25 +19,21 @@ bool applyLine(Session& session, const Target& target, const SetpointFileLine& l
                SetpointFileLoad& load, LoadProgress progress) {
     const bool dots = progress == LoadProgress::Dots;
     if (dots) printf("%c: ", line.letter);
-    bool complete = true;
-    for (int index = 0; index < line.count; ++index) {
-        const ExchangeResult written =
-            setSetpointElement(session, target, line.table, index, line.values[index]);
-        if (!written) {
-            complete = false;
-            if (load.failedElement < 0) {
-                load.failedLetter = line.letter;
-                load.failedElement = index;
-                load.failure = written;
-            }
-            break;
-        }
+    std::vector<ElementWrite> writes;
+    for (int index = 0; index < line.count; ++index)
+        writes.push_back(ElementWrite{line.table, index, line.values[index]});
+    const ElementWrites done = writeSetpointElements(session, target, writes, [&] {
         ++load.elementsWritten;
         if (dots) {
             fputs(".", stdout);
             fflush(stdout);
         }
-        if (index + 1 < line.count) session.link.pause(static_cast<int>(kElementPause.count()));
+    });
+    const bool complete = done.written == writes.size();
+    if (!complete && load.failedElement < 0) {
+        load.failedLetter = line.letter;
+        load.failedElement = static_cast<int>(done.written);
+        load.failure = done.failure;
     }
     if (dots) {
         fputs("\n", stdout);

@@ -71,26 +71,21 @@ std::string setpointChangeText(const SetpointChange& change) {
 SetpointApply applySetpointChanges(Session& session, const Target& target,
                                    const std::vector<SetpointChange>& changes,
                                    const std::vector<SetpointFileLine>& lines) {
-    constexpr int kElementPauseMs = 100;
     SetpointApply apply;
-    size_t next = 0;
-    for (; next < changes.size(); ++next) {
-        if (interrupted()) break;
-        const SetpointChange& change = changes[next];
-        const ExchangeResult written =
-            setSetpointElement(session, target, change.table, change.element, change.fileValue);
-        if (!written) {
-            apply.reason = "writing " + setpointChangeText(change) + " failed";
-            const std::string why = exchangeFailureReason(written);
+    std::vector<ElementWrite> writes;
+    for (const SetpointChange& change : changes)
+        writes.push_back(ElementWrite{change.table, change.element, change.fileValue});
+    const ElementWrites done = writeSetpointElements(session, target, writes);
+    apply.written = static_cast<int>(done.written);
+    if (done.written < changes.size()) {
+        apply.left.assign(changes.begin() + static_cast<long>(done.written), changes.end());
+        if (done.failure.status == ExchangeStatus::Interrupted) {
+            apply.reason = "interrupted";
+        } else {
+            apply.reason = "writing " + setpointChangeText(changes[done.written]) + " failed";
+            const std::string why = exchangeFailureReason(done.failure);
             if (!why.empty()) apply.reason += ": " + why;
-            break;
         }
-        ++apply.written;
-        if (next + 1 < changes.size()) session.link.pause(kElementPauseMs);
-    }
-    if (next < changes.size()) {
-        apply.left.assign(changes.begin() + static_cast<long>(next), changes.end());
-        if (apply.reason.empty()) apply.reason = "interrupted";
         return apply;
     }
     const SetpointComparison after = compareSetpoints(session, target, lines);

@@ -90,6 +90,25 @@ ExchangeResult setSetpointElement(Session& session, const Target& target, int ta
                 target.policy.timeoutMs);
 }
 
+ElementWrites writeSetpointElements(Session& session, const Target& target,
+                                    const std::vector<ElementWrite>& writes,
+                                    const std::function<void()>& afterEach) {
+    constexpr int kElementPauseMs = 100;
+    ElementWrites result;
+    for (const ElementWrite& write : writes) {
+        if (result.written > 0) session.link.pause(kElementPauseMs);
+        const ExchangeResult written =
+            setSetpointElement(session, target, write.table, write.index, write.value);
+        if (!written) {
+            result.failure = written;
+            return result;
+        }
+        ++result.written;
+        if (afterEach) afterEach();
+    }
+    return result;
+}
+
 ExchangeResult setInverterSerial(Session& session, const Target& target, int serial) {
     return send(session, target, kCodeSerial, {argumentWord(serial), argumentWord(serial >> 16)},
                 target.policy.timeoutMs);

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "protocol/exchange_result.h"
 #include "protocol/session.h"
@@ -22,6 +24,28 @@ ExchangeResult readSetpointTable(Session& session, const Target& target, int tab
 // 0x5812: table, index, value; the value travels as its low 16 bits.
 ExchangeResult setSetpointElement(Session& session, const Target& target, int table, int index,
                                   int value);
+// One element of a table to write.
+struct ElementWrite {
+    int table = 0;
+    int index = 0;
+    int value = 0;
+};
+
+// What became of a run of element writes: how many went through, and the
+// write that failed (written < the count asked for).
+struct ElementWrites {
+    size_t written = 0;
+    ExchangeResult failure;
+};
+
+// Writes the elements in order, 100 ms apart (the inverter needs the time to
+// store each one), until one fails; `afterEach` is called after every element
+// written.  Once the run is interrupted the next write fails as Interrupted
+// without sending anything.
+ElementWrites writeSetpointElements(Session& session, const Target& target,
+                                    const std::vector<ElementWrite>& writes,
+                                    const std::function<void()>& afterEach = nullptr);
+
 // 0x0221: the serial number (turbine id) as two words, low word first.
 ExchangeResult setInverterSerial(Session& session, const Target& target, int serial);
 // 0x5822 with the defaults guard word.
