@@ -105,18 +105,6 @@ void BM_BuildRequestAndWireForm(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildRequestAndWireForm);
 
-void BM_BuildFramedRequest(benchmark::State& state) {
-    const SecurityState security{2, 0x1234, 0x0222};
-    ByteBuffer out;
-    uint32_t sequence = 0;
-    for (auto _ : state) {
-        buildFramedRequest(out, security, 0x3400, kServiceApplication, sequence++, 0x000010,
-                           {16, 0x1010});
-        benchmark::DoNotOptimize(out.data);
-    }
-}
-BENCHMARK(BM_BuildFramedRequest);
-
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -47,10 +47,6 @@ uint16_t securityCode(const SecurityState& security, uint8_t sequenceByte);
 // setHeader, then each word as a 16-bit argument up to kArgsEnd.
 void buildRequest(InverterRequest& request, uint16_t code, uint8_t service, uint32_t sequence,
                   uint32_t address, std::initializer_list<uint32_t> words);
-// The same framed bytes written directly into out.
-void buildFramedRequest(ByteBuffer& out, const SecurityState& security, uint16_t code,
-                        uint8_t service, uint32_t sequence, uint32_t address,
-                        std::initializer_list<uint32_t> words);
 
 // A value as a 16-bit argument word.  Callers pass every signed or wider
 // value through it: the mask also keeps a -1 from reading as kArgsEnd, which

@@ -249,13 +249,6 @@ ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteV
     return result;
 }
 
-ExchangeResult exchangeBuffer(Session& session, const Target& target, ByteBuffer& buffer,
-                              uint32_t timeoutMs, uint32_t cycles) {
-    if ((session.link.traceBits & kTraceRequest) && buffer.length)
-        session.link.trace(buffer.view());
-    return exchangeFrame(session, target, buffer.view(), timeoutMs, cycles);
-}
-
 namespace {
 
 // How long the line must stay quiet before the replies still owed are taken
@@ -288,9 +281,11 @@ void settleOwedReplies(Session& session) {
 }
 
 ExchangeResult runAttempts(Session& session, const Target& target, InverterRequest& request,
-                           const ReplyEcho& echo, AnswerCheck accepted) {
+                           const ReplyEcho& echo, AnswerCheck accepted,
+                           const AttemptBuilder& rebuild) {
     const RetryPolicy& policy = target.policy;
     const SecurityState& security = session.security;
+    if (rebuild && policy.attempts > 0) rebuild(request, session.sequence);
     if (session.link.traceBits & kTraceRequest) {
         ByteView wire = request.wireForm(security);
         if (wire.length) session.link.trace(wire);
@@ -305,6 +300,7 @@ ExchangeResult runAttempts(Session& session, const Target& target, InverterReque
     AwaitedRequest awaited(session.decoder.matcher,
                            policy.transmitOnly ? ByteView() : request.wireForm(security), echo);
     for (uint32_t attempt = 0; attempt < policy.attempts; ++attempt) {
+        if (rebuild && attempt > 0) rebuild(request, session.sequence);
         result = exchangeFrame(session, target, request.wireForm(security), policy.timeoutMs,
                                policy.transmitOnly ? 0 : 1, policy.drainMs);
         attempts += result.attempts;
@@ -319,7 +315,7 @@ ExchangeResult runAttempts(Session& session, const Target& target, InverterReque
         if (gaveUp(result)) return result;
         result.status =
             undelivered == attempts ? ExchangeStatus::DeliveryFailed : ExchangeStatus::NoAnswer;
-        if (!policy.transmitOnly) request.advanceSequence(session.sequence);
+        if (!policy.transmitOnly && !rebuild) request.advanceSequence(session.sequence);
     }
     return result;
 }
@@ -327,12 +323,14 @@ ExchangeResult runAttempts(Session& session, const Target& target, InverterReque
 }  // namespace
 
 ExchangeResult runTransaction(Session& session, const Target& target, InverterRequest& request,
-                              const ReplyEcho& echo, AnswerCheck accepted) {
-    if (target.policy.transmitOnly) return runAttempts(session, target, request, echo, accepted);
+                              const ReplyEcho& echo, AnswerCheck accepted,
+                              const AttemptBuilder& rebuild) {
+    if (target.policy.transmitOnly)
+        return runAttempts(session, target, request, echo, accepted, rebuild);
     settleOwedReplies(session);
     PacketDecoder& decoder = session.decoder;
     const uint32_t packetsBefore = decoder.packetsReceived();
-    ExchangeResult result = runAttempts(session, target, request, echo, accepted);
+    ExchangeResult result = runAttempts(session, target, request, echo, accepted, rebuild);
     decoder.matcher.noteOwed(result.attempts, decoder.packetsReceived() - packetsBefore);
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "core/byte_buffer.h"
 #include "link/link.h"
@@ -20,10 +21,17 @@
 // result is Unconfirmed.
 // The request goes to the target's turbine behind the target's module, under
 // the target's retry policy.
+//
+// A request whose words depend on its sequence number (the site-key reset)
+// passes `rebuild`: it builds the request for every attempt, the first
+// included, and takes its sequence number from the counter itself; the
+// request is otherwise sent exactly as every other.
 using AnswerCheck = bool (*)(const OwnedReply& reply);
+using AttemptBuilder = std::function<void(InverterRequest& request, SequenceCounter& sequence)>;
 ExchangeResult runTransaction(Session& session, const Target& target, InverterRequest& request,
                               const ReplyEcho& echo = ReplyEcho::none(),
-                              AnswerCheck accepted = nullptr);
+                              AnswerCheck accepted = nullptr,
+                              const AttemptBuilder& rebuild = nullptr);
 
 // Marks one request in flight for the reply matcher for as long as it lives:
 // every exchange of its attempts awaits the same reply.  Does nothing when a
@@ -49,8 +57,6 @@ class AwaitedRequest {
 // the target's.  Before every frame the link drains for drainMs (link.h).
 ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteView& bytes,
                              uint32_t timeoutMs, uint32_t cycles, int drainMs = kSettleDrainMs);
-ExchangeResult exchangeBuffer(Session& session, const Target& target, ByteBuffer& buffer,
-                              uint32_t timeoutMs, uint32_t cycles);
 
 // The header fields of a framed inverter request (10 01 ..., 0x10 doubled);
 // false when the bytes end before the code.

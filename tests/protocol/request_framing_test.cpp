@@ -25,7 +25,7 @@ std::vector<uint8_t> toVector(const ByteView& v) {
     return std::vector<uint8_t>(v.begin(), v.end());
 }
 
-TEST_F(RequestFramingTest, BothBuildersGiveTheKnownWireFormWithDoubled10) {
+TEST_F(RequestFramingTest, TheWireFormIsTheKnownOneWithDoubled10) {
     security = {2, 0x1111, 0x0222, kMask};
     // Address 16 and sequence 16 each put a 0x10 before the code field.
     const char* expected = "10 01 10 10 00 00 0a 10 10 02 70 26 a7 02 00 3e 9c 10 03";
@@ -33,10 +33,6 @@ TEST_F(RequestFramingTest, BothBuildersGiveTheKnownWireFormWithDoubled10) {
     InverterRequest request;
     buildRequest(request, 0x7002, 10, 16, 16, {2});
     EXPECT_EQ(hexString(request.wireForm(security)), expected);
-
-    ByteBuffer out;
-    buildFramedRequest(out, security, 0x7002, 10, 16, 16, {2});
-    EXPECT_EQ(hexString(out.view()), expected);
 }
 
 struct SecurityCase {
@@ -61,7 +57,7 @@ TEST_F(RequestFramingTest, SecurityCodeFollowsLevelChallengesAndSequence) {
 
 // Random requests with 0x10 wherever it can stand: in the address, the
 // sequence, the code, the arguments and (by chance) the CRC.
-TEST_F(RequestFramingTest, FramedBuilderMatchesRequestPlusWireFormAndDecodesBack) {
+TEST_F(RequestFramingTest, RandomRequestsDecodeBackToWhatWasBuilt) {
     std::mt19937 random(20240611);
     auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
     auto byteOrEscape = [&]() { return pick(4) == 0 ? 0x10u : pick(256); };
@@ -79,7 +75,7 @@ TEST_F(RequestFramingTest, FramedBuilderMatchesRequestPlusWireFormAndDecodesBack
         std::vector<uint32_t> args;
         for (uint32_t n = pick(6); n > 0; --n)
             args.push_back(byteOrEscape() | (byteOrEscape() << 8));
-        // Three builds with the same arguments through initializer lists.
+        // The arguments through an initializer list, as the callers pass them.
         auto build = [&](auto&& f) {
             switch (args.size()) {
                 case 0:
@@ -101,11 +97,6 @@ TEST_F(RequestFramingTest, FramedBuilderMatchesRequestPlusWireFormAndDecodesBack
             buildRequest(request, code, service, sequence, address, w);
         });
         std::vector<uint8_t> wire = toVector(request.wireForm(security));
-        ByteBuffer direct;
-        build([&](std::initializer_list<uint32_t> w) {
-            buildFramedRequest(direct, security, code, service, sequence, address, w);
-        });
-        ASSERT_EQ(hexString(direct.view()), hexString(wire)) << "case " << i;
 
         SentRequest sent = parseRequest(wire);
         ASSERT_TRUE(sent.valid) << hexString(wire);
