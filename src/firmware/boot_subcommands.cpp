@@ -317,7 +317,7 @@ CommandOutcome preset(CommandContext& context, CommandArgs& args) {
 
 // Words of four letters or more are compared by their first four, so
 // "enter" and "entering" both take "ente"; "crc", "clr" and "pre" are exact.
-constexpr Subcommand kBootSubcommands[] = {
+constexpr WordEntry kBootSubcommands[] = {
     {commandWord("ente"), enter},          {commandWord("entr"), enter},
     {commandWord("exit"), exitBootloader}, {commandWord("rese"), reset},
     {commandWord("rset"), reset},          {commandWord("halt"), halt},
@@ -337,5 +337,5 @@ CommandOutcome runBootSubcommand(const char* word, CommandArgs& args, CommandCon
 }
 
 std::vector<uint32_t> bootSubWords() {
-    return subcommandWords(kBootSubcommands);
+    return tableWords(kBootSubcommands);
 }

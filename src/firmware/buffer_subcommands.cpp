@@ -199,7 +199,7 @@ CommandOutcome help(CommandContext&, CommandArgs&) {
 
 // "crc", "val", "wri" and "fil" are exact words; the others take every word
 // that begins with their four letters.
-constexpr Subcommand kBufferSubcommands[] = {
+constexpr WordEntry kBufferSubcommands[] = {
     {commandWord("load"), load},  {commandWord("stor"), store}, {commandWord("read"), read},
     {commandWord("valu"), value}, {commandWord("val"), value},  {commandWord("writ"), write},
     {commandWord("wri"), write},  {commandWord("fill"), fill},  {commandWord("fil"), fill},
@@ -213,5 +213,5 @@ CommandOutcome runBufferSubcommand(const char* word, CommandArgs& args, CommandC
 }
 
 std::vector<uint32_t> bufferSubWords() {
-    return subcommandWords(kBufferSubcommands);
+    return tableWords(kBufferSubcommands);
 }

@@ -8,6 +8,7 @@
 #include "cli/command_args.h"
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
+#include "cli/word_table.h"
 #include "core/byte_reader.h"
 #include "core/interrupt.h"
 #include "core/utc_time_text.h"
@@ -507,13 +508,8 @@ CommandOutcome help(CommandContext&, CommandArgs&) {
     return done();
 }
 
-struct Word {
-    uint32_t word;
-    CommandOutcome (*run)(CommandContext&, CommandArgs&);
-};
-
 // "tsr" has always sent the power set value; no word sends the third set value.
-const Word kInvSubWords[] = {
+const WordEntry kInvSubWords[] = {
     {commandWord("cfg"), infoRecord},
     {commandWord("crc"), setpointChecksum},
     {commandWord("ver"), bothVersions},
@@ -552,42 +548,29 @@ CommandOutcome inverterCommand(CommandContext& context, CommandArgs& args) {
     if (!args.getWord(sub, sizeof sub, false)) {
         return commandNotUnderstood("inv needs a sub-command (try 'help inv')");
     }
-    const uint32_t w = commandWord(sub);
-    for (const Word& entry : kInvSubWords) {
-        if (entry.word == w) return entry.run(context, args);
-    }
+    if (const WordEntry* entry = findWord(kInvSubWords, sub)) return entry->run(context, args);
     return commandNotUnderstood(std::string("unknown command 'inv ") + sub + "' (try 'help inv')");
 }
 
-const Word kWords[] = {
+const WordEntry kWords[] = {
     {commandWord("inv"), inverterCommand},  {commandWord("turb"), targetCommand},
     {commandWord("secu"), securityCommand}, {commandWord("key"), siteKeyCommand},
     {commandWord("ena"), enableCommand},    {commandWord("enab"), enableCommand},
 };
 
-const Word* findWord(const char* word) {
-    const uint32_t w = commandWord(word);
-    for (const Word& entry : kWords) {
-        if (entry.word == w) return &entry;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 bool InverterControlHandler::match(const char* word) {
-    return findWord(word) != nullptr;
+    return findWord(kWords, word) != nullptr;
 }
 
 CommandOutcome InverterControlHandler::run(const char* word, CommandArgs& args,
                                            CommandContext& context) {
-    const Word* entry = findWord(word);
+    const WordEntry* entry = findWord(kWords, word);
     if (!entry) return CommandOutcome::NotUnderstood;
     return entry->run(context, args);
 }
 
 std::vector<uint32_t> inverterSubWords() {
-    std::vector<uint32_t> words;
-    for (const Word& entry : kInvSubWords) words.push_back(entry.word);
-    return words;
+    return tableWords(kInvSubWords);
 }

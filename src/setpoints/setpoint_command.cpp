@@ -10,6 +10,7 @@
 #include "cli/command_word.h"
 #include "cli/input_file.h"
 #include "cli/record_writer.h"
+#include "cli/word_table.h"
 #include "protocol/session.h"
 #include "setpoints/setpoint_file.h"
 #include "setpoints/setpoint_file_loader.h"
@@ -29,6 +30,10 @@ struct KeptWords {
     std::string& subCommand;
     std::string& table;
 };
+
+KeptWords keptWords(CommandContext& context) {
+    return KeptWords{context.session.keptWords["sp"], context.session.keptWords["sp table"]};
+}
 constexpr size_t kSubCommandSize = 64;
 constexpr size_t kTableWordSize = 32;
 
@@ -121,29 +126,29 @@ CommandOutcome reportedAs(CommandContext& context, const ExchangeResult& result,
     return CommandOutcome::Done;
 }
 
-CommandOutcome restoreDefaults(KeptWords&, CommandArgs&, CommandContext& context) {
+CommandOutcome restoreDefaults(CommandContext& context, CommandArgs&) {
     return reportedAs(context, restoreSetpointDefaults(context.session, context.target),
                       "sp default", "+ defaults set\n");
 }
 
-CommandOutcome recordAll(KeptWords&, CommandArgs&, CommandContext& context) {
+CommandOutcome recordAll(CommandContext& context, CommandArgs&) {
     return reportedAs(context, recordSetpoints(context.session, context.target), "sp write",
                       "+ setpoints recorded\n");
 }
 
-CommandOutcome calculateCrcs(KeptWords&, CommandArgs&, CommandContext& context) {
+CommandOutcome calculateCrcs(CommandContext& context, CommandArgs&) {
     return reportedAs(context, calculateSetpointCrcs(context.session, context.target), "sp crc",
                       "+ crc calculated\n");
 }
 
-CommandOutcome printHelp(KeptWords&, CommandArgs&, CommandContext&) {
+CommandOutcome printHelp(CommandContext&, CommandArgs&) {
     fputs(kHelp, stdout);
     return CommandOutcome::Done;
 }
 
 // XOR of element 0 of tables 0 to 5, started from 0xFFFF: a quick check that
 // two turbines carry the same basic setpoints.
-CommandOutcome checkValue(KeptWords&, CommandArgs&, CommandContext& context) {
+CommandOutcome checkValue(CommandContext& context, CommandArgs&) {
     constexpr char kCommand[] = "sp calc";
     RecordWriter* writer = context.session.writer;
     uint32_t x = 0xFFFF;
@@ -171,7 +176,7 @@ CommandOutcome checkValue(KeptWords&, CommandArgs&, CommandContext& context) {
     return CommandOutcome::Done;
 }
 
-CommandOutcome changeSerial(KeptWords&, CommandArgs& args, CommandContext& context) {
+CommandOutcome changeSerial(CommandContext& context, CommandArgs& args) {
     int32_t serial = 0;
     if (!args.getInt(serial) || serial == 0) {
         return commandNotUnderstood("sp serial needs a turbine id other than 0");
@@ -214,7 +219,7 @@ CommandOutcome acceptedFile(CommandContext& context, const char* command, const 
 
 // Writes the file, then reads every table it wrote back: loaded only when
 // the turbine holds the file's values.
-CommandOutcome loadFile(KeptWords&, CommandArgs& args, CommandContext& context) {
+CommandOutcome loadFile(CommandContext& context, CommandArgs& args) {
     char text[kPathSize];
     const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
@@ -240,7 +245,7 @@ CommandOutcome loadFile(KeptWords&, CommandArgs& args, CommandContext& context) 
     return CommandOutcome::Done;
 }
 
-CommandOutcome configure(KeptWords&, CommandArgs& args, CommandContext& context) {
+CommandOutcome configure(CommandContext& context, CommandArgs& args) {
     char text[kPathSize];
     const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
@@ -298,7 +303,8 @@ CommandOutcome unknownTable(const KeptWords& command, const char* sub) {
                                 "' (O, I, T, G, C, F, P, S, X, amax or all)");
 }
 
-CommandOutcome printTables(KeptWords& command, CommandArgs& args, CommandContext& context) {
+CommandOutcome printTables(CommandContext& context, CommandArgs& args) {
+    KeptWords command = keptWords(context);
     const int table = readTable(command, args);
     if (commandWord(command.table.c_str()) == kAllTables)
         return writeTables(context, 0, kSetpointTableCount, TableForm::Print, "sp print");
@@ -306,7 +312,8 @@ CommandOutcome printTables(KeptWords& command, CommandArgs& args, CommandContext
     return writeOneTable(context, table, TableForm::Print, "sp print");
 }
 
-CommandOutcome showTables(KeptWords& command, CommandArgs& args, CommandContext& context) {
+CommandOutcome showTables(CommandContext& context, CommandArgs& args) {
+    KeptWords command = keptWords(context);
     const int table = readTable(command, args);
     const uint32_t word = commandWord(command.table.c_str());
     if (word == kAllTables)
@@ -319,7 +326,8 @@ CommandOutcome showTables(KeptWords& command, CommandArgs& args, CommandContext&
     return writeOneTable(context, table, TableForm::Show, "sp show");
 }
 
-CommandOutcome setElement(KeptWords& command, CommandArgs& args, CommandContext& context) {
+CommandOutcome setElement(CommandContext& context, CommandArgs& args) {
+    KeptWords command = keptWords(context);
     const int table = readTable(command, args);
     int32_t index = 0;
     int32_t value = 0;
@@ -406,7 +414,7 @@ CommandOutcome comparePlanFile(CommandContext& context, CommandArgs& args, const
 
 // What the file would change, one line an element; nothing when the turbine
 // holds the file.  The outcome says only whether the comparison was made.
-CommandOutcome diffFile(KeptWords&, CommandArgs& args, CommandContext& context) {
+CommandOutcome diffFile(CommandContext& context, CommandArgs& args) {
     constexpr char kCommand[] = "sp diff";
     PlanComparison plan;
     const CommandOutcome compared = comparePlanFile(context, args, kCommand, plan);
@@ -427,7 +435,7 @@ CommandOutcome diffFile(KeptWords&, CommandArgs& args, CommandContext& context) 
 
 // Writes only what differs, then reads the tables back: done only when the
 // turbine holds the file's values.
-CommandOutcome applyFile(KeptWords&, CommandArgs& args, CommandContext& context) {
+CommandOutcome applyFile(CommandContext& context, CommandArgs& args) {
     constexpr char kCommand[] = "sp apply";
     PlanComparison plan;
     const CommandOutcome compared = comparePlanFile(context, args, kCommand, plan);
@@ -457,15 +465,10 @@ CommandOutcome applyFile(KeptWords&, CommandArgs& args, CommandContext& context)
     return CommandOutcome::Done;
 }
 
-struct SubCommand {
-    uint32_t word;
-    CommandOutcome (*run)(KeptWords&, CommandArgs&, CommandContext&);
-};
-
 // Four-letter words also take the longer words that begin with them; the
 // shorter ones must be exactly that word.  "set" is listed in the help text
 // but does nothing.
-constexpr SubCommand kSubCommands[] = {
+constexpr WordEntry kSubCommands[] = {
     {commandWord("defa"), restoreDefaults}, {commandWord("def"), restoreDefaults},
     {commandWord("calc"), checkValue},      {commandWord("conf"), configure},
     {commandWord("writ"), recordAll},       {commandWord("wri"), recordAll},
@@ -485,20 +488,15 @@ bool SetpointCommand::match(const char* word) {
 CommandOutcome SetpointCommand::run(const char*, CommandArgs& args, CommandContext& context) {
     // Kept from one "sp" line to the next and overwritten only by a word that
     // is present, so "sp" alone repeats the last sub-command on the last table.
-    KeptWords kept{context.session.keptWords["sp"], context.session.keptWords["sp table"]};
-    std::string& subCommand = kept.subCommand;
+    std::string& subCommand = keptWords(context).subCommand;
     keepWord<kSubCommandSize>(subCommand, args);
-    const uint32_t sub = commandWord(subCommand.c_str());
     if (subCommand.empty()) return commandNotUnderstood("sp needs a sub-command (try 'help sp')");
-    for (const SubCommand& entry : kSubCommands) {
-        if (entry.word == sub) return entry.run(kept, args, context);
-    }
+    if (const WordEntry* entry = findWord(kSubCommands, subCommand.c_str()))
+        return entry->run(context, args);
     return commandNotUnderstood(std::string("unknown command 'sp ") + subCommand +
                                 "' (try 'help sp')");
 }
 
 std::vector<uint32_t> setpointSubWords() {
-    std::vector<uint32_t> words;
-    for (const SubCommand& entry : kSubCommands) words.push_back(entry.word);
-    return words;
+    return tableWords(kSubCommands);
 }

@@ -6,6 +6,7 @@
 #include "cli/command_args.h"
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
+#include "cli/word_table.h"
 #include "core/byte_buffer.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/radio_address.h"
@@ -20,45 +21,6 @@
 RadioCommand radioCommand;
 
 namespace {
-
-using Action = CommandOutcome (RadioCommand::*)(CommandArgs&, CommandContext&);
-
-struct WordAction {
-    uint32_t word;
-    Action action;
-};
-
-// The command words; zbat, zat and zls are short for zb at, zb rat and zb ls.
-constexpr WordAction kCommandWords[] = {
-    {commandWord("zb"), &RadioCommand::subCommand},
-    {commandWord("zbat"), &RadioCommand::localAt},
-    {commandWord("zat"), &RadioCommand::remoteAt},
-    {commandWord("zls"), &RadioCommand::listNodes},
-    {commandWord("ztar"), &RadioCommand::setTarget},
-    {commandWord("zinf"), &RadioCommand::nothing},
-    {commandWord("intf"), &RadioCommand::chooseInterface},
-};
-
-// The sub-words of zb.
-constexpr WordAction kSubWords[] = {
-    {commandWord("at"), &RadioCommand::localAt},
-    {commandWord("atq"), &RadioCommand::localAtQuery},
-    {commandWord("rat"), &RadioCommand::remoteAt},
-    {commandWord("ls"), &RadioCommand::listNodes},
-    {commandWord("msg"), &RadioCommand::message},
-    {commandWord("help"), &RadioCommand::help},
-    {commandWord("info"), &RadioCommand::nothing},
-    {commandWord("join"), &RadioCommand::nothing},
-};
-
-template <size_t N>
-const WordAction* find(const WordAction (&table)[N], const char* word) {
-    uint32_t value = commandWord(word);
-    for (const WordAction& entry : table) {
-        if (entry.word == value) return &entry;
-    }
-    return nullptr;
-}
 
 constexpr size_t kWordSize = 64;      // words of at most 63 characters
 constexpr size_t kTargetSize = 32;    // an address text of at most 31 characters
@@ -79,29 +41,6 @@ bool commandWithParameter(const char* command, CommandArgs& args, ByteBuffer& ou
     out.appendBytes(parameter.view());
     return true;
 }
-
-}  // namespace
-
-bool RadioCommand::match(const char* word) {
-    return find(kCommandWords, word) != nullptr;
-}
-
-CommandOutcome RadioCommand::run(const char* word, CommandArgs& args, CommandContext& context) {
-    const WordAction* entry = find(kCommandWords, word);
-    if (!entry) return CommandOutcome::NotUnderstood;
-    return (this->*entry->action)(args, context);
-}
-
-CommandOutcome RadioCommand::subCommand(CommandArgs& args, CommandContext& context) {
-    char word[kWordSize];
-    if (!args.getWord(word, sizeof word, false))
-        return commandNotUnderstood("zb needs a sub-command (try 'help zb')");
-    if (const WordAction* entry = find(kSubWords, word))
-        return (this->*entry->action)(args, context);
-    return commandNotUnderstood(std::string("unknown command 'zb ") + word + "' (try 'help zb')");
-}
-
-namespace {
 
 // A failure without an exchange result: its reason on standard error and,
 // under --json, as the command's failure record.
@@ -133,9 +72,7 @@ CommandOutcome atAnswered(const CommandContext& context, bool answered, const ch
     return CommandOutcome::Done;
 }
 
-}  // namespace
-
-CommandOutcome RadioCommand::localAt(CommandArgs& args, CommandContext& context) {
+CommandOutcome localAt(CommandContext& context, CommandArgs& args) {
     char command[kWordSize];
     if (!args.getWord(command, sizeof command, false)) {
         std::printf("- no cmd\n");
@@ -148,7 +85,7 @@ CommandOutcome RadioCommand::localAt(CommandArgs& args, CommandContext& context)
     return atAnswered(context, ok, command, "local", "zb at");
 }
 
-CommandOutcome RadioCommand::localAtQuery(CommandArgs& args, CommandContext& context) {
+CommandOutcome localAtQuery(CommandContext& context, CommandArgs& args) {
     char command[kWordSize];
     if (!args.getWord(command, sizeof command, false))
         return commandNotUnderstood("zb atq needs an AT command");
@@ -156,7 +93,7 @@ CommandOutcome RadioCommand::localAtQuery(CommandArgs& args, CommandContext& con
     return atAnswered(context, channel.sendText(command), command, "local", "zb atq");
 }
 
-CommandOutcome RadioCommand::remoteAt(CommandArgs& args, CommandContext& context) {
+CommandOutcome remoteAt(CommandContext& context, CommandArgs& args) {
     if (context.target.radio.networkValue == 0) {
         if (!context.session.writer) std::printf("- remote target unset\n");
         return radioFailed(context, "zb rat",
@@ -176,7 +113,7 @@ CommandOutcome RadioCommand::remoteAt(CommandArgs& args, CommandContext& context
 
 // Each node is printed by onNode as its record arrives, before the count;
 // under --json each node is a record and there is no count.
-CommandOutcome RadioCommand::listNodes(CommandArgs&, CommandContext& context) {
+CommandOutcome listNodes(CommandContext& context, CommandArgs&) {
     Session& session = context.session;
     ApiFrameDispatcher& dispatcher = session.link.dispatcher;
     RecordWriter* writer = session.writer;
@@ -199,7 +136,7 @@ CommandOutcome RadioCommand::listNodes(CommandArgs&, CommandContext& context) {
 
 // The text goes to the target turbine as it is; its answer comes back through
 // the text interface.
-CommandOutcome RadioCommand::message(CommandArgs& args, CommandContext& context) {
+CommandOutcome message(CommandContext& context, CommandArgs& args) {
     char text[kMessageSize];
     // A quoted text may hold blanks; otherwise the message is one word.
     if (!args.getString(text, sizeof text) || text[0] == 0)
@@ -218,14 +155,14 @@ CommandOutcome RadioCommand::message(CommandArgs& args, CommandContext& context)
     return CommandOutcome::Done;
 }
 
-CommandOutcome RadioCommand::help(CommandArgs&, CommandContext&) {
+CommandOutcome help(CommandContext&, CommandArgs&) {
     std::printf(
         "& zb <cmd> :\n  at <cmd,param>, atq <cmd>, rat <cmd,param>, info, join, ls\n"
         "  & ztar <target> & zinfo\n  & zbat= zb at & zat= zb rat & zls= zb ls\n");
     return CommandOutcome::Done;
 }
 
-CommandOutcome RadioCommand::setTarget(CommandArgs& args, CommandContext& context) {
+CommandOutcome setTarget(CommandContext& context, CommandArgs& args) {
     char text[kTargetSize];
     RadioAddress address;
     if (!args.getWord(text, sizeof text, false))
@@ -254,7 +191,7 @@ CommandOutcome RadioCommand::setTarget(CommandArgs& args, CommandContext& contex
     return CommandOutcome::Done;
 }
 
-CommandOutcome RadioCommand::chooseInterface(CommandArgs& args, CommandContext& context) {
+CommandOutcome chooseInterface(CommandContext& context, CommandArgs& args) {
     char letter = args.peek();
     if (letter != 'a' && letter != 's')
         return commandNotUnderstood("intf needs s (framed packets) or a (text)");
@@ -269,12 +206,46 @@ CommandOutcome RadioCommand::chooseInterface(CommandArgs& args, CommandContext& 
     return CommandOutcome::Done;
 }
 
-CommandOutcome RadioCommand::nothing(CommandArgs&, CommandContext&) {
+CommandOutcome nothing(CommandContext&, CommandArgs&) {
     return CommandOutcome::Done;
 }
 
+// The sub-words of zb.
+constexpr WordEntry kSubWords[] = {
+    {commandWord("at"), localAt},   {commandWord("atq"), localAtQuery},
+    {commandWord("rat"), remoteAt}, {commandWord("ls"), listNodes},
+    {commandWord("msg"), message},  {commandWord("help"), help},
+    {commandWord("info"), nothing}, {commandWord("join"), nothing},
+};
+
+CommandOutcome subCommand(CommandContext& context, CommandArgs& args) {
+    char word[kWordSize];
+    if (!args.getWord(word, sizeof word, false))
+        return commandNotUnderstood("zb needs a sub-command (try 'help zb')");
+    if (const WordEntry* entry = findWord(kSubWords, word)) return entry->run(context, args);
+    return commandNotUnderstood(std::string("unknown command 'zb ") + word + "' (try 'help zb')");
+}
+
+// The command words; zbat, zat and zls are short for zb at, zb rat and zb ls.
+constexpr WordEntry kCommandWords[] = {
+    {commandWord("zb"), subCommand},        {commandWord("zbat"), localAt},
+    {commandWord("zat"), remoteAt},         {commandWord("zls"), listNodes},
+    {commandWord("ztar"), setTarget},       {commandWord("zinf"), nothing},
+    {commandWord("intf"), chooseInterface},
+};
+
+}  // namespace
+
+bool RadioCommand::match(const char* word) {
+    return findWord(kCommandWords, word) != nullptr;
+}
+
+CommandOutcome RadioCommand::run(const char* word, CommandArgs& args, CommandContext& context) {
+    const WordEntry* entry = findWord(kCommandWords, word);
+    if (!entry) return CommandOutcome::NotUnderstood;
+    return entry->run(context, args);
+}
+
 std::vector<uint32_t> radioSubWords() {
-    std::vector<uint32_t> words;
-    for (const WordAction& entry : kSubWords) words.push_back(entry.word);
-    return words;
+    return tableWords(kSubWords);
 }

@@ -13,17 +13,6 @@ class RadioCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
     CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
-
-    CommandOutcome subCommand(CommandArgs& args, CommandContext& context);
-    CommandOutcome localAt(CommandArgs& args, CommandContext& context);
-    CommandOutcome localAtQuery(CommandArgs& args, CommandContext& context);
-    CommandOutcome remoteAt(CommandArgs& args, CommandContext& context);
-    CommandOutcome listNodes(CommandArgs& args, CommandContext& context);
-    CommandOutcome message(CommandArgs& args, CommandContext& context);
-    CommandOutcome help(CommandArgs& args, CommandContext& context);
-    CommandOutcome setTarget(CommandArgs& args, CommandContext& context);
-    CommandOutcome chooseInterface(CommandArgs& args, CommandContext& context);
-    CommandOutcome nothing(CommandArgs& args, CommandContext& context);
 };
 
 extern RadioCommand radioCommand;

@@ -11,6 +11,7 @@
 #include "cli/command_source.h"
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
+#include "cli/word_table.h"
 #include "core/interrupt.h"
 #include "link/connection.h"
 #include "link/pause_length.h"
@@ -23,18 +24,6 @@ namespace {
 // memory and file handles: at most this many sources are stacked.
 constexpr int kDeepestNesting = 16;
 constexpr int kDefaultConnectBaud = 19200;
-
-struct Word {
-    uint32_t word;
-    CommandOutcome (*run)(CommandArgs& args, CommandContext& context);
-};
-
-const Word* findWord(const Word* table, size_t count, uint32_t word) {
-    for (size_t i = 0; i < count; ++i) {
-        if (table[i].word == word) return &table[i];
-    }
-    return nullptr;
-}
 
 CommandOutcome done() {
     return CommandOutcome::Done;
@@ -53,7 +42,7 @@ CommandOutcome settingTaken(const CommandContext& context, const char* setting, 
     return done();
 }
 
-CommandOutcome setRetries(CommandArgs& args, CommandContext& context) {
+CommandOutcome setRetries(CommandContext& context, CommandArgs& args) {
     int32_t n;
     if (!args.getInt(n)) return commandNotUnderstood("set retry needs a number of attempts");
     // No attempt would send nothing at all, and a negative count would read
@@ -69,7 +58,7 @@ CommandOutcome setRetries(CommandArgs& args, CommandContext& context) {
 
 // A time-out of 0 ms (or a negative one, which would read as some 49 days)
 // would end every wait before an answer could come, so it is refused.
-CommandOutcome setTimeout(CommandArgs& args, CommandContext& context) {
+CommandOutcome setTimeout(CommandContext& context, CommandArgs& args) {
     int32_t n;
     if (!args.getInt(n)) return commandNotUnderstood("set timeout needs milliseconds");
     if (n <= 0) {
@@ -82,7 +71,7 @@ CommandOutcome setTimeout(CommandArgs& args, CommandContext& context) {
     return settingTaken(context, "timeout_ms", n, [&] { std::printf("+ timeout to %d\n", n); });
 }
 
-CommandOutcome setTurbine(CommandArgs& args, CommandContext& context) {
+CommandOutcome setTurbine(CommandContext& context, CommandArgs& args) {
     int32_t n;
     if (!args.getInt(n)) return commandNotUnderstood("set turb needs a turbine number");
     if (!setTargetTurbine(context, n)) return CommandOutcome::NotUnderstood;
@@ -92,7 +81,7 @@ CommandOutcome setTurbine(CommandArgs& args, CommandContext& context) {
 
 // The text form confirms a level and no word with its own line; `all` and
 // `off` pass silently.  Under --json every form writes the bits now in force.
-CommandOutcome setVerbose(CommandArgs& args, CommandContext& context) {
+CommandOutcome setVerbose(CommandContext& context, CommandArgs& args) {
     RadioLink& link = context.session.link;
     uint32_t& verbosity = link.verbosity;
     char level[64];
@@ -122,7 +111,7 @@ CommandOutcome setVerbose(CommandArgs& args, CommandContext& context) {
     });
 }
 
-CommandOutcome setConnection(CommandArgs& args, CommandContext& context) {
+CommandOutcome setConnection(CommandContext& context, CommandArgs& args) {
     int32_t port;
     if (!args.getInt(port)) {
         std::printf("- no port specified.\n");
@@ -144,7 +133,7 @@ CommandOutcome setConnection(CommandArgs& args, CommandContext& context) {
     return commandFailed(reason);
 }
 
-CommandOutcome printSetHelp(CommandArgs&, CommandContext&) {
+CommandOutcome printSetHelp(CommandContext&, CommandArgs&) {
     std::printf(
         "& set <val>\n  seq <n>, retry <n>, verbose [lvl|all], turb <n>, conn <port> <bd>\n"
         "  read, clr\n");
@@ -152,27 +141,27 @@ CommandOutcome printSetHelp(CommandArgs&, CommandContext&) {
 }
 
 // "seq" is named by the help text but changes nothing: it is not here.
-constexpr Word kSetWords[] = {
+constexpr WordEntry kSetWords[] = {
     {commandWord("retr"), setRetries},    {commandWord("time"), setTimeout},
     {commandWord("tmo"), setTimeout},     {commandWord("turb"), setTurbine},
     {commandWord("verb"), setVerbose},    {commandWord("conn"), setConnection},
     {commandWord("port"), setConnection}, {commandWord("help"), printSetHelp},
 };
 
-CommandOutcome runSet(CommandArgs& args, CommandContext& context) {
+CommandOutcome runSet(CommandContext& context, CommandArgs& args) {
     char sub[64];
     if (!args.getWord(sub, sizeof sub, false))
         return commandNotUnderstood("set needs a setting (try 'help set')");
-    const Word* entry = findWord(kSetWords, std::size(kSetWords), commandWord(sub));
+    const WordEntry* entry = findWord(kSetWords, sub);
     if (!entry) {
         return commandNotUnderstood(std::string("unknown setting 'set ") + sub +
                                     "' (try 'help set')");
     }
-    return entry->run(args, context);
+    return entry->run(context, args);
 }
 
 // The link is not polled meanwhile.
-CommandOutcome pause(CommandArgs& args, CommandContext& context) {
+CommandOutcome pause(CommandContext& context, CommandArgs& args) {
     int32_t seconds = 1;
     args.getInt(seconds);
     std::fflush(stdout);
@@ -180,7 +169,7 @@ CommandOutcome pause(CommandArgs& args, CommandContext& context) {
     return done();
 }
 
-CommandOutcome runScript(CommandArgs& args, CommandContext& context) {
+CommandOutcome runScript(CommandContext& context, CommandArgs& args) {
     char path[256];
     const PathTaken taken = args.getPath(path, sizeof path);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
@@ -207,17 +196,17 @@ CommandOutcome runScript(CommandArgs& args, CommandContext& context) {
 }
 
 // The outcome is not reported: the trace (bit 0x01) shows what came in.
-CommandOutcome readAnswer(CommandArgs&, CommandContext& context) {
+CommandOutcome readAnswer(CommandContext& context, CommandArgs&) {
     context.session.link.wait(static_cast<int>(context.target.policy.timeoutMs));
     return done();
 }
 
-CommandOutcome clearLink(CommandArgs&, CommandContext& context) {
+CommandOutcome clearLink(CommandContext& context, CommandArgs&) {
     context.session.link.flush();
     return done();
 }
 
-constexpr Word kCommandWords[] = {
+constexpr WordEntry kCommandWords[] = {
     {commandWord("set"), runSet},      {commandWord("slee"), pause},
     {commandWord("wait"), pause},      {commandWord("file"), runScript},
     {commandWord("read"), readAnswer}, {commandWord("clr"), clearLink},
@@ -227,17 +216,11 @@ constexpr Word kCommandWords[] = {
 // of a run.
 class SettingsCommand : public CommandHandler {
   public:
-    bool match(const char* word) override {
-        uint32_t value = commandWord(word);
-        for (const Word& own : kCommandWords) {
-            if (own.word == value) return true;
-        }
-        return false;
-    }
+    bool match(const char* word) override { return findWord(kCommandWords, word) != nullptr; }
 
     CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override {
-        const Word* entry = findWord(kCommandWords, std::size(kCommandWords), commandWord(word));
-        return entry ? entry->run(args, context) : CommandOutcome::NotUnderstood;
+        const WordEntry* entry = findWord(kCommandWords, word);
+        return entry ? entry->run(context, args) : CommandOutcome::NotUnderstood;
     }
 };
 
@@ -246,7 +229,5 @@ SettingsCommand settingsCommand;
 }  // namespace
 
 std::vector<uint32_t> settingsSubWords() {
-    std::vector<uint32_t> words;
-    for (const Word& entry : kSetWords) words.push_back(entry.word);
-    return words;
+    return tableWords(kSetWords);
 }
