@@ -1,9 +1,9 @@
 // "stat" end to end: turbinectl over a pseudo-terminal against the simulated
-// site paced at 115200 baud.  Reports the time of a whole run next to the
-// least it could take: the wire time of the bytes exchanged plus the waits
-// the protocol mandates (the flush before the request drains for three read
-// time-outs of 10 ms).  The ratio shows what process start, polling and
-// radio hops add on top.
+// site paced at 115200 baud, with the default drain (0: what has arrived)
+// and with --drain 30 (the three reads of 10 ms of earlier versions).
+// Reports the time of a whole run next to the least it could take: the wire
+// time of the bytes exchanged plus the drain's wait.  The ratio shows what
+// process start, polling, radio hops and the inverter's turnaround add.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -14,9 +14,9 @@
 namespace {
 
 constexpr int kBaud = 115200;
-constexpr double kMandatedDrainMs = 3 * 10.0;
-
+// args: the drain in ms.
 void BM_StatOverPacedPseudoTerminal(benchmark::State& state) {
+    const int drainMs = static_cast<int>(state.range(0));
     PacedSite site(kBaud);
     if (!site.ok()) {
         state.SkipWithError(site.failure().c_str());
@@ -26,7 +26,8 @@ void BM_StatOverPacedPseudoTerminal(benchmark::State& state) {
     bool failed = false;
     for (auto _ : state) {
         const uint64_t before = site.bytesExchanged();
-        RunResult r = runTurbinectl({"-D", site.devicePath(), "stat"});
+        RunResult r =
+            runTurbinectl({"--drain", std::to_string(drainMs), "-D", site.devicePath(), "stat"});
         state.PauseTiming();
         if (r.status != 0 || r.out.rfind("STAT: Turb", 0) != 0) failed = true;
         site.settle();
@@ -37,13 +38,15 @@ void BM_StatOverPacedPseudoTerminal(benchmark::State& state) {
 
     double runs = static_cast<double>(state.iterations());
     state.counters["wire_ms"] = wireMs / runs;
-    state.counters["drain_ms"] = kMandatedDrainMs;
-    state.counters["floor_ms"] = wireMs / runs + kMandatedDrainMs;
+    state.counters["drain_ms"] = drainMs;
+    state.counters["floor_ms"] = wireMs / runs + drainMs;
 }
 
 }  // namespace
 
 BENCHMARK(BM_StatOverPacedPseudoTerminal)
+    ->Arg(0)
+    ->Arg(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);

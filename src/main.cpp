@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     session.constants = constants;
     session.link.verbosity = options.verbosity;
     session.link.traceBits = options.verbosity;
+    if (options.drainMs >= 0) session.link.drainMs = options.drainMs;
     JsonRecordWriter jsonWriter(stdout);
     if (options.json) session.writer = &jsonWriter;
     session.publisherMaker = makeMqttRecordPublisher;

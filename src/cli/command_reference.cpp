@@ -177,6 +177,7 @@ constexpr ReferenceEntry kSettings[] = {
     {"set", "timeout", "<ms>", "answer time-out, at least 1 ms"},
     {"set", "tmo", "<ms>", "the same as set timeout"},
     {"set", "turbine", "<n>", "target turbine n, 0 to 16777215"},
+    {"set", "drain", "<ms>", "the drain before every frame, 0 (what has arrived) to 1000 ms"},
     {"set", "verbose", "[level|all|off]", "verbosity and trace bits"},
     {"set", "conn", "<port> [baud]", "connects to USB serial adapter port (19200 baud)"},
     {"set", "port", "<port> [baud]", "the same as set conn"},

@@ -7,7 +7,8 @@
 void printUsage() {
     std::printf(
         "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
-        "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [-h|--help|--version] [command line]\n");
+        "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [-h|--help|--version] "
+        "[command line]\n");
 }
 
 void printVersion() {
@@ -42,6 +43,8 @@ void printProgramHelp() {
         "  -l, -lf        traffic report at the end, on standard output (-l) or\n"
         "                 appended to /var/tmp/zb.log (-lf)\n"
         "  --json         results as JSON lines (see below)\n"
+        "  --drain MS     wait up to MS ms for late replies before every frame\n"
+        "                 (default 0: only what has already arrived)\n"
         "  -h             usage line, exit code 1\n"
         "  --help         this text, exit code 0\n"
         "  --version      the version of turbinectl, exit code 0\n"

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int kLogVerbosity = 1;
+// The link's kLongestDrainMs: the options know no link.
+constexpr long long kLongestOptionDrainMs = 1000;
 constexpr int kTraceAllVerbosity = 0x1FF;
 
 // A whole decimal number that fits in an int: digits only, so "-d500ms" or
@@ -86,6 +88,17 @@ ProgramOptions readProgramOptions(int argc, char** argv, const RadioTargetHandle
         }
         if (std::strcmp(arg, "--json") == 0) {
             options.json = true;
+            continue;
+        }
+        if (std::strcmp(arg, "--drain") == 0) {
+            long long n = 0;
+            const char* value = i + 1 < argc ? argv[++i] : nullptr;
+            if (!value) return refused(options, "--drain needs milliseconds");
+            if (!optionNumber(value, kLongestOptionDrainMs, n))
+                return refused(options, std::string("--drain needs milliseconds from 0 to ") +
+                                            std::to_string(kLongestOptionDrainMs) + ", not '" +
+                                            value + "'");
+            options.drainMs = static_cast<int>(n);
             continue;
         }
         const std::string unknown = std::string("unknown option '") + arg + "'";

@@ -24,6 +24,7 @@ struct ProgramOptions {
     char interfaceLetter = 0;      // -i<c>: 0 when not given
     int reportMode = 0;            // -l: 1, -lf: 5 (bit 2 selects the log file)
     bool json = false;             // --json: results as JSON lines (docs/json.md)
+    int drainMs = -1;              // --drain MS: -1 when not given
 
     // The command line after the options: its word count and first word.
     int commandCount = 0;

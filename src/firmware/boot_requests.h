@@ -28,7 +28,7 @@ ExchangeResult bootInit(Session& session, const Target& target);
 // echo of first and count is not ours is Unconfirmed.  drainMs: the drain
 // before every frame (link.h).
 ExchangeResult bootPageCrc(Session& session, const Target& target, uint32_t first, uint32_t count,
-                           int32_t& crc, int drainMs = kSettleDrainMs);
+                           int32_t& crc, int drainMs = kRunDrain);
 // The same from page 0, read from the answer's first word.
 ExchangeResult bootPageCrc(Session& session, const Target& target, uint32_t count, int32_t& crc);
 // Records the application's identification with the current time.

@@ -16,7 +16,7 @@ struct ProgrammingPlan {
     // The drain before every frame of the run (link.h).  Every page is
     // compared by its buffer CRC before it is stored, so a late answer cannot
     // put a wrong page into flash whatever the drain.
-    int drainMs = kSettleDrainMs;
+    int drainMs = kRunDrain;
     // The page numbers to write, ascending; empty: every page of the image.
     std::vector<uint32_t> pages;
 };

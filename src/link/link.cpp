@@ -35,23 +35,15 @@ bool Link::wait(int ms) {
     return layer->replied;
 }
 
-// Takes in what is still on its way (a late answer to the previous request) so
-// that it cannot be mistaken for the answer to the next one, then clears the
-// reply signal.
+// Takes in what is still on its way (link.h), then clears the reply signal.
 void Link::drain(int ms) {
-    if (ms > 50) {
-        port->setReadTimeout(50);
-        for (int i = 0; i < 10; ++i) {
-            if (layer->poll() == 0) break;
-        }
-        port->setReadTimeout(ms);
+    if (ms <= 0) {
+        port->setReadTimeout(0);
         layer->poll();
-    } else if (ms == 0) {
-        port->setReadTimeout(1);
-        layer->poll();
-    } else if (ms > 0) {
-        port->setReadTimeout(ms);
-        for (int i = 0; i < 3; ++i) {
+    } else {
+        const int read = ms < kDrainReadMs ? ms : kDrainReadMs;
+        port->setReadTimeout(read);
+        for (int waited = 0; waited < ms; waited += read) {
             if (layer->poll() == 0) break;
         }
     }

@@ -26,8 +26,17 @@ class Link {
     Clock* clock;
 };
 
-// The flush before a frame drains what is still arriving for up to three
-// reads of kSettleDrainMs each; a sender whose answers are checked so closely
-// that a late one cannot pass for the next passes another read time-out
-// (0: one read of 1 ms).
-inline constexpr int kSettleDrainMs = 10;
+// The drain before a frame takes in what is still arriving (a late answer to
+// an earlier request), so that it is decoded, counted and, when it answers
+// nothing, dropped before the next request goes out.  A drain of 0 takes
+// only what has already arrived, without waiting: since every reply is
+// matched to its request, a late one can no longer pass for the next.  A
+// drain of N ms waits up to N ms for something late, in reads of at most
+// kDrainReadMs, and ends with the first read that brings something; a radio
+// that needs it gets it with `set drain` or --drain (30 is three reads of
+// 10 ms, the drain of earlier versions).
+inline constexpr int kDrainReadMs = 10;
+// The longest drain a run may ask for.
+inline constexpr int kLongestDrainMs = 1000;
+// A request's drain that is the run's own (RadioLink::drainMs).
+inline constexpr int kRunDrain = -1;

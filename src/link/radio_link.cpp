@@ -1,5 +1,7 @@
 #include "link/radio_link.h"
 
+#include <cstdio>
+
 #include "core/interrupt.h"
 #include "core/trace_output.h"
 
@@ -44,8 +46,18 @@ void RadioLink::drop() {
 
 // Takes in what is still on its way (a late answer to the previous request) so
 // that it cannot be mistaken for the answer to the next one.
-bool RadioLink::flush(int drainMs) {
-    if (port) port->drain(drainMs);
+bool RadioLink::flush(int ms) {
+    if (port) {
+        const uint32_t before = capture.length;
+        port->drain(ms < 0 ? drainMs : ms);
+        if (capture.length > before) {
+            const uint32_t drained = capture.length - before;
+            drainedBytes += drained;
+            if (verbosity)
+                std::fprintf(stderr, "turbinectl: drained %u bytes before the next frame\n",
+                             static_cast<unsigned>(drained));
+        }
+    }
     return capture.reset();
 }
 

@@ -28,9 +28,10 @@ class RadioLink {
     // Closes the port (it gets its own settings back); nothing when none is open.
     void drop();
 
-    // Takes in what is still arriving for up to three reads of drainMs each
-    // (0: one read of 1 ms), then resets the receive stack for the next reply.
-    bool flush(int drainMs = kSettleDrainMs);
+    // Takes in what is still arriving (link.h: kRunDrain is the run's own
+    // drain, 0 only what has arrived), then resets the receive stack for the
+    // next reply.
+    bool flush(int ms = kRunDrain);
     bool flushNow() { return flush(0); }
     // Once the run is interrupted nothing more goes out.
     bool send(const ByteView& bytes);
@@ -55,6 +56,10 @@ class RadioLink {
     std::unique_ptr<Link> port;
     // The device text of the last connect attempt ("" before the first).
     std::string device;
+    // The run's drain before every frame, in ms (link.h; set drain, --drain).
+    int drainMs = 0;
+    // Bytes the drains took in, which arrived after the answer they followed.
+    uint64_t drainedBytes = 0;
     uint32_t verbosity = 0;  // nonzero: progress and diagnostic messages
     uint32_t traceBits = 0;  // which traffic is printed, see kTrace*
     // Open WithheldTrace scopes (core/trace_output.h): while one is open the

@@ -18,9 +18,8 @@ struct RetryPolicy {
     bool transmitOnly = false;
     // Every attempt repeats the request as it was built.
     bool sameSequence = false;
-    // The drain before every frame (link.h): what is still arriving is taken
-    // in, for up to three reads of this many ms.
-    int drainMs = kSettleDrainMs;
+    // The drain before every frame (link.h); kRunDrain: the run's own.
+    int drainMs = kRunDrain;
 
     // A run's policy before -d, -r or "set" change it.
     static RetryPolicy standard() {

@@ -56,7 +56,7 @@ class AwaitedRequest {
 // frame and need a reply with its code and kind 0x80.  A timeoutMs of 0 means
 // the target's.  Before every frame the link drains for drainMs (link.h).
 ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteView& bytes,
-                             uint32_t timeoutMs, uint32_t cycles, int drainMs = kSettleDrainMs);
+                             uint32_t timeoutMs, uint32_t cycles, int drainMs = kRunDrain);
 
 // The header fields of a framed inverter request (10 01 ..., 0x10 doubled);
 // false when the bytes end before the code.

@@ -71,6 +71,19 @@ CommandOutcome setTimeout(CommandContext& context, CommandArgs& args) {
     return settingTaken(context, "timeout_ms", n, [&] { std::printf("+ timeout to %d\n", n); });
 }
 
+// The drain before every frame, 0 to 1000 ms (link.h).
+CommandOutcome setDrain(CommandContext& context, CommandArgs& args) {
+    int32_t n;
+    if (!args.getInt(n)) return commandNotUnderstood("set drain needs milliseconds");
+    if (n < 0 || n > kLongestDrainMs) {
+        std::fprintf(stderr, "turbinectl: drain %d refused: it goes from 0 to %d ms; it stays %d\n",
+                     n, kLongestDrainMs, context.session.link.drainMs);
+        return CommandOutcome::NotUnderstood;
+    }
+    context.session.link.drainMs = n;
+    return settingTaken(context, "drain_ms", n, [&] { std::printf("+ drain to %d\n", n); });
+}
+
 CommandOutcome setTurbine(CommandContext& context, CommandArgs& args) {
     int32_t n;
     if (!args.getInt(n)) return commandNotUnderstood("set turb needs a turbine number");
@@ -146,6 +159,7 @@ constexpr WordEntry kSetWords[] = {
     {commandWord("tmo"), setTimeout},     {commandWord("turb"), setTurbine},
     {commandWord("verb"), setVerbose},    {commandWord("conn"), setConnection},
     {commandWord("port"), setConnection}, {commandWord("help"), printSetHelp},
+    {commandWord("drai"), setDrain},
 };
 
 CommandOutcome runSet(CommandContext& context, CommandArgs& args) {

@@ -46,6 +46,17 @@ TEST_F(ProgramOptionsTest, WithoutArgumentsTheDefaultsHold) {
     EXPECT_EQ(o.attempts, 0);
     EXPECT_EQ(o.turbine, 0);
     EXPECT_EQ(o.verbosity, 0u);
+    EXPECT_EQ(o.drainMs, -1);
+}
+
+// --drain takes the next argument; the last one counts, 0 included.
+TEST_F(ProgramOptionsTest, TheDrainIsTheNextArgument) {
+    EXPECT_EQ(read({"--drain", "30", "stat"}).drainMs, 30);
+    EXPECT_EQ(read({"--drain", "30", "--drain", "0"}).drainMs, 0);
+    const ProgramOptions o = read({"--drain", "1000", "stat"});
+    EXPECT_EQ(o.drainMs, 1000);
+    ASSERT_EQ(o.commandCount, 1);
+    EXPECT_STREQ(o.commandLine[0], "stat");
 }
 
 // A value is glued to its letter or the next argument, as getopt reads them;
@@ -121,6 +132,10 @@ TEST_F(ProgramOptionsTest, UnknownOptionsAndMalformedValuesAreRefusedByName) {
         {{"-z"}, "-z needs a radio address or a node name"},
         {{"-z", "not-an-address"}, "-z needs a radio address or a node name, not 'not-an-address'"},
         {{"-D"}, "-D needs a device"},
+        {{"--drain"}, "--drain needs milliseconds"},
+        {{"--drain", "1001"}, "--drain needs milliseconds from 0 to 1000, not '1001'"},
+        {{"--drain", "-5"}, "--drain needs milliseconds from 0 to 1000, not '-5'"},
+        {{"--drain", "30ms"}, "--drain needs milliseconds from 0 to 1000, not '30ms'"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -133,6 +148,7 @@ TEST_F(ProgramOptionsTest, UnknownOptionsAndMalformedValuesAreRefusedByName) {
         EXPECT_EQ(o.refusal, c.refusal) << c.args[0];
         EXPECT_EQ(o.attempts, 0) << c.args[0];
         EXPECT_EQ(o.turbine, 0) << c.args[0];
+        EXPECT_EQ(o.drainMs, -1) << c.args[0];
     }
 }
 

@@ -71,6 +71,7 @@ TEST_F(SettingsCommandTest, SetSubWordsChangeTheSettingsAndSaySo) {
         {"set timeout 500", "+ timeout to 500\n"},
         {"set tmo 700", "+ timeout to 700\n"},
         {"set turbine 5", "+ targetting turbine 5\n"},
+        {"set drain 30", "+ drain to 30\n"},
         {"set help",
          "& set <val>\n  seq <n>, retry <n>, verbose [lvl|all], turb <n>, conn <port> <bd>\n"
          "  read, clr\n"},
@@ -86,6 +87,7 @@ TEST_F(SettingsCommandTest, SetSubWordsChangeTheSettingsAndSaySo) {
     EXPECT_EQ(target().policy.attempts, 3u);
     EXPECT_EQ(target().policy.timeoutMs, 700u);
     EXPECT_EQ(target().turbine, 5u);
+    EXPECT_EQ(link().drainMs, 30);
 }
 
 // A time-out of 0 ends every wait before an answer can come; no attempt sends
@@ -115,6 +117,9 @@ TEST_F(SettingsCommandTest, ValuesThatWouldMisdirectEveryRequestAreRefused) {
         {"set retry -1",
          "turbinectl: retry count -1 refused: every request needs at least 1 attempt; it stays "
          "3\n"},
+        {"set drain -1", "turbinectl: drain -1 refused: it goes from 0 to 1000 ms; it stays 0\n"},
+        {"set drain 1001",
+         "turbinectl: drain 1001 refused: it goes from 0 to 1000 ms; it stays 0\n"},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -124,6 +129,7 @@ TEST_F(SettingsCommandTest, ValuesThatWouldMisdirectEveryRequestAreRefused) {
     EXPECT_EQ(target().policy.timeoutMs, 700u);
     EXPECT_EQ(target().turbine, 5u);
     EXPECT_EQ(target().policy.attempts, 3u);
+    EXPECT_EQ(link().drainMs, 0);
     EXPECT_EQ(runLine("set timeout 1"), "+ timeout to 1\n");
     EXPECT_EQ(runLine("set turb 16777215"), "+ targetting turbine 16777215\n");
     EXPECT_EQ(target().turbine, 16777215u);
