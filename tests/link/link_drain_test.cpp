@@ -41,9 +41,10 @@ struct DrainCase {
 // most 10 ms and stops with the first read that brings something.
 TEST(LinkDrain, ReadsAsLongAsTheDrainAsksAndStopsAtTheFirstData) {
     const DrainCase cases[] = {
-        {0, 0, {0}},        {0, 2, {0}},        {5, 0, {5}},
-        {10, 0, {10}},      {30, 0, {10, 10, 10}}, {25, 0, {10, 10, 10}},
-        {30, 1, {10}},      {1000, 0, std::vector<int>(100, 10)},
+        {0, 0, {0}},           {0, 2, {0}},
+        {5, 0, {5}},           {10, 0, {10}},
+        {30, 0, {10, 10, 10}}, {25, 0, {10, 10, 10}},
+        {30, 1, {10}},         {1000, 0, std::vector<int>(100, 10)},
     };
     for (const DrainCase& c : cases) {
         auto* port = new ScriptedPort;
