@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
     session.link.verbosity = options.verbosity;
     session.link.traceBits = options.verbosity;
     if (options.drainMs >= 0) session.link.drainMs = options.drainMs;
+    session.fullDiscovery = options.fullDiscovery;
     JsonRecordWriter jsonWriter(stdout);
     if (options.json) session.writer = &jsonWriter;
     session.publisherMaker = makeMqttRecordPublisher;

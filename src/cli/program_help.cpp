@@ -7,8 +7,8 @@
 void printUsage() {
     std::printf(
         "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
-        "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [-h|--help|--version] "
-        "[command line]\n");
+        "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--discover] "
+        "[-h|--help|--version] [command line]\n");
 }
 
 void printVersion() {
@@ -45,6 +45,8 @@ void printProgramHelp() {
         "  --json         results as JSON lines (see below)\n"
         "  --drain MS     wait up to MS ms for late replies before every frame\n"
         "                 (default 0: only what has already arrived)\n"
+        "  --discover     each, link all and watch wait out node discovery's whole time\n"
+        "                 even when every module the cache knows has answered\n"
         "  -h             usage line, exit code 1\n"
         "  --help         this text, exit code 0\n"
         "  --version      the version of turbinectl, exit code 0\n"

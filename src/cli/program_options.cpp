@@ -90,6 +90,10 @@ ProgramOptions readProgramOptions(int argc, char** argv, const RadioTargetHandle
             options.json = true;
             continue;
         }
+        if (std::strcmp(arg, "--discover") == 0) {
+            options.fullDiscovery = true;
+            continue;
+        }
         if (std::strcmp(arg, "--drain") == 0) {
             long long n = 0;
             const char* value = i + 1 < argc ? argv[++i] : nullptr;

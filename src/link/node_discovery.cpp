@@ -17,10 +17,14 @@ bool NodePrinter::onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t netwo
     return true;
 }
 
+namespace {
+constexpr int kNextAnswerWaitMs = 600;
+}  // namespace
+
 // Every answer ends one wait; the first may take long (the modules answer
 // after a random delay within the network's discovery time), the later ones
 // come close together.
-int discoverNodes(RadioLink& link, int firstWaitUnits) {
+int discoverNodes(RadioLink& link, int firstWaitUnits, const std::function<bool()>& complete) {
     TxFrame frame;
     frame.buildApiFrame(0x09, 1, ByteView("ND"));
     link.flush();
@@ -30,6 +34,6 @@ int discoverNodes(RadioLink& link, int firstWaitUnits) {
     do {
         link.flushNow();
         ++answers;
-    } while (link.wait(600));
+    } while (link.wait(complete && complete() ? kKnownSiteGraceMs : kNextAnswerWaitMs));
     return answers;
 }

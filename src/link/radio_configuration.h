@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "cli/command_args.h"
 #include "cli/record_writer.h"
@@ -60,4 +61,10 @@ void printLastFrame(const ApiFrameDispatcher& dispatcher);
 void printAtResponse(const ByteView& response);
 void printRecord(ByteReader& data, const char* format);
 const char* recordFormat(const char* command);
-int discoverNodes(RadioLink& link, int firstWaitUnits);
+// One round of node discovery: every answer ends one wait; after the first
+// the round goes on while answers keep coming within 600 ms, or within
+// kKnownSiteGraceMs once `complete` says every expected node has answered.
+// The number of answers; -1 when the request could not be sent.
+inline constexpr int kKnownSiteGraceMs = 100;
+int discoverNodes(RadioLink& link, int firstWaitUnits,
+                  const std::function<bool()>& complete = nullptr);

@@ -59,6 +59,9 @@ class Session {
     ModuleCache modulesFound;
     bool choosesTurbineModules = false;
     bool radioTargetGiven = false;
+    // --discover: commands over the whole site wait out node discovery's
+    // whole time even when every module the cache knows has answered.
+    bool fullDiscovery = false;
 
     // Prints the node records of node discovery (zls), and of a node that
     // announces itself later, as the dispatcher's listener.

@@ -1,5 +1,7 @@
 #include "site/site_nodes.h"
 
+#include <algorithm>
+
 #include "core/interrupt.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/node_listener.h"
@@ -42,18 +44,30 @@ class NodeCollector : public NodeListener {
 
 }  // namespace
 
-bool discoverSiteNodes(RadioLink& link, std::vector<SiteNode>& out) {
+bool discoverSiteNodes(RadioLink& link, std::vector<SiteNode>& out,
+                       const std::vector<RadioAddress>& expected) {
     ApiFrameDispatcher& dispatcher = link.dispatcher;
     NodeListener* before = dispatcher.listener;
     NodeCollector collector(out);
     dispatcher.listener = &collector;
+    const auto everyExpectedHeard = [&] {
+        if (expected.empty()) return false;
+        for (const RadioAddress& radio : expected) {
+            const bool heard = std::any_of(out.begin(), out.end(), [&](const SiteNode& node) {
+                return radioAddressText(node.radio) == radioAddressText(radio);
+            });
+            if (!heard) return false;
+        }
+        return true;
+    };
     bool sent = true;
     size_t known = out.size();
     for (int round = 1; round <= kMostDiscoveryRounds && !interrupted(); ++round) {
-        if (discoverNodes(link, kFirstAnswerWaitUnits) < 0) {
+        if (discoverNodes(link, kFirstAnswerWaitUnits, everyExpectedHeard) < 0) {
             sent = round > 1;
             break;
         }
+        if (everyExpectedHeard()) break;
         const bool grew = out.size() > known;
         known = out.size();
         if (round >= kDiscoveryRounds && !grew) break;

@@ -17,7 +17,15 @@ struct SiteNode {
 // (up to four rounds) while a round finds a node the earlier ones missed; a
 // node counts when any round heard it, once.  False when the local radio
 // module did not take the first request.
-bool discoverSiteNodes(RadioLink& link, std::vector<SiteNode>& out);
+//
+// With `expected` modules (the site as the module cache knows it), a round
+// ends a short grace after the last of them has answered, and no further
+// round follows once every one has: a command over a known site does not
+// wait out discovery's whole time.  A module new to the site that answers
+// late may then be missed; zls, or a run with --discover (which passes none),
+// finds it.
+bool discoverSiteNodes(RadioLink& link, std::vector<SiteNode>& out,
+                       const std::vector<RadioAddress>& expected = {});
 
 // The module whose node identifier is exactly `name` (as zls prints it,
 // without the quotes), found by node discovery; the reason when none is.

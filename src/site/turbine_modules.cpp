@@ -177,6 +177,14 @@ std::vector<SiteNode> withCachedTurbineModules(std::vector<SiteNode> discovered)
     return discovered;
 }
 
+std::vector<RadioAddress> expectedTurbineModules(const Session& session) {
+    std::vector<RadioAddress> radios;
+    if (session.fullDiscovery) return radios;
+    for (const auto& entry : readModuleCache())
+        if (nodeTurbineNumber(entry.second.name.c_str()) != 0) radios.push_back(entry.second.radio);
+    return radios;
+}
+
 std::vector<SiteTurbineModule> siteTurbineModules(const std::vector<SiteNode>& discovered) {
     std::vector<SiteTurbineModule> modules;
     for (const SiteNode& node : withCachedTurbineModules(discovered))

@@ -42,6 +42,11 @@ bool setTargetTurbine(CommandContext& context, int64_t turbine);
 // site names them (and fails for them) rather than leaving them out.
 std::vector<SiteNode> withCachedTurbineModules(std::vector<SiteNode> discovered);
 
+// The turbine modules of the module cache, as a command over the whole site
+// expects to hear them (site_nodes.h); none when the run asked for full
+// discovery (--discover).
+std::vector<RadioAddress> expectedTurbineModules(const Session& session);
+
 // A turbine's radio module on the site: TURBINE-k's name, k and its address.
 struct SiteTurbineModule {
     std::string name;

@@ -3,9 +3,9 @@
 #include "site/site_nodes.h"
 #include "site/turbine_modules.h"
 
-bool discoverSite(RadioLink& link, WatchedSite& out) {
+bool discoverSite(RadioLink& link, WatchedSite& out, const std::vector<RadioAddress>& expected) {
     std::vector<SiteNode> nodes;
-    if (!discoverSiteNodes(link, nodes)) return false;
+    if (!discoverSiteNodes(link, nodes, expected)) return false;
     for (const SiteNode& node : nodes) {
         if (node.name == kAnemometerNodeName) {
             out.hasAnemometer = true;

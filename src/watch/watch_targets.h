@@ -29,4 +29,7 @@ struct WatchedSite {
 // turbines and the anemometer that answered any round, with the turbine
 // modules the module cache knows and discovery missed.  False when the local
 // radio module did not take the first request.
-bool discoverSite(RadioLink& link, WatchedSite& out);
+// With `expected` modules, discovery may end early once they have all
+// answered (site/site_nodes.h).
+bool discoverSite(RadioLink& link, WatchedSite& out,
+                  const std::vector<RadioAddress>& expected = {});
