@@ -130,7 +130,7 @@ void BM_StatusJsonEncoding(benchmark::State& state) {
     payload[3] = 0x01;
     WatchPoll poll;
     poll.hostTime = 1765713600;
-    poll.turbine = 2;
+    poll.askedTurbine = 2;
     poll.answered = true;
     poll.reply =
         InverterReply{102, ByteView(payload.data(), static_cast<uint32_t>(payload.size()))};

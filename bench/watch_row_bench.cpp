@@ -22,7 +22,7 @@ struct SampleAnswer {
         payload[2] = 0x9E;  // op version 310 at offset 2, little-endian
         payload[3] = 0x01;
         poll.hostTime = 1765713600;
-        poll.turbine = 2;
+        poll.askedTurbine = 2;
         poll.answered = true;
         poll.reply =
             InverterReply{102, ByteView(payload.data(), static_cast<uint32_t>(payload.size()))};
