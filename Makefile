@@ -22,7 +22,7 @@ build: deps
 run:
 	@./scripts/install-deps.sh run
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTURBINECTL_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target turbinectl turbinectl-sim
+	@cmake --build $(BUILD) -j $(JOBS) --target programs
 	./$(BUILD)/turbinectl -D sim stat
 
 # The programs, man pages, bash completion and documents under PREFIX (and
@@ -48,8 +48,10 @@ sanitize: deps
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The benchmark programs and what they link and run (the two programs, the
+# test support library), without the test programs.
 bench: deps
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTURBINECTL_BENCH=ON >/dev/null
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTURBINECTL_BENCH=ON -DTURBINECTL_TESTS=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	./scripts/run-benchmarks.sh build-bench
 
