@@ -141,9 +141,9 @@ void SimSite::advance(int64_t nowUs) {
         int64_t eventAt = events.nextTime();
         if (std::min(byteAt, eventAt) > nowUs) return;
         if (byteAt <= eventAt) {
-            uint8_t b;
-            toModule.take(byteAt, b);
-            if (parser.feed(b)) handleFrame(parser.frameData(), byteAt);
+            uint8_t b = 0;
+            // nextArrival named this byte, so it is there to take.
+            if (toModule.take(byteAt, b) && parser.feed(b)) handleFrame(parser.frameData(), byteAt);
         } else {
             events.runNext(eventAt);
         }

@@ -372,7 +372,7 @@ void printVersions(const InverterReply& reply, VersionForm which) {
 
 namespace {
 
-uint32_t setpointChecksum(const InverterInfo& info) {
+uint32_t checksumOf(const InverterInfo& info) {
     uint32_t checksum = 0;
     for (uint32_t i = 0; i < kChecksumTables && i < info.crcsKept; ++i) {
         if (info.tableCrcs[i].present) checksum ^= info.tableCrcs[i].value;
@@ -381,7 +381,7 @@ uint32_t setpointChecksum(const InverterInfo& info) {
 }
 
 // The application version as its text forms print it, "1.02.03".
-RecordValue applicationVersion(const InverterInfo& info) {
+RecordValue applicationVersionOf(const InverterInfo& info) {
     if (!info.major.present || !info.minor.present || !info.patch.present) return nullptr;
     char text[40];
     std::snprintf(text, sizeof text, "%u.%02u.%02u", static_cast<unsigned>(info.major.value),
@@ -390,7 +390,7 @@ RecordValue applicationVersion(const InverterInfo& info) {
 }
 
 // The bootloader version as the text forms print it, "407".
-RecordValue bootloaderVersion(const InverterInfo& info) {
+RecordValue bootloaderVersionOf(const InverterInfo& info) {
     if (!info.bootloader.present) return nullptr;
     return std::to_string(info.bootloader.value);
 }
@@ -399,17 +399,17 @@ RecordValue bootloaderVersion(const InverterInfo& info) {
 
 void printSetpointChecksum(const InverterReply& reply) {
     const InverterInfo info = decodeInverterInfo(reply.payload);
-    std::printf("+OK,%d\n", static_cast<int>(setpointChecksum(info)));
+    std::printf("+OK,%d\n", static_cast<int>(checksumOf(info)));
 }
 
 Record inverterInfoRecord(const char* command, const InverterReply& reply) {
     const InverterInfo info = decodeInverterInfo(reply.payload);
     Record record{command, reply.address, {}};
-    record.fields.push_back({"version", applicationVersion(info)});
+    record.fields.push_back({"version", applicationVersionOf(info)});
     record.fields.push_back({"device_key", numberValue(info.deviceKey)});
     record.fields.push_back({"app_type", numberValue(info.appType)});
     record.fields.push_back({"app_loadtime_raw", numberValue(info.appLoadTime)});
-    record.fields.push_back({"bootloader_version", bootloaderVersion(info)});
+    record.fields.push_back({"bootloader_version", bootloaderVersionOf(info)});
     record.fields.push_back({"flash_type", numberValue(info.flashType)});
     record.fields.push_back({"table_count", numberValue(info.tableCount)});
     RecordEntries crcs;
@@ -425,19 +425,18 @@ Record inverterVersionsRecord(const char* command, const InverterReply& reply, V
     const InverterInfo info = decodeInverterInfo(reply.payload);
     Record record{command, reply.address, {}};
     if (which != VersionForm::Bootloader) {
-        record.fields.push_back({"version", applicationVersion(info)});
+        record.fields.push_back({"version", applicationVersionOf(info)});
     }
     if (which != VersionForm::Application) {
-        record.fields.push_back({"bootloader_version", bootloaderVersion(info)});
+        record.fields.push_back({"bootloader_version", bootloaderVersionOf(info)});
     }
     return record;
 }
 
 Record setpointChecksumRecord(const char* command, const InverterReply& reply) {
     const InverterInfo info = decodeInverterInfo(reply.payload);
-    return Record{command,
-                  reply.address,
-                  {{"setpoint_checksum", static_cast<int64_t>(setpointChecksum(info))}}};
+    return Record{
+        command, reply.address, {{"setpoint_checksum", static_cast<int64_t>(checksumOf(info))}}};
 }
 
 namespace {

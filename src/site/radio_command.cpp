@@ -211,7 +211,7 @@ CommandOutcome nothing(CommandContext&, CommandArgs&) {
 }
 
 // The sub-words of zb.
-constexpr WordEntry kSubWords[] = {
+constexpr WordEntry kZbSubWords[] = {
     {commandWord("at"), localAt},   {commandWord("atq"), localAtQuery},
     {commandWord("rat"), remoteAt}, {commandWord("ls"), listNodes},
     {commandWord("msg"), message},  {commandWord("help"), help},
@@ -222,12 +222,12 @@ CommandOutcome subCommand(CommandContext& context, CommandArgs& args) {
     char word[kWordSize];
     if (!args.getWord(word, sizeof word, false))
         return commandNotUnderstood("zb needs a sub-command (try 'help zb')");
-    if (const WordEntry* entry = findWord(kSubWords, word)) return entry->run(context, args);
+    if (const WordEntry* entry = findWord(kZbSubWords, word)) return entry->run(context, args);
     return commandNotUnderstood(std::string("unknown command 'zb ") + word + "' (try 'help zb')");
 }
 
 // The command words; zbat, zat and zls are short for zb at, zb rat and zb ls.
-constexpr WordEntry kCommandWords[] = {
+constexpr WordEntry kRadioWords[] = {
     {commandWord("zb"), subCommand},        {commandWord("zbat"), localAt},
     {commandWord("zat"), remoteAt},         {commandWord("zls"), listNodes},
     {commandWord("ztar"), setTarget},       {commandWord("zinf"), nothing},
@@ -237,15 +237,15 @@ constexpr WordEntry kCommandWords[] = {
 }  // namespace
 
 bool RadioCommand::match(const char* word) {
-    return findWord(kCommandWords, word) != nullptr;
+    return findWord(kRadioWords, word) != nullptr;
 }
 
 CommandOutcome RadioCommand::run(const char* word, CommandArgs& args, CommandContext& context) {
-    const WordEntry* entry = findWord(kCommandWords, word);
+    const WordEntry* entry = findWord(kRadioWords, word);
     if (!entry) return CommandOutcome::NotUnderstood;
     return entry->run(context, args);
 }
 
 std::vector<uint32_t> radioSubWords() {
-    return tableWords(kSubWords);
+    return tableWords(kZbSubWords);
 }

@@ -220,7 +220,7 @@ CommandOutcome clearLink(CommandContext& context, CommandArgs&) {
     return done();
 }
 
-constexpr WordEntry kCommandWords[] = {
+constexpr WordEntry kSettingsWords[] = {
     {commandWord("set"), runSet},      {commandWord("slee"), pause},
     {commandWord("wait"), pause},      {commandWord("file"), runScript},
     {commandWord("read"), readAnswer}, {commandWord("clr"), clearLink},
@@ -230,10 +230,10 @@ constexpr WordEntry kCommandWords[] = {
 // of a run.
 class SettingsCommand : public CommandHandler {
   public:
-    bool match(const char* word) override { return findWord(kCommandWords, word) != nullptr; }
+    bool match(const char* word) override { return findWord(kSettingsWords, word) != nullptr; }
 
     CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override {
-        const WordEntry* entry = findWord(kCommandWords, word);
+        const WordEntry* entry = findWord(kSettingsWords, word);
         return entry ? entry->run(context, args) : CommandOutcome::NotUnderstood;
     }
 };

@@ -13,8 +13,8 @@ namespace {
 // ND answer: id, N D, status, network, 64-bit address, name, parent, device
 // type, status, profile, manufacturer.
 std::vector<uint8_t> nodeAnswer(const char* network, const char* serialLow, const char* name) {
-    std::vector<uint8_t> frame = bytes(std::string("88 01 4e 44 00 ") + network + " 00 13 a2 00 " +
-                                       serialLow);
+    std::vector<uint8_t> frame =
+        bytes(std::string("88 01 4e 44 00 ") + network + " 00 13 a2 00 " + serialLow);
     for (const char* c = name; *c; ++c) frame.push_back(static_cast<uint8_t>(*c));
     frame.push_back(0);
     const std::vector<uint8_t> tail = bytes("ff fe 01 00 c1 05 10 1e");
