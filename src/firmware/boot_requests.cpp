@@ -17,7 +17,7 @@
 namespace {
 
 // Computing CRCs over flash pages takes the bootloader a while, so its answer
-// is awaited at least this long whatever the timeout setting says.
+// is awaited at least this long whatever the target's time-out says.
 constexpr uint32_t kPageCrcTimeoutMs = 4600;
 constexpr uint32_t kProgramInfoTimeoutMs = 4000;
 // Pause after a halt that nobody confirmed, so that an inverter in the middle

@@ -6,7 +6,7 @@
 #include "cli/command_handler.h"
 #include "protocol/session.h"
 
-// The radio words: AT commands to the local module and to the radio target's
+// The radio words: AT commands to the local module and to the target's radio
 // module, node discovery, the radio target, text messages through the radio
 // and the inverter interface letter.
 class RadioCommand : public CommandHandler {
