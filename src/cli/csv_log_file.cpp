@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/write_all.h"
+
 namespace {
 
 // The first line without its line end, read from the start whatever the
@@ -44,24 +46,6 @@ off_t lengthOfWholeLines(int fd, off_t size) {
         end = start;
     }
     return 0;
-}
-
-// Writes all of text at the end of the file, a write at a time; errno says
-// why when it could not.  A short write is followed by another, which either
-// goes on or names the reason (a full disk, the file size limit).
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -151,7 +135,7 @@ bool appendCsvRow(CsvLogFile& file, const std::string& line) {
         file.error = errno;
         return false;
     }
-    if (writeAll(file.fd, line)) return true;
+    if (writeAll(file.fd, reinterpret_cast<const uint8_t*>(line.data()), line.size())) return true;
     file.error = errno;
     // Whatever part of the row went in is taken back: a row is in the file
     // whole or not at all.

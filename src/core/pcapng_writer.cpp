@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/write_all.h"
+
 namespace {
 
 // Recordings are written little-endian whatever the host, so the same run
@@ -68,24 +70,6 @@ bool fitsAnOption(std::string_view text) {
 std::string tooLongText(const char* what, size_t length) {
     return std::string(what) + " of " + std::to_string(length) +
            " bytes is longer than a pcapng option holds (65535)";
-}
-
-// Writes all of data with as few write(2) calls as the system allows: one,
-// unless it takes a part (a signal, a nearly full disk), when the rest
-// follows.  errno tells why when it could not.
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ bool RadioLink::flush(int ms) {
         port->drain(ms < 0 ? drainMs : ms);
         if (capture.length > before) {
             const uint32_t drained = capture.length - before;
-            drainedBytes += drained;
             if (verbosity)
                 std::fprintf(stderr, "turbinectl: drained %u bytes before the next frame\n",
                              static_cast<unsigned>(drained));

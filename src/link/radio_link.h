@@ -58,8 +58,6 @@ class RadioLink {
     std::string device;
     // The run's drain before every frame, in ms (link.h; set drain, --drain).
     int drainMs = 0;
-    // Bytes the drains took in, which arrived after the answer they followed.
-    uint64_t drainedBytes = 0;
     uint32_t verbosity = 0;  // nonzero: progress and diagnostic messages
     uint32_t traceBits = 0;  // which traffic is printed, see kTrace*
     // Open WithheldTrace scopes (core/trace_output.h): while one is open the

@@ -12,12 +12,10 @@ constexpr uint32_t kDefaultRetries = 4;
 struct RetryPolicy {
     uint32_t timeoutMs = 0;
     // Attempts in all; each after the first goes out with the next sequence
-    // number (and so a new security code) unless sameSequence is set.
+    // number (and so a new security code).
     uint32_t attempts = 1;
     // No answer is awaited: the radio's transmit status is the outcome.
     bool transmitOnly = false;
-    // Every attempt repeats the request as it was built.
-    bool sameSequence = false;
     // The drain before every frame (link.h); kRunDrain: the run's own.
     int drainMs = kRunDrain;
 

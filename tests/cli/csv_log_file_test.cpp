@@ -1,41 +1,17 @@
 #include "cli/csv_log_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cerrno>
-#include <csignal>
 #include <string>
 
+#include "support/file_size_limit.h"
 #include "support/program_runner.h"
 
 namespace {
 
 const std::string kHeader = "host_time,turbine,ok\r\n";
 const std::string kRow = "2026-12-14T12:00:00Z,1,1\r\n";
-
-// The file size limit makes the kernel refuse a write past it, as a full
-// disk does, without root or a small file system: a write across the limit
-// is short, the next one fails with EFBIG.  SIGXFSZ is ignored meanwhile so
-// the failure is an error value rather than the end of the test.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = before;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-
-  private:
-    rlimit before{};
-    void (*oldHandler)(int) = nullptr;
-};
 
 TEST(CsvLogFile, ARowThatDoesNotFitIsTakenBackWhole) {
     const std::string path = writeTempFile("full.csv", "");

@@ -1,13 +1,12 @@
 #include "core/pcapng_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "core/pcapng_reader.h"
+#include "support/file_size_limit.h"
 #include "support/hex_bytes.h"
 #include "support/program_runner.h"
 
@@ -17,28 +16,6 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
     const std::string text = fileText(path);
     return std::vector<uint8_t>(text.begin(), text.end());
 }
-
-// The file size limit makes the kernel refuse a write past it, as a full
-// disk does: a write across the limit is short, the next one fails with
-// EFBIG.  SIGXFSZ is ignored meanwhile so the failure is a value.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &before);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = before;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-
-  private:
-    rlimit before{};
-    void (*oldHandler)(int) = nullptr;
-};
 
 // The bytes as the pcapng format lays them out, written down by hand, so a
 // mistake the reader shares with the writer (an option code, the flag bits,

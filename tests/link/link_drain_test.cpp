@@ -55,9 +55,9 @@ TEST(LinkDrain, ReadsAsLongAsTheDrainAsksAndStopsAtTheFirstData) {
     }
 }
 
-// A flush without a drain of its own takes the run's; what the drain took in
-// is counted.
-TEST(LinkDrain, FlushTakesTheRunsDrainAndCountsWhatItTookIn) {
+// A flush without a drain of its own takes the run's; with verbosity on it
+// says what the drain took in.
+TEST(LinkDrain, FlushTakesTheRunsDrainAndSaysWhatItTookIn) {
     RadioLink radio;
     auto* port = new ScriptedPort;
     radio.attach(std::make_unique<Link>(port, port));
@@ -73,8 +73,18 @@ TEST(LinkDrain, FlushTakesTheRunsDrainAndCountsWhatItTookIn) {
     EXPECT_EQ(port->reads, std::vector<int>{0});
 
     port->chunks.push_back({0x01, 0x02, 0x03});
+    testing::internal::CaptureStderr();
     radio.flush();
-    EXPECT_EQ(radio.drainedBytes, 3u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "quiet without verbosity";
+    radio.verbosity = 1;
+    port->chunks.push_back({0x01, 0x02, 0x03});
+    testing::internal::CaptureStderr();
+    radio.flush();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "turbinectl: drained 3 bytes before the next frame\n");
+    testing::internal::CaptureStderr();
+    radio.flush();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing drained, nothing said";
 }
 
 }  // namespace
