@@ -37,8 +37,17 @@ void readUntilQuiet(int master, std::string& into, int quietMs) {
     }
 }
 
+size_t prompts(const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find("% "); at != std::string::npos; at = text.find("% ", at + 2)) ++n;
+    return n;
+}
+
 // Runs `turbinectl -D sim` on a terminal with the state folder given, types
-// each piece of keys after the screen went quiet, and waits for the end.
+// each piece of keys after the screen went quiet (and, after a line was
+// entered, once the next prompt is there: a key typed while the command still
+// runs meets the terminal in its ordinary mode, where an end of input can be
+// lost), and waits for the end.
 Screen typeAtTheConsole(const std::vector<std::string>& keys, const std::string& stateFolder) {
     Screen screen;
     winsize size{};
@@ -59,8 +68,12 @@ Screen typeAtTheConsole(const std::vector<std::string>& keys, const std::string&
     for (int i = 0; i < 100 && !has(screen.text, "% "); ++i) {
         readUntilQuiet(master, screen.text, 100);
     }
+    size_t entered = 0;
     for (const std::string& piece : keys) {
+        for (int i = 0; i < 100 && prompts(screen.text) <= entered; ++i)
+            readUntilQuiet(master, screen.text, 100);
         if (write(master, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+        if (!piece.empty() && piece.back() == '\r') ++entered;
         readUntilQuiet(master, screen.text, 300);
     }
     int status = 0;
