@@ -1,7 +1,5 @@
 #include "monitor/deci_line.h"
 
-#include <cstdio>
-
 #include "core/byte_reader.h"
 #include "monitor/status_record.h"
 
@@ -49,8 +47,8 @@ void formatDeciLine(ByteBuffer& out, const InverterReply& reply, int32_t level, 
     out.terminate();
 }
 
-void printDeciLine(const InverterReply& reply, int32_t level, bool names) {
+std::string deciLineText(const InverterReply& reply, int32_t level, bool names) {
     ByteBuffer line;
     formatDeciLine(line, reply, level, names);
-    std::printf("DECI: %s\n", line.text());
+    return std::string("DECI: ") + line.text() + "\n";
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/byte_buffer.h"
 #include "protocol/packet_interfaces.h"
@@ -12,4 +13,4 @@
 void formatDeciLine(ByteBuffer& out, const InverterReply& reply, int32_t level, bool names);
 
 // "DECI: %s\n" with the line above.
-void printDeciLine(const InverterReply& reply, int32_t level, bool names);
+std::string deciLineText(const InverterReply& reply, int32_t level, bool names);

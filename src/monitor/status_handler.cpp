@@ -1,6 +1,7 @@
 #include "monitor/status_handler.h"
 
 #include "cli/command_args.h"
+#include "cli/command_output.h"
 #include "cli/command_word.h"
 #include "monitor/deci_line.h"
 #include "monitor/status_record_values.h"
@@ -64,14 +65,7 @@ CommandOutcome StatusHandler::run(const char* word, CommandArgs& args, CommandCo
     const ExchangeResult result = requestStatus(context.session, context.target);
     if (!result) return exchangeFailed(result, writer, command);
     const InverterReply reply = result.reply.view();
-    if (writer) {
-        writer->writeRecord(statusRecord(command, reply));
-        return CommandOutcome::Done;
-    }
-    if (w == kDsta) {
-        printDeciLine(reply, level, names != 0);
-    } else {
-        printStatusView(view, reply);
-    }
+    writeResult(writer, statusRecord(command, reply),
+                w == kDsta ? deciLineText(reply, level, names != 0) : statusViewText(view, reply));
     return CommandOutcome::Done;
 }

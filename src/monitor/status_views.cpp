@@ -1,9 +1,9 @@
 #include "monitor/status_views.h"
 
 #include <cctype>
-#include <cstdio>
 
 #include "core/byte_reader.h"
+#include "core/text_format.h"
 #include "monitor/status_record.h"
 
 namespace {
@@ -23,64 +23,72 @@ float scaled(int32_t raw, float factor) {
 
 }  // namespace
 
-void printStatusSummary(const InverterReply& reply) {
+std::string statusSummaryText(const InverterReply& reply) {
+    std::string out;
     const ByteView& p = reply.payload;
     // Every 16-bit field is taken as signed here.
-    std::printf(
+    appendText(
+        out,
         "STAT: Turb %d; %6d WHr :: %d rpm - %.2f tsr, %03d W (%d Wr), Line %.1f/%.1f, Temp %.1f "
         "C\n",
         static_cast<int>(reply.address), static_cast<int32_t>(statusWord32(p, kOffsetWhr)),
         signed16(p, kOffsetRpm), signed16(p, kOffsetTsr) * 0.01, signed16(p, kOffsetPowerOut),
         signed16(p, kOffsetPowerRequest), signed16(p, kOffsetVoltsLine1) * 0.1,
         signed16(p, kOffsetVoltsLine2) * 0.1, signed16(p, kOffsetTempAmbient) * 0.1);
+    return out;
 }
 
 // The event bits are read at the record's own event-bits base (66 from op
 // version 300 on, 64 before), so every op version shows its real state words.
-void printStatusEvents(const InverterReply& reply) {
+std::string statusEventsText(const InverterReply& reply) {
+    std::string out;
     const ByteView& p = reply.payload;
     const uint32_t base = eventBitsBase(statusWord16(p, kStatusOpVersionOffset));
     const uint16_t system = statusWord16(p, base + kEventBitsSystem);
-    std::printf("STAT: Turb %d; v%.2f %s [%04x/%04x], %d rpm; Event ct %d, last %d, %d t.\n",
-                static_cast<int>(reply.address),
-                scaled(uint32_t{statusWord16(p, kStatusVersionOffset)}, 0.01f), stateName(system),
-                system, statusWord16(p, base + kEventBitsTurbine), statusWord16(p, kOffsetRpm),
-                statusWord16(p, kOffsetEventCount), statusWord16(p, kOffsetEventLast),
-                statusWord16(p, base + kEventBitsTimer));
-    std::printf("\tgrid L1 %.1f, L2 %.1f, %.2f Hz [%04x];\n",
-                scaled(uint32_t{statusWord16(p, kOffsetVoltsLine1)}, 0.1f),
-                scaled(uint32_t{statusWord16(p, kOffsetVoltsLine2)}, 0.1f),
-                scaled(uint32_t{statusWord16(p, kOffsetFreqLine)}, 0.01f),
-                statusWord16(p, base + kEventBitsGrid));
+    appendText(out, "STAT: Turb %d; v%.2f %s [%04x/%04x], %d rpm; Event ct %d, last %d, %d t.\n",
+               static_cast<int>(reply.address),
+               scaled(uint32_t{statusWord16(p, kStatusVersionOffset)}, 0.01f), stateName(system),
+               system, statusWord16(p, base + kEventBitsTurbine), statusWord16(p, kOffsetRpm),
+               statusWord16(p, kOffsetEventCount), statusWord16(p, kOffsetEventLast),
+               statusWord16(p, base + kEventBitsTimer));
+    appendText(out, "\tgrid L1 %.1f, L2 %.1f, %.2f Hz [%04x];\n",
+               scaled(uint32_t{statusWord16(p, kOffsetVoltsLine1)}, 0.1f),
+               scaled(uint32_t{statusWord16(p, kOffsetVoltsLine2)}, 0.1f),
+               scaled(uint32_t{statusWord16(p, kOffsetFreqLine)}, 0.01f),
+               statusWord16(p, base + kEventBitsGrid));
+    return out;
 }
 
-void printStatusGrid(const InverterReply& reply) {
+std::string statusGridText(const InverterReply& reply) {
+    std::string out;
     const ByteView& p = reply.payload;
-    std::printf(" ALT: %.1f in, %.1f dc; LINE: %.1f / %.1f : %.2f Hz; INV: %.2f Hz\n",
-                scaled(int32_t{signed16(p, kOffsetVoltsIn)}, 0.1f),
-                scaled(int32_t{signed16(p, kOffsetVoltsDc)}, 0.1f),
-                scaled(int32_t{signed16(p, kOffsetVoltsLine1)}, 0.1f),
-                scaled(int32_t{signed16(p, kOffsetVoltsLine2)}, 0.1f),
-                scaled(uint32_t{statusWord16(p, kOffsetFreqLine)}, 0.01f),
-                scaled(uint32_t{statusWord16(p, kOffsetFreqInverter)}, 0.01f));
+    appendText(out, " ALT: %.1f in, %.1f dc; LINE: %.1f / %.1f : %.2f Hz; INV: %.2f Hz\n",
+               scaled(int32_t{signed16(p, kOffsetVoltsIn)}, 0.1f),
+               scaled(int32_t{signed16(p, kOffsetVoltsDc)}, 0.1f),
+               scaled(int32_t{signed16(p, kOffsetVoltsLine1)}, 0.1f),
+               scaled(int32_t{signed16(p, kOffsetVoltsLine2)}, 0.1f),
+               scaled(uint32_t{statusWord16(p, kOffsetFreqLine)}, 0.01f),
+               scaled(uint32_t{statusWord16(p, kOffsetFreqInverter)}, 0.01f));
     const uint32_t base = eventBitsBase(statusWord16(p, kStatusOpVersionOffset));
     const uint16_t grid = statusWord16(p, base + kEventBitsGrid);
-    if (grid == 0) return;
-    std::fputs("GBITS: ", stdout);
+    if (grid == 0) return out;
+    out += "GBITS: ";
     for (const GridBitName& bit : kGridBitNames) {
-        if (grid & bit.bit) std::printf("%s, ", bit.name);
+        if (grid & bit.bit) appendText(out, "%s, ", bit.name);
     }
-    std::fputs("\n", stdout);
+    out += "\n";
+    return out;
 }
 
 // One line per field from "time" on, in record order; the list simply ends
 // where the payload ends.
-void printStatusFieldTable(const InverterReply& reply) {
+std::string statusFieldTableText(const InverterReply& reply) {
+    std::string out;
     const ByteView& p = reply.payload;
     const uint16_t opVersion = statusWord16(p, kStatusOpVersionOffset);
-    std::printf("Turbine #\t%d : ( v %.2f, op %.2f ) \n\n", static_cast<int>(reply.address),
-                statusWord16(p, kStatusVersionOffset) * 0.01, opVersion * 0.01);
-    std::fputs("Off: Description   Value   Hex\n", stdout);
+    appendText(out, "Turbine #\t%d : ( v %.2f, op %.2f ) \n\n", static_cast<int>(reply.address),
+               statusWord16(p, kStatusVersionOffset) * 0.01, opVersion * 0.01);
+    out += "Off: Description   Value   Hex\n";
     ByteReader reader(p);
     reader.seek(kStatusFirstFieldOffset);
     for (const StatusField& field : kStatusFields) {
@@ -92,66 +100,72 @@ void printStatusFieldTable(const InverterReply& reply) {
         // 32-bit fields are signed in this view, 16-bit fields unsigned.
         double value = width == 4 ? static_cast<double>(static_cast<int32_t>(raw)) : raw;
         if (field.tableScale != 0) value *= field.tableScale;
-        std::printf("%2d: %11s %8g  0x%04x\n", static_cast<int>(offset), field.tableName, value,
-                    raw);
+        appendText(out, "%2d: %11s %8g  0x%04x\n", static_cast<int>(offset), field.tableName, value,
+                   raw);
     }
+    return out;
 }
 
-void printStatusShortLine(const InverterReply& reply) {
-    std::printf("+ok STAT ( %06d ) : ... [%d] \n", static_cast<int>(reply.address),
-                static_cast<int>(reply.payload.length));
+std::string statusShortLineText(const InverterReply& reply) {
+    std::string out;
+    appendText(out, "+ok STAT ( %06d ) : ... [%d] \n", static_cast<int>(reply.address),
+               static_cast<int>(reply.payload.length));
+    return out;
 }
 
 // A lone last byte of an odd-length payload is shown as its own value.
-void printStatusValues(const InverterReply& reply) {
+std::string statusValuesText(const InverterReply& reply) {
+    std::string out;
     const ByteView& p = reply.payload;
     uint32_t i = 0;
-    for (; i + 1 < p.length; i += 2) std::printf(" %d, ", p[i] | (p[i + 1] << 8));
-    if (i < p.length) std::printf(" %d, ", p[i]);
-    std::fputs("\n", stdout);
+    for (; i + 1 < p.length; i += 2) appendText(out, " %d, ", p[i] | (p[i + 1] << 8));
+    if (i < p.length) appendText(out, " %d, ", p[i]);
+    out += "\n";
+    return out;
 }
 
-void printStatusDump(const InverterReply& reply) {
+std::string statusDumpText(const InverterReply& reply) {
+    std::string out;
     const ByteView& p = reply.payload;
     for (uint32_t i = 0; i < p.length; ++i) {
-        std::printf(" %02x", p[i]);
-        if ((i + 1) % 16 == 0) std::fputs("\n", stdout);
+        appendText(out, " %02x", p[i]);
+        if ((i + 1) % 16 == 0) out += "\n";
     }
-    std::fputs("\n", stdout);
+    out += "\n";
+    return out;
 }
 
 // "+OK," address (3 bytes, low first) "," payload bytes, all as two hex digits.
-void printStatusOkLine(const InverterReply& reply) {
-    std::printf("+OK,%02x%02x%02x,", reply.address & 0xFF, (reply.address >> 8) & 0xFF,
-                (reply.address >> 16) & 0xFF);
-    for (uint8_t b : reply.payload) std::printf("%02x", b);
-    std::fputs("\n", stdout);
+std::string statusOkLineText(const InverterReply& reply) {
+    std::string out;
+    appendText(out, "+OK,%02x%02x%02x,", reply.address & 0xFF, (reply.address >> 8) & 0xFF,
+               (reply.address >> 16) & 0xFF);
+    for (uint8_t b : reply.payload) appendText(out, "%02x", b);
+    out += "\n";
+    return out;
 }
 
 namespace {
 
 struct StatusView {
     char letter;
-    void (*print)(const InverterReply&);
+    std::string (*text)(const InverterReply&);
 };
 
 const StatusView kStatusViews[] = {
-    {'a', printStatusFieldTable}, {'e', printStatusEvents},    {'g', printStatusGrid},
-    {'m', printStatusOkLine},     {'t', printStatusShortLine}, {'v', printStatusValues},
-    {'x', printStatusDump},
+    {'a', statusFieldTableText}, {'e', statusEventsText},    {'g', statusGridText},
+    {'m', statusOkLineText},     {'t', statusShortLineText}, {'v', statusValuesText},
+    {'x', statusDumpText},
 };
 
 }  // namespace
 
-void printStatusView(char letter, const InverterReply& reply) {
+std::string statusViewText(char letter, const InverterReply& reply) {
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     for (const StatusView& view : kStatusViews) {
-        if (view.letter == lower) {
-            view.print(reply);
-            return;
-        }
+        if (view.letter == lower) return view.text(reply);
     }
-    printStatusSummary(reply);
+    return statusSummaryText(reply);
 }
 
 std::vector<uint32_t> statusViewLetters() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "protocol/packet_interfaces.h"
@@ -9,16 +10,16 @@
 // "stat" (either case): a field table, e events and state, g grid, m the "+OK,"
 // line, t the short line, v 16-bit values, x hex dump; anything else the
 // summary.
-void printStatusView(char letter, const InverterReply& reply);
+std::string statusViewText(char letter, const InverterReply& reply);
 
-void printStatusSummary(const InverterReply& reply);
-void printStatusEvents(const InverterReply& reply);
-void printStatusGrid(const InverterReply& reply);
-void printStatusFieldTable(const InverterReply& reply);
-void printStatusShortLine(const InverterReply& reply);
-void printStatusValues(const InverterReply& reply);
-void printStatusDump(const InverterReply& reply);
-void printStatusOkLine(const InverterReply& reply);
+std::string statusSummaryText(const InverterReply& reply);
+std::string statusEventsText(const InverterReply& reply);
+std::string statusGridText(const InverterReply& reply);
+std::string statusFieldTableText(const InverterReply& reply);
+std::string statusShortLineText(const InverterReply& reply);
+std::string statusValuesText(const InverterReply& reply);
+std::string statusDumpText(const InverterReply& reply);
+std::string statusOkLineText(const InverterReply& reply);
 
 // The view letters of "stat", each packed as commandWord packs a one-letter
 // word (the help reference is tested against them).

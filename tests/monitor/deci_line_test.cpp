@@ -7,7 +7,7 @@
 namespace {
 
 std::string deci(const InverterReply& reply, int32_t level, bool names) {
-    return stdoutOf([&] { printDeciLine(reply, level, names); });
+    return deciLineText(reply, level, names);
 }
 
 }  // namespace

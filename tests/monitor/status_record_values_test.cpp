@@ -85,11 +85,11 @@ TEST(StatusRecordValues, VersionsAreTheTextsTheViewsPrint) {
         const Record record = statusRecord("stat", s.reply());
         EXPECT_EQ(valueOf(record, "version"), RecordValue{std::string(c.versionText)});
         EXPECT_EQ(valueOf(record, "op_version"), RecordValue{std::string(c.opText)});
-        const std::string table = stdoutOf([&] { printStatusView('a', s.reply()); });
+        const std::string table = statusViewText('a', s.reply());
         EXPECT_NE(table.find(std::string("( v ") + c.versionText + ", op " + c.opText + " )"),
                   std::string::npos)
             << table;
-        const std::string events = stdoutOf([&] { printStatusView('e', s.reply()); });
+        const std::string events = statusViewText('e', s.reply());
         EXPECT_NE(events.find(std::string(" v") + c.versionText + " "), std::string::npos)
             << events;
     }

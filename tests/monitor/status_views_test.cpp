@@ -9,7 +9,7 @@
 namespace {
 
 std::string view(char letter, const InverterReply& reply) {
-    return stdoutOf([&] { printStatusView(letter, reply); });
+    return statusViewText(letter, reply);
 }
 
 InverterReply replyOf(uint32_t address, const std::vector<uint8_t>& payload) {
