@@ -9,27 +9,52 @@
 #include "cli/command_args.h"
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
+#include "cli/word_table.h"
 
 namespace {
 
-constexpr uint32_t kCountsWords[] = {commandWord("coun"), commandWord("cnt")};
-constexpr uint32_t kValuesWords[] = {commandWord("v"), commandWord("val"), commandWord("vals")};
+// The sub-words, read by the handler's own run; any other word is a message.
+constexpr WordEntry kCountsWords[] = {
+    {"count", nullptr, "[m]", "the counts record; m: machine form"},
+    {"cnt", nullptr, "[m]", "the same as anem count"},
+};
+constexpr WordEntry kValuesWords[] = {
+    {"v", nullptr, "[m]", "the values record; m: machine form"},
+    {"val", nullptr, "[m]", "the same as anem v"},
+    {"vals", nullptr, "[m]", "the same as anem v"},
+};
+constexpr WordEntry kAnemometerWords[] = {
+    {"anem", nullptr, "<text>", "any other word goes to the anemometer; prints its answer line"},
+    {"aero", nullptr, "", "the same as anem"},
+    {"anmo", nullptr, "", "the same as anem"},
+};
+
+constexpr TableListing kAnemometerListings[] = {
+    {"anem", 1, "anem", kCountsWords},
+    {"anem", 2, "anem", kValuesWords},
+    {"anem", 3, "", kAnemometerWords},
+};
 
 bool isCountsWord(uint32_t w) {
-    return std::ranges::find(kCountsWords, w) != std::end(kCountsWords);
+    return std::ranges::any_of(kCountsWords,
+                               [w](const WordEntry& entry) { return entry.word == w; });
 }
 
 bool isValuesWord(uint32_t w) {
-    return std::ranges::find(kValuesWords, w) != std::end(kValuesWords);
+    return std::ranges::any_of(kValuesWords,
+                               [w](const WordEntry& entry) { return entry.word == w; });
 }
 
 AnemometerCommand anemometerCommand;
 
 }  // namespace
 
+std::span<const TableListing> AnemometerCommand::listings() const {
+    return kAnemometerListings;
+}
+
 bool AnemometerCommand::match(const char* word) {
-    uint32_t w = commandWord(word);
-    return w == commandWord("anem") || w == commandWord("aero") || w == commandWord("anmo");
+    return findWord(kAnemometerWords, word) != nullptr;
 }
 
 CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args, CommandContext& context) {
@@ -70,10 +95,4 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args, CommandCon
         std::printf("+ %s\n", result.text.line.c_str());
     }
     return CommandOutcome::Done;
-}
-
-std::vector<uint32_t> anemometerSubWords() {
-    std::vector<uint32_t> words(std::begin(kCountsWords), std::end(kCountsWords));
-    words.insert(words.end(), std::begin(kValuesWords), std::end(kValuesWords));
-    return words;
 }

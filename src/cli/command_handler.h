@@ -1,8 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "cli/command_outcome.h"
+#include "cli/word_table.h"
 
 class CommandArgs;
 // The run's session and the target of the command (protocol/session.h); the
@@ -23,6 +25,9 @@ class CommandHandler {
     // writes files, or prints text): run from the program arguments, such a
     // command runs without connecting.
     virtual bool needsLink() const { return true; }
+    // The handler's word tables as `help` lists them (cli/command_reference.h
+    // gathers them from every handler).
+    virtual std::span<const TableListing> listings() const { return {}; }
 
     // The command's outcome when the word is this handler's; nothing for
     // other words.

@@ -71,22 +71,19 @@ std::string withoutBrackets(std::string token) {
 }
 
 // Every word the reference writes as one of several alternatives.
-const std::vector<std::string>& alternativeWords() {
-    static const std::vector<std::string> words = [] {
-        std::vector<std::string> found;
-        for (const CommandFamily& family : commandFamilies()) {
-            for (const ReferenceEntry& entry : family.entries) {
-                for (const std::string& token : splitBlanks(entry.arguments)) {
-                    if (token.find('|') == std::string::npos) continue;
-                    for (const std::string& part : splitAlternatives(withoutBrackets(token))) {
-                        if (isTypedWord(part)) addWord(found, part);
-                    }
+std::vector<std::string> alternativeWords() {
+    std::vector<std::string> found;
+    for (const CommandFamily& family : commandFamilies()) {
+        for (const ReferenceEntry& entry : family.entries) {
+            for (const std::string& token : splitBlanks(entry.arguments)) {
+                if (token.find('|') == std::string::npos) continue;
+                for (const std::string& part : splitAlternatives(withoutBrackets(token))) {
+                    if (isTypedWord(part)) addWord(found, part);
                 }
             }
         }
-        return found;
-    }();
-    return words;
+    }
+    return found;
 }
 
 // One argument of an argument text ("<T>|all|bas", "[chunk]", "<FILE.png|FILE.svg>").

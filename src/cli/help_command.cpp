@@ -77,7 +77,7 @@ class HelpCommand : public CommandHandler {
             printFamilyList();
             return CommandOutcome::Done;
         }
-        const CommandFamily* family = findCommandFamily(word);
+        const std::optional<CommandFamily> family = findCommandFamily(word);
         if (!family) {
             return commandNotUnderstood(std::string("no help for '") + word + "' (try 'help')");
         }

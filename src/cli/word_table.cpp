@@ -1,7 +1,5 @@
 #include "cli/word_table.h"
 
-#include "cli/command_word.h"
-
 const WordEntry* findWord(std::span<const WordEntry> table, const char* word) {
     const uint32_t packed = commandWord(word);
     for (const WordEntry& entry : table)

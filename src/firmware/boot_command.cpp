@@ -13,20 +13,35 @@ namespace {
 
 enum class Family { None, Boot, Buffer };
 
+// Read by the handler's own run: the family word alone repeats the last
+// sub-command word, which boot and buffer keep between them.
+constexpr WordEntry kBootWords[] = {
+    {"boot", nullptr, "", "the last sub-command word of boot or buffer again"},
+};
+constexpr WordEntry kBufferWords[] = {
+    {"buffer", nullptr, "", "the last sub-command word of boot or buffer again"},
+    {"bufr", nullptr, "", "the same as buffer"},
+    {"bffr", nullptr, "", "the same as buffer"},
+};
+
+const TableListing kBootListings[] = {
+    {"boot", 1, "", kBootWords},
+    {"boot", 2, "boot", bootSubcommandWords()},
+    {"buffer", 1, "", kBufferWords},
+    {"buffer", 2, "buffer", bufferSubcommandWords()},
+};
+
 Family familyOf(const char* word) {
-    switch (commandWord(word)) {
-        case commandWord("boot"):
-            return Family::Boot;
-        case commandWord("buff"):
-        case commandWord("bufr"):
-        case commandWord("bffr"):
-            return Family::Buffer;
-        default:
-            return Family::None;
-    }
+    if (findWord(kBootWords, word)) return Family::Boot;
+    if (findWord(kBufferWords, word)) return Family::Buffer;
+    return Family::None;
 }
 
 }  // namespace
+
+std::span<const TableListing> BootCommand::listings() const {
+    return kBootListings;
+}
 
 bool BootCommand::match(const char* word) {
     return familyOf(word) != Family::None;

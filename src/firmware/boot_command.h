@@ -9,6 +9,7 @@ class BootCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
     CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
+    std::span<const TableListing> listings() const override;
 
     static constexpr unsigned kSubcommandSize = 64;
 };

@@ -318,16 +318,30 @@ CommandOutcome preset(CommandContext& context, CommandArgs& args) {
 // Words of four letters or more are compared by their first four, so
 // "enter" and "entering" both take "ente"; "crc", "clr" and "pre" are exact.
 constexpr WordEntry kBootSubcommands[] = {
-    {commandWord("ente"), enter},          {commandWord("entr"), enter},
-    {commandWord("exit"), exitBootloader}, {commandWord("rese"), reset},
-    {commandWord("rset"), reset},          {commandWord("halt"), halt},
-    {commandWord("stat"), status},         {commandWord("chec"), check},
-    {commandWord("chek"), check},          {commandWord("clea"), clearApp},
-    {commandWord("clr"), clearApp},        {commandWord("crc"), pageCrc},
-    {commandWord("crce"), pageCrcFrom},    {commandWord("init"), init},
-    {commandWord("help"), help},           {commandWord("coff"), sendCoffFile},
-    {commandWord("prog"), programInfo},    {commandWord("pres"), preset},
-    {commandWord("pre"), preset},          {commandWord("upda"), updateFirmware},
+    {"enter", enter, "", "the target inverter enters its bootloader"},
+    {"entr", enter, "", "the same as boot enter"},
+    {"exit", exitBootloader, "", "the bootloader starts the application"},
+    {"reset", reset, "[n]", "resets the inverter; n not 0: sends once and does not wait"},
+    {"rset", reset, "[n]", "the same as boot reset"},
+    {"halt", halt, "", "halts the inverter"},
+    {"stat", status, "", "bootloader status"},
+    {"check", check, "", "status of the addressed inverter (the entry request)"},
+    {"chek", check, "", "the same as boot check"},
+    {"clear", clearApp, "", "clears the application"},
+    {"clr", clearApp, "", "the same as boot clear"},
+    {"crc", pageCrc, "<pages>", "CRC over that many flash pages from page 0"},
+    {"crce", pageCrcFrom, "<pages> <first>", "CRC over that many flash pages from page first"},
+    {"init", init, "", "bootloader init"},
+    {"coff", sendCoffFile, "<file> [chunk]",
+     "programs a COFF file, chunk bytes (128) per buffer write"},
+    {"update", updateFirmware,
+     "<file> [--dry-run] [--force] [--version N] [--chunk BYTES] [--drain MS]",
+     "the whole update in one step: link check, bootloader, only the pages that differ, "
+     "verified, recorded, application confirmed; the same command resumes"},
+    {"prog", programInfo, "<pages> <crc> <version>", "records pages, CRC, version and the time"},
+    {"preset", preset, "<pages> <crc> <version>", "writes the identification record"},
+    {"pre", preset, "<pages> <crc> <version>", "the same as boot preset"},
+    {"help", help, "", "the short help of boot"},
 };
 
 }  // namespace
@@ -336,6 +350,6 @@ CommandOutcome runBootSubcommand(const char* word, CommandArgs& args, CommandCon
     return runSubcommand(kBootSubcommands, "boot", word, args, context);
 }
 
-std::vector<uint32_t> bootSubWords() {
-    return tableWords(kBootSubcommands);
+std::span<const WordEntry> bootSubcommandWords() {
+    return kBootSubcommands;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "cli/command_args.h"
 #include "cli/command_outcome.h"
+#include "cli/word_table.h"
 #include "protocol/session.h"
 #include "protocol/target.h"
 
@@ -20,7 +21,6 @@ inline int32_t intArgument(CommandArgs& args, int32_t fallback) {
     return value;
 }
 
-// The sub-words "boot" and "buffer" take, each packed as commandWord packs it
-// (the help reference is tested against them).
-std::vector<uint32_t> bootSubWords();
-std::vector<uint32_t> bufferSubWords();
+// The tables of the sub-words "boot" and "buffer" take, as `help` lists them.
+std::span<const WordEntry> bootSubcommandWords();
+std::span<const WordEntry> bufferSubcommandWords();

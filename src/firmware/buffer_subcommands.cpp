@@ -200,10 +200,18 @@ CommandOutcome help(CommandContext&, CommandArgs&) {
 // "crc", "val", "wri" and "fil" are exact words; the others take every word
 // that begins with their four letters.
 constexpr WordEntry kBufferSubcommands[] = {
-    {commandWord("load"), load},  {commandWord("stor"), store}, {commandWord("read"), read},
-    {commandWord("valu"), value}, {commandWord("val"), value},  {commandWord("writ"), write},
-    {commandWord("wri"), write},  {commandWord("fill"), fill},  {commandWord("fil"), fill},
-    {commandWord("crc"), crc},    {commandWord("test"), test},  {commandWord("help"), help},
+    {"load", load, "<page>", "copies the flash page into the buffer"},
+    {"store", store, "<page> <crc>", "stores the buffer into the page; crc is the buffer's"},
+    {"read", read, "<length> <offset>", "reads length bytes from the word offset, in hex"},
+    {"value", value, "<length> <offset>", "as buffer read, shown as 16-bit words"},
+    {"val", value, "<length> <offset>", "the same as buffer value"},
+    {"write", write, "<offset> <byte>...", "writes an even number of bytes at the word offset"},
+    {"wri", write, "<offset> <byte>...", "the same as buffer write"},
+    {"fill", fill, "<pattern> <length> <offset>", "fills length words from the offset"},
+    {"fil", fill, "<pattern> <length> <offset>", "the same as buffer fill"},
+    {"crc", crc, "", "CRC of the whole buffer"},
+    {"test", test, "<pattern> <length> <page>", "buffer self-test; overwrites the page"},
+    {"help", help, "", "the short help of buffer"},
 };
 
 }  // namespace
@@ -212,6 +220,6 @@ CommandOutcome runBufferSubcommand(const char* word, CommandArgs& args, CommandC
     return runSubcommand(kBufferSubcommands, "buffer", word, args, context);
 }
 
-std::vector<uint32_t> bufferSubWords() {
-    return tableWords(kBufferSubcommands);
+std::span<const WordEntry> bufferSubcommandWords() {
+    return kBufferSubcommands;
 }

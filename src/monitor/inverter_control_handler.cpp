@@ -509,37 +509,37 @@ CommandOutcome help(CommandContext&, CommandArgs&) {
 }
 
 // "tsr" has always sent the power set value; no word sends the third set value.
-const WordEntry kInvSubWords[] = {
-    {commandWord("cfg"), infoRecord},
-    {commandWord("crc"), setpointChecksum},
-    {commandWord("ver"), bothVersions},
-    {commandWord("aver"), applicationVersion},
-    {commandWord("bver"), bootloaderVersion},
-    {commandWord("time"), clockDate},
-    {commandWord("mtime"), clockRaw},
-    {commandWord("dt"), clockDelta},
-    {commandWord("sdt"), setClock},
-    {commandWord("dlog"), dayRecord},
-    {commandWord("ddm"), dayRecordLine},
-    {commandWord("dlrn"), dataLogRecord},
-    {commandWord("dptr"), dataLogInfo},
-    {commandWord("dts"), dataLogTime},
-    {commandWord("dpc"), dataCounts},
-    {commandWord("event"), singleEvents},
-    {commandWord("erange"), eventRangeReadable},
-    {commandWord("erng"), eventRangeReadable},
-    {commandWord("em"), eventRangeLine},
-    {commandWord("emac"), eventRangeLine},
-    {commandWord("lock"), turbineLock},
-    {commandWord("ics"), icsValues},
-    {commandWord("power"), powerValue},
-    {commandWord("pow"), powerValue},
-    {commandWord("tsr"), powerValue},
-    {commandWord("rpm"), rpmValue},
-    {commandWord("ripple"), ripple},
-    {commandWord("ripm"), rippleLine},
-    {commandWord("stall"), stall},
-    {commandWord("help"), help},
+constexpr WordEntry kInvSubWords[] = {
+    {"cfg", infoRecord, "", "information record: versions, device key, setpoint table CRCs"},
+    {"crc", setpointChecksum, "", "setpoint checksum (XOR of the first six table CRCs)"},
+    {"ver", bothVersions, "", "application and bootloader versions"},
+    {"aver", applicationVersion, "", "application version"},
+    {"bver", bootloaderVersion, "", "bootloader version"},
+    {"time", clockDate, "", "inverter clock as a UTC date"},
+    {"mtime", clockRaw, "", "inverter clock in seconds"},
+    {"dt", clockDelta, "", "inverter clock minus this computer's clock"},
+    {"sdt", setClock, "<seconds>", "sets the inverter clock"},
+    {"dlog", dayRecord, "[n]", "day record n (0), verbose form"},
+    {"ddm", dayRecordLine, "[n]", "day record n (0), line form"},
+    {"dlrn", dataLogRecord, "[n]", "data-log record n (0), verbose form"},
+    {"dptr", dataLogInfo, "", "data-log descriptor"},
+    {"dts", dataLogTime, "", "time of the data-log descriptor"},
+    {"dpc", dataCounts, "", "data count list"},
+    {"event", singleEvents, "<i> [j]", "events i to j (i alone without j), one line each"},
+    {"erange", eventRangeReadable, "[count] [offset]", "event list of up to 5 events, readable"},
+    {"erng", eventRangeReadable, "[count] [offset]", "the same as inv erange"},
+    {"em", eventRangeLine, "[count] [offset]", "event list of up to 5 events, line form"},
+    {"emac", eventRangeLine, "[count] [offset]", "the same as inv em"},
+    {"lock", turbineLock, "[v]", "sets the turbine lock to v (0) and shows the state"},
+    {"ics", icsValues, "<a> [b]", "b ICS values (1) from index a"},
+    {"power", powerValue, "<v>", "power set value"},
+    {"pow", powerValue, "<v>", "the same as inv power"},
+    {"tsr", powerValue, "<v>", "the same as inv power (sends the power set value)"},
+    {"rpm", rpmValue, "<v>", "rpm set value"},
+    {"ripple", ripple, "", "input voltage ripple record"},
+    {"ripm", rippleLine, "", "input voltage ripple record, line form"},
+    {"stall", stall, "<v>", "v 0 sets stall, any other v nostall"},
+    {"help", help, "", "the short help of inv"},
 };
 
 // A missing or unknown sub-word is not understood.
@@ -552,13 +552,27 @@ CommandOutcome inverterCommand(CommandContext& context, CommandArgs& args) {
     return commandNotUnderstood(std::string("unknown command 'inv ") + sub + "' (try 'help inv')");
 }
 
-const WordEntry kWords[] = {
-    {commandWord("inv"), inverterCommand},  {commandWord("turb"), targetCommand},
-    {commandWord("secu"), securityCommand}, {commandWord("key"), siteKeyCommand},
-    {commandWord("ena"), enableCommand},    {commandWord("enab"), enableCommand},
+constexpr WordEntry kWords[] = {
+    {"inv", inverterCommand},
+    {"turb", targetCommand, "<n>", "target turbine n, 0 to 16777215"},
+    {"secu", securityCommand, "[n]",
+     "asks for security level n; none or 0 forgets the security state"},
+    {"key", siteKeyCommand, "reset", "resets the site key (any word beginning with r)"},
+    {"ena", enableCommand, "[+|1]",
+     "+ or 1 enables the turbine; anything else, or nothing, disables it"},
+    {"enable", enableCommand, "[+|1]", "the same as ena"},
+};
+
+constexpr TableListing kInvListings[] = {
+    {"inv", 1, "inv", kInvSubWords},
+    {"inv", 2, "", kWords},
 };
 
 }  // namespace
+
+std::span<const TableListing> InverterControlHandler::listings() const {
+    return kInvListings;
+}
 
 bool InverterControlHandler::match(const char* word) {
     return findWord(kWords, word) != nullptr;
@@ -569,8 +583,4 @@ CommandOutcome InverterControlHandler::run(const char* word, CommandArgs& args,
     const WordEntry* entry = findWord(kWords, word);
     if (!entry) return CommandOutcome::NotUnderstood;
     return entry->run(context, args);
-}
-
-std::vector<uint32_t> inverterSubWords() {
-    return tableWords(kInvSubWords);
 }

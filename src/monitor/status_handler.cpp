@@ -3,6 +3,7 @@
 #include "cli/command_args.h"
 #include "cli/command_output.h"
 #include "cli/command_word.h"
+#include "cli/word_table.h"
 #include "monitor/deci_line.h"
 #include "monitor/status_record_values.h"
 #include "monitor/status_views.h"
@@ -23,6 +24,30 @@ constexpr uint32_t kStat = commandWord("stat");
 constexpr uint32_t kMsta = commandWord("msta");
 constexpr uint32_t kDsta = commandWord("dsta");
 
+// Read by the handler's own run, as are the view letters after stat
+// (monitor/status_views.h).
+constexpr WordEntry kStatusWords[] = {
+    {"stat", nullptr, "", "status summary line (also for a letter not listed here)"},
+    {"msta", nullptr, "", "the +OK, line, as stat m"},
+    {"dsta", nullptr, "[level [names]]",
+     "the DECI: line; level 1 (all) to 4; names not 0 adds name="},
+};
+constexpr WordEntry kViewLetters[] = {
+    {"a", nullptr, "", "every field of the status record: offset, name, value, hex"},
+    {"e", nullptr, "", "events and state"},
+    {"g", nullptr, "", "grid voltages and frequencies, grid bits"},
+    {"m", nullptr, "", "the +OK, line: address and record in hex"},
+    {"t", nullptr, "", "short line with the record length"},
+    {"v", nullptr, "", "every 16-bit value of the record"},
+    {"x", nullptr, "", "hex dump of the record"},
+};
+
+constexpr TableListing kStatusListings[] = {
+    {"stat", 1, "", std::span(kStatusWords).first<1>()},
+    {"stat", 2, "stat", kViewLetters},
+    {"stat", 3, "", std::span(kStatusWords).subspan<1>()},
+};
+
 }  // namespace
 
 ExchangeResult requestStatus(Session& session, const Target& target) {
@@ -34,9 +59,12 @@ ExchangeResult requestStatus(Session& session, const Target& target) {
     return fromTurbine(runTransaction(session, polled, statusRequest), target.turbine);
 }
 
+std::span<const TableListing> StatusHandler::listings() const {
+    return kStatusListings;
+}
+
 bool StatusHandler::match(const char* word) {
-    const uint32_t w = commandWord(word);
-    return w == kStat || w == kMsta || w == kDsta;
+    return findWord(kStatusWords, word) != nullptr;
 }
 
 CommandOutcome StatusHandler::run(const char* word, CommandArgs& args, CommandContext& context) {

@@ -10,6 +10,7 @@
 
 #include "cli/command_args.h"
 #include "cli/command_word.h"
+#include "cli/word_table.h"
 #include "core/interrupt.h"
 #include "plot/gnuplot_run.h"
 #include "plot/gnuplot_script.h"
@@ -74,8 +75,25 @@ std::string pictureTitle(const PlotRequest& request) {
 
 }  // namespace
 
+namespace {
+
+// Read by the handler's own run.
+constexpr WordEntry kPlotCommandWords[] = {
+    {"plot", nullptr, "<LOG.csv> [--fields F,G] -o <FILE.png|FILE.svg> [--size WxH]",
+     "draws a watch CSV log over time with gnuplot: a panel per field (power_w,rpm), a line "
+     "per turbine, 1000x600"},
+};
+
+constexpr TableListing kPlotCommandListings[] = {{"plot", 1, "", kPlotCommandWords}};
+
+}  // namespace
+
 bool PlotCommand::match(const char* word) {
-    return commandWord(word) == commandWord("plot");
+    return findWord(kPlotCommandWords, word) != nullptr;
+}
+
+std::span<const TableListing> PlotCommand::listings() const {
+    return kPlotCommandListings;
 }
 
 CommandOutcome PlotCommand::run(const char*, CommandArgs& args, CommandContext&) {

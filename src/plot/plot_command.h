@@ -9,6 +9,7 @@ class PlotCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
     CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
+    std::span<const TableListing> listings() const override;
     bool needsLink() const override { return false; }
 };
 

@@ -469,17 +469,41 @@ CommandOutcome applyFile(CommandContext& context, CommandArgs& args) {
 // shorter ones must be exactly that word.  "set" is listed in the help text
 // but does nothing.
 constexpr WordEntry kSubCommands[] = {
-    {commandWord("defa"), restoreDefaults}, {commandWord("def"), restoreDefaults},
-    {commandWord("calc"), checkValue},      {commandWord("conf"), configure},
-    {commandWord("writ"), recordAll},       {commandWord("wri"), recordAll},
-    {commandWord("crc"), calculateCrcs},    {commandWord("seri"), changeSerial},
-    {commandWord("help"), printHelp},       {commandWord("read"), loadFile},
-    {commandWord("rede"), loadFile},        {commandWord("prin"), printTables},
-    {commandWord("setv"), setElement},      {commandWord("show"), showTables},
-    {commandWord("diff"), diffFile},        {commandWord("appl"), applyFile},
+    {"show", showTables, "<T>|all|bas",
+     "shows table T; all: every table; bas: tables 0 to 5 as file lines"},
+    {"print", printTables, "<T>|all", "table T as a configuration-file line; all: every table"},
+    {"setv", setElement, "<T> <i> <v>", "writes element i of table T"},
+    {"default", restoreDefaults, "", "the inverter restores its default setpoints"},
+    {"def", restoreDefaults, "", "the same as sp default"},
+    {"crc", calculateCrcs, "", "the inverter computes its setpoint CRCs"},
+    {"write", recordAll, "", "the inverter records its setpoints permanently"},
+    {"wri", recordAll, "", "the same as sp write"},
+    {"serial", changeSerial, "<n>", "sets the inverter's serial number (turbine id)"},
+    {"calc", checkValue, "", "check value of tables 0 to 5 (XOR of their first elements)"},
+    {"read", loadFile, "<file>", "loads a configuration file and reads the tables back"},
+    {"rede", loadFile, "<file>", "the same as sp read"},
+    {"config", configure, "<file> [id]", "configures a new turbine from one file, turbine id (10)"},
+    {"diff", diffFile, "<file>",
+     "what the file would change: one line an element (G[3]: 2640 -> 2700)"},
+    {"apply", applyFile, "<file>", "writes only the elements that differ, then reads them back"},
+    {"help", printHelp, "", "the short help of sp"},
+};
+
+// Read by the handler's own run, which also takes "SP" in any case.
+constexpr WordEntry kSpWords[] = {
+    {"sp", nullptr, "", "the last sub-command again, on the last table"},
+};
+
+constexpr TableListing kSpListings[] = {
+    {"sp", 1, "", kSpWords},
+    {"sp", 2, "sp", kSubCommands},
 };
 
 }  // namespace
+
+std::span<const TableListing> SetpointCommand::listings() const {
+    return kSpListings;
+}
 
 bool SetpointCommand::match(const char* word) {
     return word && strcasecmp(word, "sp") == 0;
@@ -495,8 +519,4 @@ CommandOutcome SetpointCommand::run(const char*, CommandArgs& args, CommandConte
         return entry->run(context, args);
     return commandNotUnderstood(std::string("unknown command 'sp ") + subCommand +
                                 "' (try 'help sp')");
-}
-
-std::vector<uint32_t> setpointSubWords() {
-    return tableWords(kSubCommands);
 }

@@ -11,10 +11,7 @@ class SetpointCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
     CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
+    std::span<const TableListing> listings() const override;
 };
 
 extern SetpointCommand setpointCommand;
-
-// The sub-words "sp" takes, each packed as commandWord packs it (the help
-// reference is tested against them).
-std::vector<uint32_t> setpointSubWords();

@@ -7,6 +7,7 @@
 #include "cli/command_interpreter.h"
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
+#include "cli/word_table.h"
 #include "core/interrupt.h"
 #include "link/radio_records.h"
 #include "site/site_nodes.h"
@@ -39,8 +40,26 @@ const char* outcomeText(const TurbineRun& run) {
 
 }  // namespace
 
+namespace {
+
+// Read by the handler's own run.
+constexpr WordEntry kEachCommandWords[] = {
+    {"each", nullptr, "<command line>",
+     "runs the line for every turbine module (TURBINE-k, found by node discovery or known from "
+     "the module cache) with inverter 0 behind it as the target, each under its node's line, "
+     "then a table of outcomes; fails when any turbine failed"},
+};
+
+constexpr TableListing kEachCommandListings[] = {{"set", 3, "", kEachCommandWords}};
+
+}  // namespace
+
 bool EachCommand::match(const char* word) {
-    return commandWord(word) == commandWord("each");
+    return findWord(kEachCommandWords, word) != nullptr;
+}
+
+std::span<const TableListing> EachCommand::listings() const {
+    return kEachCommandListings;
 }
 
 CommandOutcome EachCommand::run(const char*, CommandArgs& args, CommandContext& context) {

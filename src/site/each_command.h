@@ -10,4 +10,5 @@ class EachCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
     CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
+    std::span<const TableListing> listings() const override;
 };

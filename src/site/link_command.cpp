@@ -7,6 +7,7 @@
 #include "cli/command_args.h"
 #include "cli/command_word.h"
 #include "cli/record_writer.h"
+#include "cli/word_table.h"
 #include "core/interrupt.h"
 #include "link/radio_records.h"
 #include "site/link_check.h"
@@ -31,8 +32,25 @@ void report(const LinkCheck& check, uint32_t node, RecordWriter* writer) {
 
 }  // namespace
 
+namespace {
+
+// Read by the handler's own run.
+constexpr WordEntry kLinkCommandWords[] = {
+    {"link", nullptr, "[all]",
+     "probes the radio target (all: every turbine node): answers, undelivered frames, radio "
+     "retries, round trip, signal in dBm, and a verdict"},
+};
+
+constexpr TableListing kLinkCommandListings[] = {{"zb", 3, "", kLinkCommandWords}};
+
+}  // namespace
+
 bool LinkCommand::match(const char* word) {
-    return commandWord(word) == commandWord("link");
+    return findWord(kLinkCommandWords, word) != nullptr;
+}
+
+std::span<const TableListing> LinkCommand::listings() const {
+    return kLinkCommandListings;
 }
 
 CommandOutcome LinkCommand::run(const char*, CommandArgs& args, CommandContext& context) {

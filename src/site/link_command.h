@@ -7,4 +7,5 @@ class LinkCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
     CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
+    std::span<const TableListing> listings() const override;
 };

@@ -212,10 +212,14 @@ CommandOutcome nothing(CommandContext&, CommandArgs&) {
 
 // The sub-words of zb.
 constexpr WordEntry kZbSubWords[] = {
-    {commandWord("at"), localAt},   {commandWord("atq"), localAtQuery},
-    {commandWord("rat"), remoteAt}, {commandWord("ls"), listNodes},
-    {commandWord("msg"), message},  {commandWord("help"), help},
-    {commandWord("info"), nothing}, {commandWord("join"), nothing},
+    {"at", localAt, "<cmd> [param]", "AT command to the local radio module"},
+    {"atq", localAtQuery, "<cmd>", "AT query to the local radio module"},
+    {"rat", remoteAt, "<cmd> [param]", "AT command to the radio target's module"},
+    {"ls", listNodes, "", "node discovery: lists the radio modules that answer"},
+    {"msg", message, "<text>", "text message to the target turbine; prints its answer line"},
+    {"info", nothing, "", "taken, does nothing"},
+    {"join", nothing, "", "taken, does nothing"},
+    {"help", help, "", "the short help of zb"},
 };
 
 CommandOutcome subCommand(CommandContext& context, CommandArgs& args) {
@@ -228,13 +232,27 @@ CommandOutcome subCommand(CommandContext& context, CommandArgs& args) {
 
 // The command words; zbat, zat and zls are short for zb at, zb rat and zb ls.
 constexpr WordEntry kRadioWords[] = {
-    {commandWord("zb"), subCommand},        {commandWord("zbat"), localAt},
-    {commandWord("zat"), remoteAt},         {commandWord("zls"), listNodes},
-    {commandWord("ztar"), setTarget},       {commandWord("zinf"), nothing},
-    {commandWord("intf"), chooseInterface},
+    {"zb", subCommand},
+    {"zbat", localAt, "<cmd> [param]", "the same as zb at"},
+    {"zat", remoteAt, "<cmd> [param]", "the same as zb rat"},
+    {"zls", listNodes, "", "the same as zb ls"},
+    {"ztar", setTarget, "<address>|<name>",
+     "sets the radio target, by address or by node name (TURBINE-2)"},
+    {"zinfo", nothing, "", "taken, does nothing"},
+    {"intf", chooseInterface, "<letter>",
+     "inverter packet interface: s framed packets, a text lines"},
+};
+
+constexpr TableListing kRadioListings[] = {
+    {"zb", 1, "zb", kZbSubWords},
+    {"zb", 2, "", kRadioWords},
 };
 
 }  // namespace
+
+std::span<const TableListing> RadioCommand::listings() const {
+    return kRadioListings;
+}
 
 bool RadioCommand::match(const char* word) {
     return findWord(kRadioWords, word) != nullptr;
@@ -244,8 +262,4 @@ CommandOutcome RadioCommand::run(const char* word, CommandArgs& args, CommandCon
     const WordEntry* entry = findWord(kRadioWords, word);
     if (!entry) return CommandOutcome::NotUnderstood;
     return entry->run(context, args);
-}
-
-std::vector<uint32_t> radioSubWords() {
-    return tableWords(kZbSubWords);
 }

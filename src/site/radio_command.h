@@ -13,10 +13,7 @@ class RadioCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
     CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
+    std::span<const TableListing> listings() const override;
 };
 
 extern RadioCommand radioCommand;
-
-// The sub-words "zb" takes, each packed as commandWord packs it (the help
-// reference is tested against them).
-std::vector<uint32_t> radioSubWords();

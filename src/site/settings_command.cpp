@@ -155,11 +155,15 @@ CommandOutcome printSetHelp(CommandContext&, CommandArgs&) {
 
 // "seq" is named by the help text but changes nothing: it is not here.
 constexpr WordEntry kSetWords[] = {
-    {commandWord("retr"), setRetries},    {commandWord("time"), setTimeout},
-    {commandWord("tmo"), setTimeout},     {commandWord("turb"), setTurbine},
-    {commandWord("verb"), setVerbose},    {commandWord("conn"), setConnection},
-    {commandWord("port"), setConnection}, {commandWord("help"), printSetHelp},
-    {commandWord("drai"), setDrain},
+    {"retry", setRetries, "<n>", "attempts per transaction"},
+    {"timeout", setTimeout, "<ms>", "answer time-out, at least 1 ms"},
+    {"tmo", setTimeout, "<ms>", "the same as set timeout"},
+    {"turbine", setTurbine, "<n>", "target turbine n, 0 to 16777215"},
+    {"drain", setDrain, "<ms>", "the drain before every frame, 0 (what has arrived) to 1000 ms"},
+    {"verbose", setVerbose, "[level|all|off]", "verbosity and trace bits"},
+    {"conn", setConnection, "<port> [baud]", "connects to USB serial adapter port (19200 baud)"},
+    {"port", setConnection, "<port> [baud]", "the same as set conn"},
+    {"help", printSetHelp, "", "the short help of set"},
 };
 
 CommandOutcome runSet(CommandContext& context, CommandArgs& args) {
@@ -221,9 +225,18 @@ CommandOutcome clearLink(CommandContext& context, CommandArgs&) {
 }
 
 constexpr WordEntry kSettingsWords[] = {
-    {commandWord("set"), runSet},      {commandWord("slee"), pause},
-    {commandWord("wait"), pause},      {commandWord("file"), runScript},
-    {commandWord("read"), readAnswer}, {commandWord("clr"), clearLink},
+    {"set", runSet},
+    {"sleep", pause, "[seconds]", "pauses (1 s)"},
+    {"wait", pause, "[seconds]", "the same as sleep"},
+    {"file", runScript, "<path>", "runs the script before the next line of this source"},
+    {"read", readAnswer, "", "waits up to the time-out for an answer (trace bit 0x01 shows it)"},
+    {"clr", clearLink, "", "flushes the link: forgets what arrived and every partial frame"},
+};
+
+constexpr TableListing kSettingsListings[] = {
+    {"set", 1, "set", kSetWords},
+    {"set", 2, "", std::span(kSettingsWords).first<4>()},
+    {"set", 4, "", std::span(kSettingsWords).subspan<4>()},
 };
 
 // set, sleep, wait, file, read, clr: the run-time settings and the steering
@@ -236,12 +249,10 @@ class SettingsCommand : public CommandHandler {
         const WordEntry* entry = findWord(kSettingsWords, word);
         return entry ? entry->run(context, args) : CommandOutcome::NotUnderstood;
     }
+    // each (site/each_command.h) is listed between file and read.
+    std::span<const TableListing> listings() const override { return kSettingsListings; }
 };
 
 SettingsCommand settingsCommand;
 
 }  // namespace
-
-std::vector<uint32_t> settingsSubWords() {
-    return tableWords(kSetWords);
-}

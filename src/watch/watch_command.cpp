@@ -16,6 +16,7 @@
 #include "cli/csv_log_file.h"
 #include "cli/record_publisher.h"
 #include "cli/record_writer.h"
+#include "cli/word_table.h"
 #include "core/csv_line.h"
 #include "core/interrupt.h"
 #include "link/link.h"
@@ -224,8 +225,29 @@ void writeSummary(const WatchTally& tally) {
 
 }  // namespace
 
+namespace {
+
+// Read by the handler's own run.
+constexpr WordEntry kWatchCommandWords[] = {
+    {"watch", nullptr, "[-n SECONDS] [--count N] [--csv FILE] [TURBINES | all] [--anemometer]",
+     "status every SECONDS (10), N rounds (until Ctrl-C): a row per turbine; TURBINES are k "
+     "of the nodes TURBINE-k, all every one node discovery finds or the module cache knows; "
+     "--anemometer adds a row of "
+     "the anemometer's counts (node ANEMOMETER) to each round; exit 2 if a poll failed; "
+     "--mqtt HOST[:PORT] [--topic PREFIX] [--user NAME --password-file FILE] [--client-id ID] "
+     "also publishes each row to an MQTT broker (docs/fleet.md)"},
+};
+
+constexpr TableListing kWatchCommandListings[] = {{"stat", 4, "", kWatchCommandWords}};
+
+}  // namespace
+
 bool WatchCommand::match(const char* word) {
-    return commandWord(word) == commandWord("watch");
+    return findWord(kWatchCommandWords, word) != nullptr;
+}
+
+std::span<const TableListing> WatchCommand::listings() const {
+    return kWatchCommandListings;
 }
 
 CommandOutcome WatchCommand::run(const char*, CommandArgs& args, CommandContext& context) {

@@ -10,6 +10,7 @@ class WatchCommand : public CommandHandler {
   public:
     bool match(const char* word) override;
     CommandOutcome run(const char* word, CommandArgs& args, CommandContext& context) override;
+    std::span<const TableListing> listings() const override;
 };
 
 extern WatchCommand watchCommand;

@@ -2,20 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "anemometer/anemometer_command.h"
 #include "cli/command_interpreter.h"
 #include "cli/command_word.h"
-#include "firmware/boot_subcommands.h"
-#include "monitor/inverter_control_handler.h"
 #include "monitor/status_views.h"
-#include "setpoints/setpoint_command.h"
-#include "site/radio_command.h"
-#include "site/settings_command.h"
 
 namespace {
 
@@ -53,41 +51,11 @@ std::set<uint32_t> referenceCommands() {
     return words;
 }
 
-// What "help <family>" lists against what the handlers' own tables take: a
-// word taken and not listed, or listed and not taken, fails here.
-TEST(CommandReference, EachCommandListsExactlyTheSubWordsItsHandlerTakes) {
-    const struct {
-        const char* command;
-        std::vector<uint32_t> taken;
-    } handlers[] = {
-        {"stat", statusViewLetters()}, {"inv", inverterSubWords()},  {"sp", setpointSubWords()},
-        {"boot", bootSubWords()},      {"buffer", bufferSubWords()}, {"anem", anemometerSubWords()},
-        {"zb", radioSubWords()},       {"set", settingsSubWords()},
-    };
-    std::set<uint32_t> checked;
-    for (const auto& h : handlers) {
-        checked.insert(commandWord(h.command));
-        const std::set<uint32_t> taken(h.taken.begin(), h.taken.end());
-        const std::set<uint32_t> listedWords = referenceSubWords(h.command);
-        std::set<uint32_t> missing, extra;
-        for (uint32_t w : taken) {
-            if (!listedWords.count(w)) missing.insert(w);
-        }
-        for (uint32_t w : listedWords) {
-            if (!taken.count(w)) extra.insert(w);
-        }
-        EXPECT_TRUE(missing.empty()) << h.command << " takes, help lists not:" << listed(missing);
-        EXPECT_TRUE(extra.empty()) << h.command << " takes not, help lists:" << listed(extra);
-    }
-    // A command given sub-words in the reference must be checked above too.
-    for (const CommandFamily& family : commandFamilies()) {
-        for (const ReferenceEntry& entry : family.entries) {
-            if (entry.subWord[0]) {
-                EXPECT_TRUE(checked.count(commandWord(entry.command)))
-                    << entry.command << " " << entry.subWord << " is not held against a handler";
-            }
-        }
-    }
+// The view letters are not a word table: stat reads the letter and picks its
+// view (monitor/status_views.h); what help lists must be those letters.
+TEST(CommandReference, StatListsExactlyTheViewLettersItHas) {
+    const std::vector<uint32_t> letters = statusViewLetters();
+    EXPECT_EQ(referenceSubWords("stat"), std::set<uint32_t>(letters.begin(), letters.end()));
 }
 
 // Every command word of up to four lower-case letters (longer words are taken
@@ -122,7 +90,9 @@ TEST(CommandReference, ListsEveryCommandWordTheProgramTakes) {
 // would break its line.
 TEST(CommandReference, EachWordHasOneLineOfItsOwn) {
     for (const CommandFamily& family : commandFamilies()) {
-        EXPECT_EQ(findCommandFamily(family.name), &family) << family.name;
+        const std::optional<CommandFamily> found = findCommandFamily(family.name);
+        ASSERT_TRUE(found.has_value()) << family.name;
+        EXPECT_STREQ(found->name, family.name);
         std::set<std::pair<uint32_t, uint32_t>> seen;
         for (const ReferenceEntry& entry : family.entries) {
             const std::string label = std::string(entry.command) + " " + entry.subWord;
@@ -133,6 +103,60 @@ TEST(CommandReference, EachWordHasOneLineOfItsOwn) {
             EXPECT_EQ(std::strchr(entry.meaning, '\n'), nullptr) << label;
         }
     }
+}
+
+// The arguments of a roff request line: blank-separated, a quoted one whole.
+std::vector<std::string> roffArguments(const std::string& line) {
+    std::vector<std::string> arguments;
+    size_t i = line.find(' ');
+    while (i != std::string::npos && i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i >= line.size()) break;
+        const bool quoted = line[i] == '"';
+        const size_t start = quoted ? i + 1 : i;
+        const size_t end = line.find(quoted ? '"' : ' ', start);
+        arguments.push_back(line.substr(start, end == std::string::npos ? end : end - start));
+        i = end == std::string::npos ? end : end + 1;
+    }
+    return arguments;
+}
+
+// The bold words of the man page's COMMANDS section: the heads of its entries
+// and the words its text sets in bold (.B, and the bold halves of .BR, .BI).
+std::set<uint32_t> manPageCommandWords() {
+    std::ifstream page(TURBINECTL_MAN_PAGE);
+    EXPECT_TRUE(page.good()) << TURBINECTL_MAN_PAGE;
+    std::set<uint32_t> words;
+    bool inCommands = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".SH ", 0) == 0) inCommands = line == ".SH COMMANDS";
+        const bool bold = line.rfind(".B ", 0) == 0;
+        if (!inCommands || (!bold && line.rfind(".BR ", 0) != 0 && line.rfind(".BI ", 0) != 0))
+            continue;
+        const std::vector<std::string> arguments = roffArguments(line);
+        for (size_t i = 0; i < arguments.size(); i += bold ? 1 : 2) {
+            std::istringstream parts(arguments[i]);
+            for (std::string word; parts >> word;) words.insert(commandWord(word.c_str()));
+        }
+    }
+    return words;
+}
+
+// Every command word with a meaning of its own (an alias says "the same as")
+// is named in the man page, so a word added to a handler's table and not to
+// the page fails here.
+TEST(CommandReference, TheManPageNamesEveryCommandWord) {
+    const std::set<uint32_t> named = manPageCommandWords();
+    ASSERT_FALSE(named.empty());
+    std::set<uint32_t> missing;
+    for (const CommandFamily& family : commandFamilies()) {
+        for (const ReferenceEntry& entry : family.entries) {
+            if (std::string_view(entry.meaning).rfind("the same as", 0) == 0) continue;
+            if (!named.count(commandWord(entry.command)))
+                missing.insert(commandWord(entry.command));
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << "not in docs/man/turbinectl.1:" << listed(missing);
 }
 
 }  // namespace

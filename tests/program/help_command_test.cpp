@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_args.h"
 #include "cli/command_interpreter.h"
 #include "cli/command_reference.h"
-#include "stand_in_context.h"
+#include "support/test_session.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ struct HelpRun {
 // Runs one "help" line through the interpreter, as the console would.
 HelpRun runHelp(const char* arguments) {
     CommandInterpreter interpreter;
-    CommandContext context{&interpreter};
+    TestRun test;
+    CommandContext& context = test.context;
     LineArgs args;
     args.set(arguments);
     testing::internal::CaptureStdout();
@@ -39,9 +41,9 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-const CommandFamily& family(const char* name) {
-    const CommandFamily* found = findCommandFamily(name);
-    EXPECT_NE(found, nullptr) << name;
+CommandFamily family(const char* name) {
+    const std::optional<CommandFamily> found = findCommandFamily(name);
+    EXPECT_TRUE(found.has_value()) << name;
     return found ? *found : commandFamilies()[0];
 }
 
@@ -58,11 +60,11 @@ TEST(HelpCommand, AFamilyIsFoundByItsNameOrAnyOfItsCommandWords) {
         {"end", nullptr},     {"show", nullptr},  // a sub-word names no family
     };
     for (const auto& c : cases) {
-        const CommandFamily* found = findCommandFamily(c.word);
+        const std::optional<CommandFamily> found = findCommandFamily(c.word);
         if (!c.family) {
-            EXPECT_EQ(found, nullptr) << c.word;
+            EXPECT_FALSE(found.has_value()) << c.word;
         } else {
-            ASSERT_NE(found, nullptr) << c.word;
+            ASSERT_TRUE(found.has_value()) << c.word;
             EXPECT_STREQ(found->name, c.family) << c.word;
         }
     }
@@ -99,7 +101,7 @@ TEST(HelpCommand, AloneItListsEveryFamilyWithTheWordsOfItsOwnHelp) {
 }
 
 TEST(HelpCommand, AFamilyShowsEachOfItsWordsOnALineWithItsMeaningInOneColumn) {
-    const CommandFamily& buffer = family("buffer");
+    const CommandFamily buffer = family("buffer");
     const HelpRun run = runHelp("bufr");
     EXPECT_EQ(run.outcome, CommandOutcome::Done);
     EXPECT_EQ(run.err, "");
