@@ -19,7 +19,9 @@
 // steps.
 class PacedSite {
   public:
-    explicit PacedSite(int baud) : baud_(baud), server(options(baud)) {
+    // `more`: further simulator options ("turbines=10").
+    explicit PacedSite(int baud, const std::string& more = "")
+        : baud_(baud), server(options(baud, more)) {
         if (!parsed) return;
         if (!server.open(error)) return;
         serving = std::thread([this] {
@@ -52,9 +54,9 @@ class PacedSite {
     }
 
   private:
-    SimOptions options(int baud) {
+    SimOptions options(int baud, const std::string& more) {
         SimOptions o;
-        parsed = o.parse("baud=" + std::to_string(baud), error);
+        parsed = o.parse("baud=" + std::to_string(baud) + (more.empty() ? "" : "," + more), error);
         return o;
     }
 

@@ -3,6 +3,7 @@
 // interpreter until no command source is left, and writes the traffic report.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -143,7 +144,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (options.outcome == ProgramOptions::Outcome::Help) {
+        // The text is longer than the stream's buffer: a write refused on
+        // the way leaves its reason in errno, not for the final flush.
+        errno = 0;
         printProgramHelp();
+        const int refused = errno;
+        if (std::ferror(stdout))
+            return standardOutputLost(refused, nullptr) == CommandOutcome::Done ? 0 : 2;
         return outputChecked(CommandOutcome::Done) == CommandOutcome::Done ? 0 : 2;
     }
     if (options.outcome == ProgramOptions::Outcome::Version) {
@@ -158,6 +165,7 @@ int main(int argc, char** argv) {
     session.link.traceBits = options.verbosity;
     if (options.drainMs >= 0) session.link.drainMs = options.drainMs;
     session.fullDiscovery = options.fullDiscovery;
+    session.knownSiteSeconds = options.knownSiteSeconds;
     JsonRecordWriter jsonWriter(stdout);
     if (options.json) session.writer = &jsonWriter;
     session.publisherMaker = makeMqttRecordPublisher;

@@ -7,7 +7,7 @@
 void printUsage() {
     std::printf(
         "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
-        "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--discover] "
+        "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--discover] [--cache-age S] "
         "[-h|--help|--version] [command line]\n");
 }
 
@@ -47,6 +47,9 @@ void printProgramHelp() {
         "                 (default 0: only what has already arrived)\n"
         "  --discover     each, link all and watch wait out node discovery's whole time\n"
         "                 even when every module the cache knows has answered\n"
+        "  --cache-age S  each, link all and watch skip node discovery when the last one\n"
+        "                 was at most S seconds ago (600) and every turbine of it answers\n"
+        "                 behind its module; 0 always discovers\n"
         "  -h             usage line, exit code 1\n"
         "  --help         this text, exit code 0\n"
         "  --version      the version of turbinectl, exit code 0\n"

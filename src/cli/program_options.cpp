@@ -14,6 +14,8 @@ constexpr int kLogVerbosity = 1;
 // The link's kLongestDrainMs: the options know no link.
 constexpr long long kLongestOptionDrainMs = 1000;
 constexpr int kTraceAllVerbosity = 0x1FF;
+// A week: longer would trust a module cache nobody has confirmed for ages.
+constexpr long long kLongestCacheAgeSeconds = 7 * 24 * 3600;
 
 // A whole decimal number that fits in an int: digits only, so "-d500ms" or
 // "-tx" is a typo to refuse rather than a number to guess at.
@@ -92,6 +94,17 @@ ProgramOptions readProgramOptions(int argc, char** argv, const RadioTargetHandle
         }
         if (std::strcmp(arg, "--discover") == 0) {
             options.fullDiscovery = true;
+            continue;
+        }
+        if (std::strcmp(arg, "--cache-age") == 0) {
+            long long n = 0;
+            const char* value = i + 1 < argc ? argv[++i] : nullptr;
+            if (!value) return refused(options, "--cache-age needs seconds");
+            if (!optionNumber(value, kLongestCacheAgeSeconds, n))
+                return refused(options, std::string("--cache-age needs seconds from 0 to ") +
+                                            std::to_string(kLongestCacheAgeSeconds) + ", not '" +
+                                            value + "'");
+            options.knownSiteSeconds = n;
             continue;
         }
         if (std::strcmp(arg, "--drain") == 0) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "link/radio_address.h"
 
@@ -28,3 +30,14 @@ ModuleCache readModuleCache();
 // Writes the entries whole to a draft beside the file and renames it into
 // place; a file that cannot be written costs only the next run's survey.
 void writeModuleCache(const ModuleCache& entries);
+
+// The turbine modules the last node discovery of a command over the whole
+// site heard, beside the cache (site-modules: one line a module, 64-bit
+// address, network address, name), and how long ago that discovery was.
+struct SiteModules {
+    std::vector<CachedModule> modules;
+    int64_t ageSeconds = 0;  // by the file's time against the host's clock
+};
+// Nothing when there is no such file.
+std::optional<SiteModules> readSiteModules();
+void writeSiteModules(const std::vector<CachedModule>& modules);

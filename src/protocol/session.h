@@ -62,6 +62,10 @@ class Session {
     // --discover: commands over the whole site wait out node discovery's
     // whole time even when every module the cache knows has answered.
     bool fullDiscovery = false;
+    // --cache-age: the site as the last discovery heard it stands for this
+    // many seconds when every turbine of it answers behind its module
+    // (site/turbine_modules.h); 0 always discovers.
+    int64_t knownSiteSeconds = 600;
 
     // Prints the node records of node discovery (zls), and of a node that
     // announces itself later, as the dispatcher's listener.

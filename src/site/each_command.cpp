@@ -80,7 +80,7 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args, CommandContext& 
     if (handler == this) return commandNotUnderstood("each does not run each");
 
     std::vector<SiteNode> nodes;
-    if (!discoverSiteNodes(session.link, nodes, expectedTurbineModules(session)))
+    if (!siteNodes(session, context.target, nodes))
         return commandFailed("each: node discovery failed: the local radio module did not answer");
     std::vector<TurbineRun> runs;
     // A module the cache knows and this discovery missed is run too, and fails

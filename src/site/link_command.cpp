@@ -72,7 +72,7 @@ CommandOutcome LinkCommand::run(const char*, CommandArgs& args, CommandContext& 
     }
 
     std::vector<SiteNode> nodes;
-    if (!discoverSiteNodes(session.link, nodes, expectedTurbineModules(session)))
+    if (!siteNodes(session, context.target, nodes))
         return commandFailed(
             "link all: node discovery failed: the local radio module did not answer");
     const std::vector<SiteTurbineModule> turbines = siteTurbineModules(nodes);

@@ -138,7 +138,99 @@ Target choose(Session& session, const Target& current, uint32_t turbine) {
     return unplaced;
 }
 
+bool sameRadio(const RadioAddress& a, const RadioAddress& b) {
+    return radioAddressText(a) == radioAddressText(b);
+}
+
+// The site as the last discovery heard it, when that was recent enough and
+// every turbine module of it answers with the turbine the cache holds behind
+// it.  `failed` is set when a module did not: the cache is then wrong about
+// it, or the turbine is away.
+bool knownSite(Session& session, const Target& base, std::vector<SiteNode>& out, bool& failed) {
+    failed = false;
+    if (session.fullDiscovery || session.knownSiteSeconds <= 0) return false;
+    const std::optional<SiteModules> site = readSiteModules();
+    if (!site || site->modules.empty() || site->ageSeconds < 0 ||
+        site->ageSeconds > session.knownSiteSeconds)
+        return false;
+    const ModuleCache cached = readModuleCache();
+    std::vector<std::pair<uint32_t, CachedModule>> confirmed;
+    for (const CachedModule& module : site->modules) {
+        if (interrupted()) return false;
+        const auto entry = std::find_if(cached.begin(), cached.end(), [&](const auto& e) {
+            return sameRadio(e.second.radio, module.radio);
+        });
+        // A module whose turbine never answered: the site must be asked.
+        if (entry == cached.end()) return false;
+        if (!answersHere(session, base.behindModule(module.radio), entry->first)) {
+            if (session.verbosity())
+                std::fprintf(stderr,
+                             "turbinectl: turbine %u did not answer behind %s (radio %s) as the "
+                             "module cache says; discovering the site\n",
+                             static_cast<unsigned>(entry->first), module.name.c_str(),
+                             radioAddressText(module.radio).c_str());
+            failed = true;
+            return false;
+        }
+        confirmed.emplace_back(entry->first, module);
+    }
+    for (const auto& [inverter, module] : confirmed) session.modulesFound[inverter] = module;
+    if (session.verbosity())
+        std::fprintf(stderr,
+                     "turbinectl: the %zu turbine modules of the last discovery answered; node "
+                     "discovery skipped\n",
+                     site->modules.size());
+    for (const CachedModule& module : site->modules)
+        out.push_back(SiteNode{module.name, module.radio, 0});
+    return true;
+}
+
+// Keeps what discovery heard for the next command over the site: the turbine
+// modules, and who is behind each module the cache holds no turbine for (or,
+// after the cache proved wrong, behind every one).  A module whose inverter
+// stays silent is in the site's list but not in the cache, so the next
+// command asks the site again.
+void keepSite(Session& session, const Target& base, const std::vector<SiteNode>& discovered,
+              bool askEveryModule) {
+    std::vector<CachedModule> site;
+    ModuleCache cached = readModuleCache();
+    bool changed = false;
+    for (const SiteNode& node : discovered) {
+        if (nodeTurbineNumber(node.name.c_str()) == 0) continue;
+        site.push_back(CachedModule{node.radio, node.name});
+        if (interrupted()) continue;
+        const bool known = std::any_of(cached.begin(), cached.end(), [&](const auto& entry) {
+            return sameRadio(entry.second.radio, node.radio);
+        });
+        if (known && !askEveryModule) continue;
+        const uint32_t inverter = inverterBehind(session, base.behindModule(node.radio), 1);
+        if (inverter == 0) continue;
+        // The module's old entry and the turbine's old module give way.
+        for (auto it = cached.begin(); it != cached.end();)
+            it = sameRadio(it->second.radio, node.radio) ? cached.erase(it) : std::next(it);
+        const CachedModule module{node.radio, node.name};
+        cached[inverter] = module;
+        session.modulesFound[inverter] = module;
+        changed = true;
+    }
+    if (changed) writeModuleCache(cached);
+    writeSiteModules(site);
+}
+
 }  // namespace
+
+bool siteNodes(Session& session, const Target& base, std::vector<SiteNode>& out, bool anemometer) {
+    bool cacheFailed = false;
+    if (!anemometer && knownSite(session, base, out, cacheFailed)) return true;
+    const size_t before = out.size();
+    const std::vector<RadioAddress> expected =
+        anemometer ? std::vector<RadioAddress>{} : expectedTurbineModules(session);
+    if (!discoverSiteNodes(session.link, out, expected)) return false;
+    if (session.knownSiteSeconds > 0)
+        keepSite(session, base, {out.begin() + static_cast<std::ptrdiff_t>(before), out.end()},
+                 cacheFailed);
+    return true;
+}
 
 Target targetForTurbine(Session& session, const Target& current, uint32_t turbine) {
     Target target = current.withTurbine(turbine);

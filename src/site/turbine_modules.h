@@ -47,6 +47,21 @@ std::vector<SiteNode> withCachedTurbineModules(std::vector<SiteNode> discovered)
 // discovery (--discover).
 std::vector<RadioAddress> expectedTurbineModules(const Session& session);
 
+// The site's nodes for a command over the whole site (each, link all, watch).
+// A known site stands as it is, without node discovery: the last discovery
+// of such a command was at most session.knownSiteSeconds ago, and behind
+// every turbine module it heard the turbine the module cache holds there
+// answers (one request each; a turbine in its bootloader answers the
+// bootloader's status query).  Otherwise node discovery runs, ending early
+// once the cache's modules have answered (site_nodes.h), and what it heard is
+// kept for the next command: the modules, and who is behind those the cache
+// holds no turbine for (behind every module when the cache proved wrong).
+// `anemometer`: the command needs the anemometer too, which is not kept, so
+// the site is always discovered in full.  False when discovery was needed
+// and the local radio module did not take it.
+bool siteNodes(Session& session, const Target& base, std::vector<SiteNode>& out,
+               bool anemometer = false);
+
 // A turbine's radio module on the site: TURBINE-k's name, k and its address.
 struct SiteTurbineModule {
     std::string name;

@@ -161,7 +161,7 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
 
 // The turbines of the request, found by node discovery, and the anemometer
 // last; the reason on a failure.
-std::string chooseSlots(Session& session, const WatchRequest& request,
+std::string chooseSlots(Session& session, const Target& target, const WatchRequest& request,
                         std::vector<WatchSlot>& slots) {
     const bool turbinesByNumber = request.all || !request.numbers.empty();
     if (!turbinesByNumber) slots.push_back(WatchSlot{WatchedDevice::Turbine, 0, true, {}});
@@ -170,9 +170,7 @@ std::string chooseSlots(Session& session, const WatchRequest& request,
     // The anemometer is not in the module cache: a watch of it waits out the
     // whole discovery.
     WatchedSite site;
-    const std::vector<RadioAddress> expected =
-        request.anemometer ? std::vector<RadioAddress>{} : expectedTurbineModules(session);
-    if (!discoverSite(session.link, site, expected))
+    if (!discoverSite(session, target, site, request.anemometer))
         return "node discovery failed: the local radio module did not answer";
     if (request.all) {
         if (site.turbines.empty())
@@ -283,7 +281,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args, CommandContext&
     }
 
     std::vector<WatchSlot> slots;
-    const std::string unchosen = chooseSlots(context.session, request, slots);
+    const std::string unchosen = chooseSlots(context.session, context.target, request, slots);
     if (!unchosen.empty()) {
         closeCsvLogFile(csv);
         return commandFailed(unchosen);

@@ -3,9 +3,9 @@
 #include "site/site_nodes.h"
 #include "site/turbine_modules.h"
 
-bool discoverSite(RadioLink& link, WatchedSite& out, const std::vector<RadioAddress>& expected) {
+bool discoverSite(Session& session, const Target& base, WatchedSite& out, bool anemometer) {
     std::vector<SiteNode> nodes;
-    if (!discoverSiteNodes(link, nodes, expected)) return false;
+    if (!siteNodes(session, base, nodes, anemometer)) return false;
     for (const SiteNode& node : nodes) {
         if (node.name == kAnemometerNodeName) {
             out.hasAnemometer = true;

@@ -5,6 +5,8 @@
 
 #include "link/radio_address.h"
 #include "link/radio_link.h"
+#include "protocol/session.h"
+#include "protocol/target.h"
 
 // A turbine as the site names it: its radio module answers node discovery
 // with the node identifier TURBINE-k.  The inverter behind the module is not
@@ -24,12 +26,9 @@ struct WatchedSite {
     RadioAddress anemometer;
 };
 
-// Runs node discovery (at least twice, since an answer may be lost, and again
-// while a round finds a node the earlier ones missed) and returns the
-// turbines and the anemometer that answered any round, with the turbine
-// modules the module cache knows and discovery missed.  False when the local
-// radio module did not take the first request.
-// With `expected` modules, discovery may end early once they have all
-// answered (site/site_nodes.h).
-bool discoverSite(RadioLink& link, WatchedSite& out,
-                  const std::vector<RadioAddress>& expected = {});
+// The site's turbines, and with `anemometer` the anemometer too, as
+// siteNodes (site/turbine_modules.h) finds them: a known site as the module
+// cache holds it, else node discovery's answer with the turbine modules the
+// cache knows and discovery missed.  False when discovery was needed and the
+// local radio module did not take the first request.
+bool discoverSite(Session& session, const Target& base, WatchedSite& out, bool anemometer);

@@ -14,8 +14,8 @@ namespace {
 
 const char kUsage[] =
     "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
-    "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--discover] [-h|--help|--version] "
-    "[command line]\n";
+    "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--discover] [--cache-age S] "
+    "[-h|--help|--version] [command line]\n";
 const char kNoComm[] = "unable to establish comm.\n";
 
 bool contains(const std::string& text, const std::string& part) {
