@@ -253,7 +253,8 @@ bool readApplicationInfoArgs(CommandContext& context, CommandArgs& args, const c
 
 CommandOutcome programInfo(CommandContext& context, CommandArgs& args) {
     ApplicationInfoArgs info;
-    if (!readApplicationInfoArgs(context, args, "boot prog", info)) return CommandOutcome::NotUnderstood;
+    if (!readApplicationInfoArgs(context, args, "boot prog", info))
+        return CommandOutcome::NotUnderstood;
     const ExchangeResult result =
         bootProgramInfo(context.session, context.target, static_cast<uint32_t>(info.pages),
                         static_cast<uint32_t>(info.crc), static_cast<uint32_t>(info.version));
@@ -267,7 +268,8 @@ CommandOutcome programInfo(CommandContext& context, CommandArgs& args) {
 
 CommandOutcome preset(CommandContext& context, CommandArgs& args) {
     ApplicationInfoArgs info;
-    if (!readApplicationInfoArgs(context, args, "boot preset", info)) return CommandOutcome::NotUnderstood;
+    if (!readApplicationInfoArgs(context, args, "boot preset", info))
+        return CommandOutcome::NotUnderstood;
     const PresetResult result =
         presetApplicationInfo(context.session, context.target, static_cast<uint32_t>(info.pages),
                               static_cast<uint32_t>(info.crc), static_cast<uint32_t>(info.version));

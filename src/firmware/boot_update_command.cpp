@@ -179,7 +179,8 @@ CommandOutcome updateFirmware(CommandContext& context, CommandArgs& args) {
     std::unique_ptr<CoffImage> image(CoffImage::open(path, refusal));
     if (!image) return failed(coffRefusalReason(path, refusal) + "; nothing sent");
     image->close();
-    writeText(writer, formatText("+ image %s: %u pages\n", path, static_cast<unsigned>(image->pages)));
+    writeText(writer,
+              formatText("+ image %s: %u pages\n", path, static_cast<unsigned>(image->pages)));
 
     PrintedSteps steps(writer, turbine);
     UpdateProgress progress(progressForm(), writer, context.session.link.clock(),

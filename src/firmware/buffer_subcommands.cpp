@@ -163,12 +163,11 @@ CommandOutcome fill(CommandContext& context, CommandArgs& args) {
         bufferFill(context.session, context.target, static_cast<uint32_t>(offset),
                    static_cast<uint32_t>(length), static_cast<uint32_t>(pattern));
     if (!result) return subcommandFailed(context, result, "buffer fill");
-    return subcommandAnswered(
-        context, "buffer fill",
-        {{"pattern", static_cast<int64_t>(pattern)},
-         {"length", static_cast<int64_t>(length)},
-         {"offset", static_cast<int64_t>(offset)}},
-        formatText("+ fill (%04x)\n", static_cast<unsigned>(pattern)));
+    return subcommandAnswered(context, "buffer fill",
+                              {{"pattern", static_cast<int64_t>(pattern)},
+                               {"length", static_cast<int64_t>(length)},
+                               {"offset", static_cast<int64_t>(offset)}},
+                              formatText("+ fill (%04x)\n", static_cast<unsigned>(pattern)));
 }
 
 CommandOutcome crc(CommandContext& context, CommandArgs&) {

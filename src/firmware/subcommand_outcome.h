@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -13,8 +14,7 @@
 // from the one decoded answer; a failed request writes the failure record too.
 inline CommandOutcome subcommandAnswered(const CommandContext& context, const char* command,
                                          NamedValues fields, std::string_view text) {
-    writeResult(context.session.writer, {command, context.target.turbine, std::move(fields)},
-                text);
+    writeResult(context.session.writer, {command, context.target.turbine, std::move(fields)}, text);
     return CommandOutcome::Done;
 }
 

@@ -230,10 +230,10 @@ CommandOutcome loadFile(CommandContext& context, CommandArgs& args) {
             context, writer, "sp read",
             "setpoint file " + path + " not loaded: " + setpointLoadFailureReason(load));
     }
-    writeResult(writer,
-                setpointLoadRecord(context.target.turbine, path, load.linesApplied,
-                                   load.elementsWritten),
-                "+ setpoints loaded\n");
+    writeResult(
+        writer,
+        setpointLoadRecord(context.target.turbine, path, load.linesApplied, load.elementsWritten),
+        "+ setpoints loaded\n");
     return CommandOutcome::Done;
 }
 

@@ -66,8 +66,8 @@ MergedRun runMerged(const std::vector<std::string>& args, const std::string& inp
 const std::string kSim = "sim:virtual-time=1";
 
 std::string imageOf(const std::string& name, uint32_t pages, uint16_t seed) {
-    return writeCoffFile(name,
-                         coffFile({CoffSection(0x1000, sectionData(pages * kPageBytes / 2, seed))}));
+    return writeCoffFile(
+        name, coffFile({CoffSection(0x1000, sectionData(pages * kPageBytes / 2, seed))}));
 }
 
 // The time and the rate of the "+ updated:" line as S and R: they follow how
@@ -158,7 +158,9 @@ TEST(FirmwareSetpointText, StandardOutputComesBeforeTheReason) {
              image +
              ": the bootloader of the turbine has no application version recorded: give the "
              "image's with --version N; nothing written\n"},
-        {{"-D", kSim}, "boot enter\nboot prog 3 4 7\nboot exit\n", 0,
+        {{"-D", kSim},
+         "boot enter\nboot prog 3 4 7\nboot exit\n",
+         0,
          "+ entered\n! programmed\n+ exit\n"},
     };
     for (const auto& c : cases) {

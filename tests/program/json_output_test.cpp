@@ -849,9 +849,12 @@ TEST(JsonOutput, RefusedBootBufferAndSpWordsPrintNoTextLines) {
     const std::string image =
         writeCoffFile("chunk.out", coffFile({CoffSection(0x1000, sectionData(256, 0x1000))}));
     const std::vector<std::vector<std::string>> refused = {
-        {"boot", "prog", "40", "777"}, {"boot", "preset", "0", "1", "2"},
-        {"buffer", "write", "8", "1", "2", "3"}, {"sp", "config"},
-        {"boot", "coff"}, {"boot", "coff", image, "3"},
+        {"boot", "prog", "40", "777"},
+        {"boot", "preset", "0", "1", "2"},
+        {"buffer", "write", "8", "1", "2", "3"},
+        {"sp", "config"},
+        {"boot", "coff"},
+        {"boot", "coff", image, "3"},
     };
     for (const std::vector<std::string>& words : refused) {
         std::vector<std::string> args = {"-D", "sim", "--json"};
