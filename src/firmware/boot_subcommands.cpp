@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "cli/command_output.h"
 #include "cli/command_word.h"
-#include "cli/record_writer.h"
 #include "core/firmware_constants.h"
 #include "core/interrupt.h"
+#include "core/text_format.h"
 #include "firmware/application_info.h"
+#include "firmware/boot_answer.h"
 #include "firmware/boot_records.h"
 #include "firmware/boot_requests.h"
 #include "firmware/boot_update_command.h"
@@ -24,55 +26,30 @@ namespace {
 constexpr int32_t kDefaultChunkBytes = 128;
 constexpr size_t kPathSize = 1024;
 
-// " %d," for each 16-bit word of the reply; a word that equals a firmware
-// constant is shown by the constant's name (after entering, the status word
-// is the entry confirmation).
-void printReplyWords(const FirmwareConstants& constants, const OwnedReply& reply) {
-    const ByteView payload = reply.payload();
-    for (uint32_t i = 0; i + 1 < payload.length; i += 2) {
-        const uint32_t word = payload[i] | (payload[i + 1] << 8);
-        if (const char* name = firmwareConstantName(constants, word))
-            std::printf(" %s,", name);
-        else
-            std::printf(" %d,", static_cast<int>(word));
-    }
-    std::printf("\n");
-}
-
-// "%02x" for each byte of the reply; a 16-bit word that equals a firmware
-// constant is shown as "<NAME>" instead of its four digits.
-void printReplyBytes(const FirmwareConstants& constants, const OwnedReply& reply) {
-    const ByteView payload = reply.payload();
-    uint32_t i = 0;
-    for (; i + 1 < payload.length; i += 2) {
-        if (const char* name = firmwareConstantName(constants, payload[i] | (payload[i + 1] << 8)))
-            std::printf("<%s>", name);
-        else
-            std::printf("%02x%02x", payload[i], payload[i + 1]);
-    }
-    if (i < payload.length) std::printf("%02x", payload[i]);
-    std::printf("\n");
-}
-
 CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
-// The answer's words as a record field, constants by name.
-NamedValues replyWords(const FirmwareConstants& constants, const OwnedReply& reply) {
-    return {{"words", answerWords(constants, reply.payload())}};
+// The reply's words, constants by name (after entering, the status word is
+// the entry confirmation).
+BootAnswer replyAnswer(const CommandContext& context, const OwnedReply& reply) {
+    return decodeBootAnswer(context.session.constants, reply.payload());
+}
+
+NamedValues wordsField(const BootAnswer& answer) {
+    return {{"words", answerWords(answer)}};
 }
 
 CommandOutcome enter(CommandContext& context, CommandArgs&) {
     const ExchangeResult result = bootEnter(context.session, context.target);
     if (!result) return subcommandFailed(context, result, "boot enter");
-    return subcommandAnswered(context, "boot enter", {}, [] { std::printf("+ entered\n"); });
+    return subcommandAnswered(context, "boot enter", {}, "+ entered\n");
 }
 
 CommandOutcome exitBootloader(CommandContext& context, CommandArgs&) {
     const ExchangeResult result = bootExit(context.session, context.target);
     if (!result) return subcommandFailed(context, result, "boot exit");
-    return subcommandAnswered(context, "boot exit", {}, [] { std::printf("+ exit\n"); });
+    return subcommandAnswered(context, "boot exit", {}, "+ exit\n");
 }
 
 // "reset <n>" with n not 0 fires the reset once and does not wait: the
@@ -81,44 +58,38 @@ CommandOutcome reset(CommandContext& context, CommandArgs& args) {
     if (intArgument(args, 0) != 0) {
         const ExchangeResult result = bootReset(context.session, context.target, false);
         if (!result) {
-            if (!context.session.writer) std::printf("|reset");
+            writeText(context.session.writer, "|reset");
             return subcommandFailed(context, result, "boot reset");
         }
         return subcommandAnswered(context, "boot reset",
-                                  {{"waited", false}, {"words", RecordEntries{}}},
-                                  [] { std::printf("|reset"); });
+                                  {{"waited", false}, {"words", RecordEntries{}}}, "|reset");
     }
     const ExchangeResult result = bootReset(context.session, context.target, true);
     if (!result) return subcommandFailed(context, result, "boot reset");
-    NamedValues fields = replyWords(context.session.constants, result.reply);
+    const BootAnswer answer = replyAnswer(context, result.reply);
+    NamedValues fields = wordsField(answer);
     fields.insert(fields.begin(), {"waited", true});
-    return subcommandAnswered(context, "boot reset", std::move(fields), [&] {
-        std::printf("+ reset ");
-        printReplyBytes(context.session.constants, result.reply);
-    });
+    return subcommandAnswered(context, "boot reset", std::move(fields),
+                              "+ reset " + bootAnswerBytesText(answer));
 }
 
 CommandOutcome halt(CommandContext& context, CommandArgs&) {
     const ExchangeResult result = bootHalt(context.session, context.target);
     if (!result) return subcommandFailed(context, result, "boot halt");
-    return subcommandAnswered(context, "boot halt",
-                              replyWords(context.session.constants, result.reply), [&] {
-                                  std::printf("+ halted ");
-                                  printReplyBytes(context.session.constants, result.reply);
-                              });
+    const BootAnswer answer = replyAnswer(context, result.reply);
+    return subcommandAnswered(context, "boot halt", wordsField(answer),
+                              "+ halted " + bootAnswerBytesText(answer));
 }
 
 // A state word of 0 is printed as nothing, as it always was; its record is
 // written all the same.
-CommandOutcome printQuery(CommandContext& context, const BootQueryAnswer& answer,
+CommandOutcome printQuery(CommandContext& context, const BootQueryAnswer& query,
                           const char* command, const char* heading) {
-    if (!answer.result) return subcommandFailed(context, answer.result, command);
-    return subcommandAnswered(context, command,
-                              replyWords(context.session.constants, answer.result.reply), [&] {
-                                  if (answer.word == 0) return;
-                                  std::printf("%s", heading);
-                                  printReplyWords(context.session.constants, answer.result.reply);
-                              });
+    if (!query.result) return subcommandFailed(context, query.result, command);
+    const BootAnswer answer = replyAnswer(context, query.result.reply);
+    return subcommandAnswered(
+        context, command, wordsField(answer),
+        query.word == 0 ? std::string() : heading + bootAnswerWordsText(answer));
 }
 
 CommandOutcome status(CommandContext& context, CommandArgs&) {
@@ -134,7 +105,7 @@ CommandOutcome check(CommandContext& context, CommandArgs&) {
 CommandOutcome clearApp(CommandContext& context, CommandArgs&) {
     const ExchangeResult result = bootClearApp(context.session, context.target);
     if (!result) return subcommandFailed(context, result, "boot clear");
-    return subcommandAnswered(context, "boot clear", {}, [] { std::printf("+ bool clear app\n"); });
+    return subcommandAnswered(context, "boot clear", {}, "+ bool clear app\n");
 }
 
 CommandOutcome printPageCrc(CommandContext& context, const char* command,
@@ -145,7 +116,7 @@ CommandOutcome printPageCrc(CommandContext& context, const char* command,
                               {{"first_page", static_cast<int64_t>(first)},
                                {"pages", static_cast<int64_t>(pages)},
                                {"crc", static_cast<int64_t>(crc)}},
-                              [&] { std::printf(" + crc ( %04x ) : %d\n", crc, crc); });
+                              formatText(" + crc ( %04x ) : %d\n", crc, crc));
 }
 
 CommandOutcome pageCrc(CommandContext& context, CommandArgs& args) {
@@ -171,11 +142,9 @@ CommandOutcome pageCrcFrom(CommandContext& context, CommandArgs& args) {
 CommandOutcome init(CommandContext& context, CommandArgs&) {
     const ExchangeResult result = bootInit(context.session, context.target);
     if (!result) return subcommandFailed(context, result, "boot init");
-    return subcommandAnswered(context, "boot init",
-                              replyWords(context.session.constants, result.reply), [&] {
-                                  std::printf("+ init\n");
-                                  printReplyWords(context.session.constants, result.reply);
-                              });
+    const BootAnswer answer = replyAnswer(context, result.reply);
+    return subcommandAnswered(context, "boot init", wordsField(answer),
+                              "+ init\n" + bootAnswerWordsText(answer));
 }
 
 CommandOutcome help(CommandContext&, CommandArgs&) {
@@ -192,38 +161,38 @@ CommandOutcome sendCoffFile(CommandContext& context, CommandArgs& args) {
     if (args.getPath(path, sizeof path) == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     CoffRefusal refusal;
     std::unique_ptr<CoffImage> image(CoffImage::open(path, refusal));
+    RecordWriter* writer = context.session.writer;
     if (!image) {
-        std::printf("- unable to create source object\n");
+        writeText(writer, "- unable to create source object\n");
         if (path[0] == 0) {
-            std::printf("- no file name given\n");
+            writeText(writer, "- no file name given\n");
             return commandNotUnderstood("boot coff needs a firmware image file");
         }
-        std::printf("- %s: %s\n", path, coffRefusalText(refusal).c_str());
-        return commandFailed(coffRefusalReason(path, refusal) + "; nothing sent");
+        writeText(writer, formatText("- %s: %s\n", path, coffRefusalText(refusal).c_str()));
+        return subcommandFailedWith(context, "boot coff",
+                                    coffRefusalReason(path, refusal) + "; nothing sent");
     }
     const int32_t chunk = intArgument(args, kDefaultChunkBytes);
     if (!ImageProgrammer::chunkSizeUsable(static_cast<uint32_t>(chunk))) {
-        std::printf("- chunk size %d refused: use an even number of bytes from 2 to %u\n", chunk,
-                    ImageProgrammer::kMaxChunkBytes);
+        writeText(writer,
+                  formatText("- chunk size %d refused: use an even number of bytes from 2 to %u\n",
+                             chunk, ImageProgrammer::kMaxChunkBytes));
         image->close();
         return CommandOutcome::NotUnderstood;
     }
     ConsoleProgrammingListener listener(context.session.link.traceBits != 0);
     ImageProgrammer programmer(context.session, context.target, *image, listener);
     CommandOutcome outcome = done();
-    RecordWriter* writer = context.session.writer;
     if (programmer.send(static_cast<uint32_t>(chunk))) {
         subcommandAnswered(context, "boot coff",
                            {{"file", std::string(path)},
                             {"pages_sent", static_cast<int64_t>(programmer.pagesSent())},
                             {"image_crc", static_cast<int64_t>(programmer.imageCrc())}},
-                           [&] {
-                               std::printf("+ sent %d pages, ( 0x%04x = %d crc)\n",
-                                           static_cast<int>(programmer.pagesSent()),
-                                           programmer.imageCrc(), programmer.imageCrc());
-                           });
+                           formatText("+ sent %d pages, ( 0x%04x = %d crc)\n",
+                                      static_cast<int>(programmer.pagesSent()),
+                                      programmer.imageCrc(), programmer.imageCrc()));
     } else if (interrupted()) {
-        if (writer) writer->writeFailure({"boot coff", context.target.turbine, "interrupted"});
+        writeFailure(writer, {"boot coff", context.target.turbine, "interrupted"});
         std::fflush(stdout);
         const std::string turbine = targetTurbineText(context.target.turbine);
         std::fprintf(stderr,
@@ -241,8 +210,7 @@ CommandOutcome sendCoffFile(CommandContext& context, CommandArgs& args) {
         reason += "; " + targetTurbineText(context.target.turbine) +
                   " may be left in its bootloader (write the image again, or leave with 'boot "
                   "exit')";
-        if (writer) writer->writeFailure({"boot coff", context.target.turbine, reason});
-        outcome = commandFailed(reason);
+        outcome = subcommandFailedWith(context, "boot coff", reason);
     }
     image->close();
     return outcome;
@@ -256,7 +224,8 @@ struct ApplicationInfoArgs {
 
 // pages, crc, version; false (after the usage message and the reason naming
 // the value) when pages or version is 0 or missing.  The CRC may be 0.
-bool readApplicationInfoArgs(CommandArgs& args, const char* command, ApplicationInfoArgs& out) {
+bool readApplicationInfoArgs(CommandContext& context, CommandArgs& args, const char* command,
+                             ApplicationInfoArgs& out) {
     const auto next = [&args](bool before, int32_t& value) {
         value = 0;
         if (before && args.getInt(value)) return true;
@@ -267,7 +236,7 @@ bool readApplicationInfoArgs(CommandArgs& args, const char* command, Application
     const bool hasCrc = next(hasPages, out.crc);
     const bool hasVersion = next(hasCrc, out.version);
     if (out.pages != 0 && out.version != 0) return true;
-    std::printf("- usage <pages> <crc> <version>\n");
+    writeText(context.session.writer, "- usage <pages> <crc> <version>\n");
     std::string given = command;
     if (hasPages) given += " " + std::to_string(out.pages);
     if (hasCrc) given += " " + std::to_string(out.crc);
@@ -284,7 +253,8 @@ bool readApplicationInfoArgs(CommandArgs& args, const char* command, Application
 
 CommandOutcome programInfo(CommandContext& context, CommandArgs& args) {
     ApplicationInfoArgs info;
-    if (!readApplicationInfoArgs(args, "boot prog", info)) return CommandOutcome::NotUnderstood;
+    if (!readApplicationInfoArgs(context, args, "boot prog", info))
+        return CommandOutcome::NotUnderstood;
     const ExchangeResult result =
         bootProgramInfo(context.session, context.target, static_cast<uint32_t>(info.pages),
                         static_cast<uint32_t>(info.crc), static_cast<uint32_t>(info.version));
@@ -293,26 +263,23 @@ CommandOutcome programInfo(CommandContext& context, CommandArgs& args) {
                               {{"pages", static_cast<int64_t>(info.pages)},
                                {"crc", static_cast<int64_t>(info.crc)},
                                {"version", std::to_string(info.version)}},
-                              [] { std::printf("! programmed\n"); });
+                              "! programmed\n");
 }
 
 CommandOutcome preset(CommandContext& context, CommandArgs& args) {
     ApplicationInfoArgs info;
-    if (!readApplicationInfoArgs(args, "boot preset", info)) return CommandOutcome::NotUnderstood;
+    if (!readApplicationInfoArgs(context, args, "boot preset", info))
+        return CommandOutcome::NotUnderstood;
     const PresetResult result =
         presetApplicationInfo(context.session, context.target, static_cast<uint32_t>(info.pages),
                               static_cast<uint32_t>(info.crc), static_cast<uint32_t>(info.version));
-    if (!result.recorded()) {
-        const std::string reason = "boot preset: " + result.failure;
-        if (RecordWriter* writer = context.session.writer)
-            writer->writeFailure({"boot preset", context.target.turbine, reason});
-        return commandFailed(reason);
-    }
+    if (!result.recorded())
+        return subcommandFailedWith(context, "boot preset", "boot preset: " + result.failure);
     return subcommandAnswered(context, "boot preset",
                               {{"pages", static_cast<int64_t>(info.pages)},
                                {"crc", static_cast<int64_t>(info.crc)},
                                {"version", std::to_string(info.version)}},
-                              [] { std::printf("! preset recorded\n"); });
+                              "! preset recorded\n");
 }
 
 // Words of four letters or more are compared by their first four, so

@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "cli/record_writer.h"
+#include "cli/command_output.h"
 #include "core/interrupt.h"
+#include "core/text_format.h"
 #include "firmware/coff_image.h"
 #include "firmware/firmware_update.h"
 #include "firmware/image_programmer.h"
@@ -71,10 +72,11 @@ std::string pageRanges(const std::vector<uint32_t>& pages) {
     return text;
 }
 
-// Each step's line for a person; nothing under --json.
+// Each step's line for a person, shown as the step is done; nothing under
+// --json.
 class PrintedSteps : public UpdateSteps {
   public:
-    PrintedSteps(bool quiet, uint32_t turbine) : quiet(quiet), turbine(turbine) {}
+    PrintedSteps(RecordWriter* writer, uint32_t turbine) : writer(writer), turbine(turbine) {}
     void onLink(const LinkProbe& probe) override {
         this->probe = probe;
         say("+ link to " + targetTurbineText(turbine) + ": " + probe.figures());
@@ -98,16 +100,14 @@ class PrintedSteps : public UpdateSteps {
 
   private:
     void say(const std::string& line) const {
-        if (quiet) return;
-        std::printf("%s\n", line.c_str());
+        writeText(writer, line + "\n");
         std::fflush(stdout);
     }
-    bool quiet;
+    RecordWriter* writer;
     uint32_t turbine;
 };
 
-ProgressForm progressForm(bool json) {
-    if (json) return ProgressForm::Quiet;
+ProgressForm progressForm() {
     return isatty(STDOUT_FILENO) ? ProgressForm::Line : ProgressForm::Dots;
 }
 
@@ -138,6 +138,25 @@ Record updateRecord(uint32_t turbine, const char* path, const UpdateReport& repo
              {"bytes_per_s", printedValue(report.bytesPerSecond, kRateDecimals)}}};
 }
 
+// The line that ends an update or a dry run, from the same report as its
+// record.
+std::string updateText(uint32_t turbine, const UpdateReport& report) {
+    const uint32_t skipped = report.pages - static_cast<uint32_t>(report.differing.size());
+    if (report.outcome == UpdateOutcome::DryRun) {
+        return formatText("+ dry run: %u pages would be written, %u skipped; nothing written\n",
+                          static_cast<unsigned>(report.differing.size()),
+                          static_cast<unsigned>(skipped));
+    }
+    return formatText(
+        "+ updated: %u pages written, %u skipped, %.*f s, %.*f B/s; %s runs "
+        "application %s (image crc 0x%04x, version %u recorded)\n",
+        static_cast<unsigned>(report.written), static_cast<unsigned>(skipped), kSecondsDecimals,
+        report.seconds, kRateDecimals, report.bytesPerSecond, targetTurbineText(turbine).c_str(),
+        report.applicationVersion.empty() ? "(version not read)"
+                                          : report.applicationVersion.c_str(),
+        report.imageCrc, static_cast<unsigned>(report.recordedVersion));
+}
+
 }  // namespace
 
 CommandOutcome updateFirmware(CommandContext& context, CommandArgs& args) {
@@ -152,7 +171,7 @@ CommandOutcome updateFirmware(CommandContext& context, CommandArgs& args) {
     RecordWriter* writer = context.session.writer;
     const uint32_t turbine = context.target.turbine;
     auto failed = [&](const std::string& reason) {
-        if (writer) writer->writeFailure({"boot update", turbine, reason});
+        writeFailure(writer, {"boot update", turbine, reason});
         return commandFailed(reason);
     };
     // The image is read and checked before anything goes to the turbine.
@@ -160,41 +179,24 @@ CommandOutcome updateFirmware(CommandContext& context, CommandArgs& args) {
     std::unique_ptr<CoffImage> image(CoffImage::open(path, refusal));
     if (!image) return failed(coffRefusalReason(path, refusal) + "; nothing sent");
     image->close();
-    if (!writer) {
-        std::printf("+ image %s: %u pages\n", path, static_cast<unsigned>(image->pages));
-    }
+    writeText(writer,
+              formatText("+ image %s: %u pages\n", path, static_cast<unsigned>(image->pages)));
 
-    PrintedSteps steps(writer != nullptr, turbine);
-    UpdateProgress progress(progressForm(writer != nullptr), context.session.link.clock(),
+    PrintedSteps steps(writer, turbine);
+    UpdateProgress progress(progressForm(), writer, context.session.link.clock(),
                             context.session.link.traceBits != 0);
     const UpdateReport report =
         runFirmwareUpdate(context.session, context.target, request, *image, progress, steps);
     progress.finish();
 
-    const uint32_t skipped = report.pages - static_cast<uint32_t>(report.differing.size());
     switch (report.outcome) {
         case UpdateOutcome::Updated:
         case UpdateOutcome::DryRun:
-            if (writer) {
-                writer->writeRecord(updateRecord(turbine, path, report, steps.probe));
-            } else if (report.outcome == UpdateOutcome::DryRun) {
-                std::printf("+ dry run: %u pages would be written, %u skipped; nothing written\n",
-                            static_cast<unsigned>(report.differing.size()),
-                            static_cast<unsigned>(skipped));
-            } else {
-                std::printf(
-                    "+ updated: %u pages written, %u skipped, %.*f s, %.*f B/s; %s runs "
-                    "application %s (image crc 0x%04x, version %u recorded)\n",
-                    static_cast<unsigned>(report.written), static_cast<unsigned>(skipped),
-                    kSecondsDecimals, report.seconds, kRateDecimals, report.bytesPerSecond,
-                    targetTurbineText(turbine).c_str(),
-                    report.applicationVersion.empty() ? "(version not read)"
-                                                      : report.applicationVersion.c_str(),
-                    report.imageCrc, static_cast<unsigned>(report.recordedVersion));
-            }
+            writeResult(writer, updateRecord(turbine, path, report, steps.probe),
+                        updateText(turbine, report));
             return CommandOutcome::Done;
         case UpdateOutcome::Interrupted: {
-            if (writer) writer->writeFailure({"boot update", turbine, "interrupted"});
+            writeFailure(writer, {"boot update", turbine, "interrupted"});
             std::fflush(stdout);
             std::string where =
                 report.writing ? "at page " + std::to_string(report.stoppedAtPage) + " (" +

@@ -1,7 +1,6 @@
 #include "firmware/buffer_self_test.h"
 
-#include <cstdio>
-
+#include "core/text_format.h"
 #include "firmware/buffer_requests.h"
 
 namespace {
@@ -16,28 +15,25 @@ constexpr uint32_t kReadHeaderBytes = 4;
 }  // namespace
 
 bool bufferSelfTest(Session& session, const Target& target, int32_t pattern, int32_t length,
-                    int32_t page, SelfTestSteps steps) {
-    const bool print = steps == SelfTestSteps::Printed;
+                    int32_t page, const SelfTestSteps& steps) {
     const unsigned shownPattern = static_cast<unsigned>(pattern);
-    if (print)
-        std::printf("+ Pattern = (%X), Page = (%d), Len =(%d) \n", shownPattern, page, length);
+    steps(formatText("+ Pattern = (%X), Page = (%d), Len =(%d) \n", shownPattern, page, length));
 
     const bool filled = bufferFill(session, target, 0, static_cast<uint32_t>(length),
                                    static_cast<uint32_t>(pattern))
                             .answered();
-    if (print)
-        std::printf("+ Load Page %d with test pattern %X (%s) \n", page, shownPattern,
-                    outcome(filled));
+    steps(formatText("+ Load Page %d with test pattern %X (%s) \n", page, shownPattern,
+                     outcome(filled)));
 
     int32_t crc = -1;
     bufferCrc(session, target, crc);
     const bool stored =
         bufferStore(session, target, static_cast<uint32_t>(page), static_cast<uint32_t>(crc))
             .answered();
-    if (print) std::printf("+ Write Page (%d)  (%s) \n", page, outcome(stored));
+    steps(formatText("+ Write Page (%d)  (%s) \n", page, outcome(stored)));
 
     const bool loaded = bufferLoad(session, target, static_cast<uint32_t>(page)).answered();
-    if (print) std::printf("+ Read Page (%d)  (%s) \n", page, outcome(loaded));
+    steps(formatText("+ Read Page (%d)  (%s) \n", page, outcome(loaded)));
 
     bool verified = false;
     const ExchangeResult read = bufferRead(session, target, 0, static_cast<uint32_t>(length));
@@ -53,16 +49,15 @@ bool bufferSelfTest(Session& session, const Target& target, int32_t pattern, int
         }
         verified = matched == wanted;
         if (verified) {
-            if (print) std::printf("+ Verfiy Test Pattern (ok) \n");
+            steps("+ Verfiy Test Pattern (ok) \n");
         } else {
             // When the answer ends early there is no differing byte to show: 0 stands in.
             const unsigned differing =
                 matched < available ? payload[kReadHeaderBytes + matched] : 0;
-            if (print)
-                std::printf("+ Test Pattern Failed at buffer[%d]= (%X) \n",
-                            static_cast<int>(matched), differing);
+            steps(formatText("+ Test Pattern Failed at buffer[%d]= (%X) \n",
+                             static_cast<int>(matched), differing));
         }
     }
-    if (print) std::printf("+ Flash buffer test  (%s) \n", outcome(verified));
+    steps(formatText("+ Flash buffer test  (%s) \n", outcome(verified)));
     return verified;
 }

@@ -2,9 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_output.h"
 #include "cli/command_word.h"
-#include "cli/record_writer.h"
 #include "core/byte_reader.h"
+#include "core/text_format.h"
 #include "firmware/boot_subcommands.h"
 #include "firmware/buffer_requests.h"
 #include "firmware/buffer_self_test.h"
@@ -27,7 +28,7 @@ CommandOutcome load(CommandContext& context, CommandArgs& args) {
         bufferLoad(context.session, context.target, static_cast<uint32_t>(page) & 0xFFFF);
     if (!result) return subcommandFailed(context, result, "buffer load");
     return subcommandAnswered(context, "buffer load", {{"page", static_cast<int64_t>(page)}},
-                              [&] { std::printf("+ page %d loaded to buffer\n", page); });
+                              formatText("+ page %d loaded to buffer\n", page));
 }
 
 CommandOutcome store(CommandContext& context, CommandArgs& args) {
@@ -42,7 +43,7 @@ CommandOutcome store(CommandContext& context, CommandArgs& args) {
     return subcommandAnswered(
         context, "buffer stor",
         {{"page", static_cast<int64_t>(page)}, {"crc", static_cast<int64_t>(crc)}},
-        [&] { std::printf("+ page %d recorded\n", page); });
+        formatText("+ page %d recorded\n", page));
 }
 
 // What a read of the buffer gave: the answer's two words and its data.
@@ -84,8 +85,28 @@ NamedValues readFields(const BufferReadAnswer& answer, const char* listName, Rec
             {listName, std::move(list)}};
 }
 
-void printReadHeader(const BufferReadAnswer& answer) {
-    std::printf("+ read %d - %d\n", answer.first, answer.second);
+std::string readHeaderText(const BufferReadAnswer& answer) {
+    return formatText("+ read %d - %d\n", answer.first, answer.second);
+}
+
+// The bytes sixteen to a line, " %02x" each.
+std::string dataBytesText(const std::vector<uint8_t>& data) {
+    std::string text;
+    for (size_t i = 0; i < data.size(); ++i) {
+        appendText(text, " %02x", data[i]);
+        if (i % 16 == 15 || i + 1 == data.size()) text += "\n";
+    }
+    return text;
+}
+
+// The words eight to a line, " %04d," each.
+std::string dataWordsText(const RecordIntegers& words) {
+    std::string text;
+    for (size_t w = 0; w < words.size(); ++w) {
+        appendText(text, " %04d,", static_cast<int>(words[w]));
+        if (w % 8 == 7 || w + 1 == words.size()) text += "\n";
+    }
+    return text;
 }
 
 CommandOutcome read(CommandContext& context, CommandArgs& args) {
@@ -93,15 +114,9 @@ CommandOutcome read(CommandContext& context, CommandArgs& args) {
     const CommandOutcome outcome = readBuffer(context, args, "read", answer);
     if (outcome != CommandOutcome::Done) return outcome;
     const std::vector<uint8_t>& data = answer.data;
-    RecordIntegers bytes(data.begin(), data.end());
-    return subcommandAnswered(context, "buffer read", readFields(answer, "data", std::move(bytes)),
-                              [&] {
-                                  printReadHeader(answer);
-                                  for (size_t i = 0; i < data.size(); ++i) {
-                                      std::printf(" %02x", data[i]);
-                                      if (i % 16 == 15 || i + 1 == data.size()) std::printf("\n");
-                                  }
-                              });
+    return subcommandAnswered(context, "buffer read",
+                              readFields(answer, "data", RecordIntegers(data.begin(), data.end())),
+                              readHeaderText(answer) + dataBytesText(data));
 }
 
 // The data as 16-bit words, low byte first; a lone last byte shows as a word
@@ -114,13 +129,8 @@ CommandOutcome value(CommandContext& context, CommandArgs& args) {
     RecordIntegers words;
     for (size_t at = 0; at < data.size(); at += 2)
         words.push_back(data[at] | (at + 1 < data.size() ? data[at + 1] << 8 : 0));
-    return subcommandAnswered(context, "buffer value", readFields(answer, "values", words), [&] {
-        printReadHeader(answer);
-        for (size_t w = 0; w < words.size(); ++w) {
-            std::printf(" %04d,", static_cast<int>(words[w]));
-            if (w % 8 == 7 || w + 1 == words.size()) std::printf("\n");
-        }
-    });
+    return subcommandAnswered(context, "buffer value", readFields(answer, "values", words),
+                              readHeaderText(answer) + dataWordsText(words));
 }
 
 CommandOutcome write(CommandContext& context, CommandArgs& args) {
@@ -130,7 +140,8 @@ CommandOutcome write(CommandContext& context, CommandArgs& args) {
     while (args.getInt(byte)) bytes.push_back(static_cast<uint8_t>(byte & 0xFF));
     if (bytes.empty()) return commandNotUnderstood("buffer write needs an offset and bytes");
     if (bytes.size() % 2 != 0) {
-        std::printf("- the buffer takes whole words: give an even number of bytes\n");
+        writeText(context.session.writer,
+                  "- the buffer takes whole words: give an even number of bytes\n");
         return CommandOutcome::NotUnderstood;
     }
     const ExchangeResult result =
@@ -140,7 +151,7 @@ CommandOutcome write(CommandContext& context, CommandArgs& args) {
     return subcommandAnswered(
         context, "buffer write",
         {{"offset", static_cast<int64_t>(offset)}, {"bytes", static_cast<int64_t>(bytes.size())}},
-        [&] { std::printf("+ wrote %d bytes\n", static_cast<int>(bytes.size())); });
+        formatText("+ wrote %d bytes\n", static_cast<int>(bytes.size())));
 }
 
 CommandOutcome fill(CommandContext& context, CommandArgs& args) {
@@ -152,12 +163,11 @@ CommandOutcome fill(CommandContext& context, CommandArgs& args) {
         bufferFill(context.session, context.target, static_cast<uint32_t>(offset),
                    static_cast<uint32_t>(length), static_cast<uint32_t>(pattern));
     if (!result) return subcommandFailed(context, result, "buffer fill");
-    return subcommandAnswered(
-        context, "buffer fill",
-        {{"pattern", static_cast<int64_t>(pattern)},
-         {"length", static_cast<int64_t>(length)},
-         {"offset", static_cast<int64_t>(offset)}},
-        [&] { std::printf("+ fill (%04x)\n", static_cast<unsigned>(pattern)); });
+    return subcommandAnswered(context, "buffer fill",
+                              {{"pattern", static_cast<int64_t>(pattern)},
+                               {"length", static_cast<int64_t>(length)},
+                               {"offset", static_cast<int64_t>(offset)}},
+                              formatText("+ fill (%04x)\n", static_cast<unsigned>(pattern)));
 }
 
 CommandOutcome crc(CommandContext& context, CommandArgs&) {
@@ -165,7 +175,7 @@ CommandOutcome crc(CommandContext& context, CommandArgs&) {
     const ExchangeResult result = bufferCrc(context.session, context.target, value);
     if (!result) return subcommandFailed(context, result, "buffer crc");
     return subcommandAnswered(context, "buffer crc", {{"crc", static_cast<int64_t>(value)}},
-                              [&] { std::printf("+ buffer crc (%04x) %d\n", value, value); });
+                              formatText("+ buffer crc (%04x) %d\n", value, value));
 }
 
 // A negative length has nothing to test, like 0.
@@ -175,18 +185,19 @@ CommandOutcome test(CommandContext& context, CommandArgs& args) {
     const int32_t page = intArgument(args, 0);
     if (pattern == 0 || length <= 0)
         return commandNotUnderstood("buffer test needs a pattern other than 0 and a length");
+    // The step lines go out as each step is done; the record, when the test
+    // passed, says it in one object.
     RecordWriter* writer = context.session.writer;
-    const SelfTestSteps steps = writer ? SelfTestSteps::Quiet : SelfTestSteps::Printed;
-    if (bufferSelfTest(context.session, context.target, pattern, length, page, steps)) {
+    const auto stepLine = [writer](std::string_view line) { writeText(writer, line); };
+    if (bufferSelfTest(context.session, context.target, pattern, length, page, stepLine)) {
         return subcommandAnswered(context, "buffer test",
                                   {{"pattern", static_cast<int64_t>(pattern)},
                                    {"length", static_cast<int64_t>(length)},
                                    {"page", static_cast<int64_t>(page)}},
-                                  [] {});
+                                  "");
     }
-    const std::string reason = "flash buffer test on page " + std::to_string(page) + " failed";
-    if (writer) writer->writeFailure({"buffer test", context.target.turbine, reason});
-    return commandFailed(reason);
+    return subcommandFailedWith(context, "buffer test",
+                                "flash buffer test on page " + std::to_string(page) + " failed");
 }
 
 CommandOutcome help(CommandContext&, CommandArgs&) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/command_output.h"
 #include "firmware/buffer_requests.h"
 
 std::string UpdateProgress::lineText(int done, int total, double seconds) {
@@ -18,6 +19,11 @@ std::string UpdateProgress::lineText(int done, int total, double seconds) {
     return text;
 }
 
+void UpdateProgress::draw(const std::string& text) const {
+    writeText(writer, text);
+    std::fflush(stdout);
+}
+
 void UpdateProgress::onStart(int) {
     started = true;
     startedAtUs = clock.nowUs();
@@ -25,28 +31,23 @@ void UpdateProgress::onStart(int) {
 
 void UpdateProgress::onPageCount(int pages) {
     total = pages;
-    if (form == ProgressForm::Line && !tracing) {
-        std::printf("\r%s", lineText(0, total, 0).c_str());
-        std::fflush(stdout);
-    }
+    if (form == ProgressForm::Line && !tracing) draw("\r" + lineText(0, total, 0));
 }
 
 void UpdateProgress::onPageStored(int count) {
     done += count;
-    if (form == ProgressForm::Quiet || tracing) return;
+    if (tracing) return;
     if (form == ProgressForm::Dots) {
-        std::printf(".");
+        draw(".");
     } else {
         const double seconds = static_cast<double>(clock.nowUs() - startedAtUs) / 1e6;
         // The blanks wipe what a longer line before left behind.
-        std::printf("\r%s   ", lineText(done, total, seconds).c_str());
+        draw("\r" + lineText(done, total, seconds) + "   ");
     }
-    std::fflush(stdout);
 }
 
 void UpdateProgress::finish() {
-    if (started && form != ProgressForm::Quiet && (form == ProgressForm::Line || done > 0))
-        std::printf("\n");
+    if (started && (form == ProgressForm::Line || done > 0)) draw("\n");
     started = false;
     std::fflush(stdout);
 }

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "cli/command_args.h"
+#include "cli/command_output.h"
 #include "cli/command_word.h"
 #include "cli/input_file.h"
-#include "cli/record_writer.h"
 #include "cli/word_table.h"
+#include "core/text_format.h"
 #include "protocol/session.h"
 #include "setpoints/setpoint_file.h"
 #include "setpoints/setpoint_file_loader.h"
@@ -57,11 +58,11 @@ enum class TableForm { Show, Print };
 // failure record too.
 CommandOutcome failedWith(const CommandContext& context, RecordWriter* writer, const char* command,
                           const std::string& reason) {
-    if (writer) writer->writeFailure({command, context.target.turbine, reason});
+    writeFailure(writer, {command, context.target.turbine, reason});
     return commandFailed(reason);
 }
 
-// Reads the table and writes it in the form, or as its record under --json;
+// Reads the table and writes it, decoded once, in the form and as its record;
 // what became of the read.
 ExchangeResult writeTable(CommandContext& context, int table, TableForm form, RecordWriter* writer,
                           const char* command) {
@@ -70,14 +71,9 @@ ExchangeResult writeTable(CommandContext& context, int table, TableForm form, Re
     const ExchangeResult result = readSetpointTable(context.session, context.target, table, words,
                                                     kSetpointAnswerWords, count);
     if (!result) return result;
-    const SetpointTable record(table, words, static_cast<size_t>(count));
-    if (writer) {
-        writer->writeRecord(setpointTableRecord(command, result.reply.address, record));
-    } else if (form == TableForm::Show) {
-        record.show();
-    } else {
-        record.print();
-    }
+    const SetpointTable read(table, words, static_cast<size_t>(count));
+    writeResult(writer, setpointTableRecord(command, result.reply.address, read),
+                form == TableForm::Show ? read.shownText() : read.fileLineText());
     return result;
 }
 
@@ -118,11 +114,7 @@ CommandOutcome reportedAs(CommandContext& context, const ExchangeResult& result,
                           const char* command, const char* text) {
     RecordWriter* writer = context.session.writer;
     if (!result) return exchangeFailed(result, writer, command);
-    if (writer) {
-        writer->writeRecord(Record{command, result.reply.address, {}});
-    } else {
-        fputs(text, stdout);
-    }
+    writeResult(writer, Record{command, result.reply.address, {}}, text);
     return CommandOutcome::Done;
 }
 
@@ -159,7 +151,7 @@ CommandOutcome checkValue(CommandContext& context, CommandArgs&) {
         const ExchangeResult result =
             readSetpointTable(context.session, context.target, table, words, 3, stored);
         if (!result || stored < 3) {
-            if (!writer) printf("- fault\n");
+            writeText(writer, "- fault\n");
             if (!result) return exchangeFailed(result, writer, kCommand);
             return failedWith(
                 context, writer, kCommand,
@@ -168,11 +160,8 @@ CommandOutcome checkValue(CommandContext& context, CommandArgs&) {
         turbine = result.reply.address;
         x ^= words[2];
     }
-    if (writer) {
-        writer->writeRecord(setpointCheckValueRecord(turbine, x));
-    } else {
-        printf("+OK,%d (0x%04x)\n", static_cast<int>(x), x);
-    }
+    writeResult(writer, setpointCheckValueRecord(turbine, x),
+                formatText("+OK,%d (0x%04x)\n", static_cast<int>(x), x));
     return CommandOutcome::Done;
 }
 
@@ -184,12 +173,8 @@ CommandOutcome changeSerial(CommandContext& context, CommandArgs& args) {
     RecordWriter* writer = context.session.writer;
     const ExchangeResult result = setInverterSerial(context.session, context.target, serial);
     if (!result) return exchangeFailed(result, writer, "sp serial");
-    if (writer) {
-        writer->writeRecord(
-            Record{"sp serial", result.reply.address, {{"serial", int64_t{serial}}}});
-    } else {
-        printf("+ change inverter serial to %d\n", serial);
-    }
+    writeResult(writer, Record{"sp serial", result.reply.address, {{"serial", int64_t{serial}}}},
+                formatText("+ change inverter serial to %d\n", serial));
     return CommandOutcome::Done;
 }
 
@@ -217,6 +202,15 @@ CommandOutcome acceptedFile(CommandContext& context, const char* command, const 
     return CommandOutcome::Done;
 }
 
+// The letters and dots of a load, on standard output as they come (under
+// --json nothing: the record says what was written).
+LoadProgress loadProgress(RecordWriter* writer) {
+    return [writer](std::string_view piece, bool now) {
+        writeText(writer, piece);
+        if (now) fflush(stdout);
+    };
+}
+
 // Writes the file, then reads every table it wrote back: loaded only when
 // the turbine holds the file's values.
 CommandOutcome loadFile(CommandContext& context, CommandArgs& args) {
@@ -229,19 +223,17 @@ CommandOutcome loadFile(CommandContext& context, CommandArgs& args) {
     const CommandOutcome accepted = acceptedFile(context, "sp read", path, lines);
     if (accepted != CommandOutcome::Done) return accepted;
     RecordWriter* writer = context.session.writer;
-    const SetpointFileLoad load = loadSetpointLines(
-        context.session, context.target, lines, writer ? LoadProgress::Quiet : LoadProgress::Dots);
+    const SetpointFileLoad load =
+        loadSetpointLines(context.session, context.target, lines, loadProgress(writer));
     if (!load.loaded()) {
         return failedWith(
             context, writer, "sp read",
             "setpoint file " + path + " not loaded: " + setpointLoadFailureReason(load));
     }
-    if (writer) {
-        writer->writeRecord(setpointLoadRecord(context.target.turbine, path, load.linesApplied,
-                                               load.elementsWritten));
-    } else {
-        printf("+ setpoints loaded\n");
-    }
+    writeResult(
+        writer,
+        setpointLoadRecord(context.target.turbine, path, load.linesApplied, load.elementsWritten),
+        "+ setpoints loaded\n");
     return CommandOutcome::Done;
 }
 
@@ -250,7 +242,7 @@ CommandOutcome configure(CommandContext& context, CommandArgs& args) {
     const PathTaken taken = args.getPath(text, sizeof text);
     if (taken == PathTaken::TooLong) return CommandOutcome::NotUnderstood;
     if (taken == PathTaken::Missing) {
-        printf("- no csv specified\n");
+        writeText(context.session.writer, "- no csv specified\n");
         return commandNotUnderstood("sp config needs a setpoint file and a turbine id");
     }
     // The whole file is read and checked before the turbine is touched: the
@@ -265,18 +257,14 @@ CommandOutcome configure(CommandContext& context, CommandArgs& args) {
     int32_t turbineId = 10;
     args.getInt(turbineId);
     const ConfigurationResult result =
-        configureTurbine(context.session, context.target, lines, turbineId,
-                         writer ? LoadProgress::Quiet : LoadProgress::Dots);
+        configureTurbine(context.session, context.target, lines, turbineId, loadProgress(writer));
     if (!result.configured()) {
         return failedWith(context, writer, kCommand,
                           "configuration to id " + std::to_string(turbineId) + " with " + path +
                               " stopped: " + result.failure);
     }
-    if (writer) {
-        writer->writeRecord(turbineConfigurationRecord(context.target.turbine, path, turbineId));
-    } else {
-        printf("+ turbine configured to id %d, %s\n", turbineId, path.c_str());
-    }
+    writeResult(writer, turbineConfigurationRecord(context.target.turbine, path, turbineId),
+                formatText("+ turbine configured to id %d, %s\n", turbineId, path.c_str()));
     return CommandOutcome::Done;
 }
 
@@ -339,11 +327,8 @@ CommandOutcome setElement(CommandContext& context, CommandArgs& args) {
     const ExchangeResult result =
         setSetpointElement(context.session, context.target, table, index, value);
     if (!result) return exchangeFailed(result, writer, "sp setv");
-    if (writer) {
-        writer->writeRecord(setpointElementRecord(result.reply.address, table, index, value));
-    } else {
-        printf("+ element %d set %d\n", index, value);
-    }
+    writeResult(writer, setpointElementRecord(result.reply.address, table, index, value),
+                formatText("+ element %d set %d\n", index, value));
     return CommandOutcome::Done;
 }
 
@@ -421,15 +406,14 @@ CommandOutcome diffFile(CommandContext& context, CommandArgs& args) {
     if (compared != CommandOutcome::Done) return compared;
     const std::string& path = plan.path;
     const SetpointComparison& comparison = plan.comparison;
-    RecordWriter* writer = context.session.writer;
-    if (writer) {
-        writer->writeRecord({kCommand,
-                             context.target.turbine,
-                             {{"file", path}, {"changes", changeEntries(comparison.changes)}}});
-    } else {
-        for (const SetpointChange& change : comparison.changes)
-            printf("%s\n", setpointChangeText(change).c_str());
-    }
+    std::string text;
+    for (const SetpointChange& change : comparison.changes)
+        text += setpointChangeText(change) + "\n";
+    writeResult(context.session.writer,
+                {kCommand,
+                 context.target.turbine,
+                 {{"file", path}, {"changes", changeEntries(comparison.changes)}}},
+                text);
     return CommandOutcome::Done;
 }
 
@@ -452,16 +436,14 @@ CommandOutcome applyFile(CommandContext& context, CommandArgs& args) {
         if (!apply.left.empty()) reason += "; not as in the file: " + elementList(apply.left);
         return failedWith(context, writer, kCommand, reason);
     }
-    if (writer) {
-        writer->writeRecord({kCommand,
-                             context.target.turbine,
-                             {{"file", path},
-                              {"elements_written", int64_t{apply.written}},
-                              {"changes", changeEntries(comparison.changes)}}});
-    } else {
-        printf("+ applied %s: %d elements written, read back and verified\n", path.c_str(),
-               apply.written);
-    }
+    writeResult(writer,
+                {kCommand,
+                 context.target.turbine,
+                 {{"file", path},
+                  {"elements_written", int64_t{apply.written}},
+                  {"changes", changeEntries(comparison.changes)}}},
+                formatText("+ applied %s: %d elements written, read back and verified\n",
+                           path.c_str(), apply.written));
     return CommandOutcome::Done;
 }
 

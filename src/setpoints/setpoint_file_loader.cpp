@@ -1,7 +1,6 @@
 #include "setpoints/setpoint_file_loader.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "core/interrupt.h"
 #include "link/link.h"
@@ -16,18 +15,14 @@ constexpr size_t kNamedDifferences = 5;
 // Writes the line's elements; false when a write failed (the first failure
 // is kept in the load).
 bool applyLine(Session& session, const Target& target, const SetpointFileLine& line,
-               SetpointFileLoad& load, LoadProgress progress) {
-    const bool dots = progress == LoadProgress::Dots;
-    if (dots) printf("%c: ", line.letter);
+               SetpointFileLoad& load, const LoadProgress& progress) {
+    progress(std::string(1, line.letter) + ": ", false);
     std::vector<ElementWrite> writes;
     for (int index = 0; index < line.count; ++index)
         writes.push_back(ElementWrite{line.table, index, line.values[index]});
     const ElementWrites done = writeSetpointElements(session, target, writes, [&] {
         ++load.elementsWritten;
-        if (dots) {
-            fputs(".", stdout);
-            fflush(stdout);
-        }
+        progress(".", true);
     });
     const bool complete = done.written == writes.size();
     if (!complete && load.failedElement < 0) {
@@ -35,10 +30,7 @@ bool applyLine(Session& session, const Target& target, const SetpointFileLine& l
         load.failedElement = static_cast<int>(done.written);
         load.failure = done.failure;
     }
-    if (dots) {
-        fputs("\n", stdout);
-        fflush(stdout);
-    }
+    progress("\n", true);
     return complete;
 }
 
@@ -54,11 +46,11 @@ std::string differenceText(const SetpointChange& change) {
 
 SetpointFileLoad loadSetpointLines(Session& session, const Target& target,
                                    const std::vector<SetpointFileLine>& lines,
-                                   LoadProgress progress) {
+                                   const LoadProgress& progress) {
     SetpointFileLoad load;
     for (const SetpointFileLine& line : lines) {
         if (line.count == 0) {
-            if (progress == LoadProgress::Dots) printf("%c: \n", line.letter);
+            progress(std::string(1, line.letter) + ": \n", false);
             continue;
         }
         ++load.linesApplied;

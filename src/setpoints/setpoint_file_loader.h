@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/exchange_result.h"
@@ -12,11 +14,14 @@
 // one element at a time, then reads the tables back and compares them with
 // the file: an acknowledged write is no proof that the element was stored (an
 // inverter that does not return sequence numbers may have its late answer to
-// one write taken for the next).  With Dots it prints "<letter>: ", a '.' per
-// element written, then a line end; Quiet prints nothing (the --json run
-// writes its record instead).  A failed write ends its line; the later lines
-// are still written, but nothing is read back.
-enum class LoadProgress { Dots, Quiet };
+// one write taken for the next).  Its progress goes to `progress` as it is
+// made: "<letter>: ", a '.' per element written, then a line end.  A failed
+// write ends its line; the later lines are still written, but nothing is read
+// back.
+//
+// `now` is true for the pieces a person watching should see at once (each dot
+// and the end of a line of dots); the others may wait for the next of those.
+using LoadProgress = std::function<void(std::string_view piece, bool now)>;
 struct SetpointFileLoad {
     int linesApplied = 0;     // table lines with elements
     int linesIncomplete = 0;  // of those, lines a failed write cut short
@@ -37,7 +42,7 @@ struct SetpointFileLoad {
 };
 SetpointFileLoad loadSetpointLines(Session& session, const Target& target,
                                    const std::vector<SetpointFileLine>& lines,
-                                   LoadProgress progress);
+                                   const LoadProgress& progress);
 
 // One line on why a load is not complete: which table and element failed and
 // why, which elements the turbine holds otherwise than the file (wanted and

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "setpoints/setpoint_table_names.h"
 
@@ -14,9 +15,9 @@ struct SetpointTable {
     SetpointTable(int id, const uint32_t* words, size_t count);
 
     // Readable form: a heading line, then the elements ten to a line.
-    void show() const;
+    std::string shownText() const;
     // One configuration-file line: letter, len, values, each followed by ','.
-    void print() const;
+    std::string fileLineText() const;
 
     int32_t id = 0;  // the table number asked for
     uint32_t t = 0;

@@ -1,7 +1,6 @@
 #include "setpoints/turbine_configuration.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "protocol/boot_query.h"
 #include "protocol/packet_interfaces.h"
@@ -53,7 +52,7 @@ ExchangeResult prepareTurbineForConfiguration(Session& session, const Target& ta
 
 ConfigurationResult configureTurbine(Session& session, const Target& target,
                                      const std::vector<SetpointFileLine>& lines, int turbineId,
-                                     LoadProgress progress) {
+                                     const LoadProgress& progress) {
     ConfigurationResult outcome;
     ExchangeResult step = prepareTurbineForConfiguration(session, target);
     if (step.status == ExchangeStatus::Unconfirmed && step.code == kBootQueryCode) {

@@ -30,4 +30,4 @@ struct ConfigurationResult {
 };
 ConfigurationResult configureTurbine(Session& session, const Target& target,
                                      const std::vector<SetpointFileLine>& lines, int turbineId,
-                                     LoadProgress progress);
+                                     const LoadProgress& progress);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/firmware_constants.h"
+#include "firmware/coff_writer.h"
 #include "support/json_schema_check.h"
 #include "support/program_runner.h"
 
@@ -839,6 +840,34 @@ TEST(JsonOutput, ASilentBootloaderFailsBootAndBufferWordsBothWays) {
             {{"buffer", "read", "4"}, {"buffer read"}},
         },
         {"-D", sim.devicePath(), "-d300", "-r1"}, "no answer");
+}
+
+// The lines a text run prints before a word is refused are for a person:
+// under --json standard output holds none of them, and an image that boot coff
+// refuses is a failure object, as under boot update.
+TEST(JsonOutput, RefusedBootBufferAndSpWordsPrintNoTextLines) {
+    const std::string image =
+        writeCoffFile("chunk.out", coffFile({CoffSection(0x1000, sectionData(256, 0x1000))}));
+    const std::vector<std::vector<std::string>> refused = {
+        {"boot", "prog", "40", "777"},
+        {"boot", "preset", "0", "1", "2"},
+        {"buffer", "write", "8", "1", "2", "3"},
+        {"sp", "config"},
+        {"boot", "coff"},
+        {"boot", "coff", image, "3"},
+    };
+    for (const std::vector<std::string>& words : refused) {
+        std::vector<std::string> args = {"-D", "sim", "--json"};
+        args.insert(args.end(), words.begin(), words.end());
+        const RunResult r = runTurbinectl(args);
+        EXPECT_EQ(r.status, 2) << words[1];
+        EXPECT_EQ(r.out, "") << words[1];
+        for (const std::string& line : linesOf(r.err))
+            EXPECT_EQ(line.rfind("turbinectl: ", 0), 0u) << line;
+    }
+    const std::string broken = writeTempFile("broken.out", "not a coff file at all, too short");
+    expectFailureObjects({{{"boot", "coff", broken}, {"boot coff"}}}, {"-D", "sim"},
+                         "not a COFF file");
 }
 
 }  // namespace

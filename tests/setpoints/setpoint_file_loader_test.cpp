@@ -14,15 +14,18 @@ class SetpointFileLoaderTest : public SetpointTest {
     }
 
     // Loads the text as an accepted configuration file; returns the loader's
-    // output.
+    // progress, with "|" after each piece it wants shown at once.
     std::string load(const std::string& text, bool& result) {
         const SetpointFileText file = parseSetpointFile(text);
         EXPECT_TRUE(file.accepted()) << text << file.refusalText();
-        testing::internal::CaptureStdout();
-        last = loadSetpointLines(run.session, run.target(), file.lines, LoadProgress::Dots);
+        std::string progress;
+        last = loadSetpointLines(run.session, run.target(), file.lines,
+                                 [&](std::string_view piece, bool now) {
+                                     progress += piece;
+                                     if (now) flushed += std::string(piece) + "|";
+                                 });
         result = last.loaded();
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
+        return progress;
     }
 
     // The element writes sent, leaving out the read-back.
@@ -38,6 +41,7 @@ class SetpointFileLoaderTest : public SetpointTest {
     }
 
     SetpointFileLoad last;
+    std::string flushed;  // the pieces shown at once, each followed by "|"
     TableInverter model;
     ScriptedInverterSite inverter{run.session.link,
                                   [this](const SeenRequest& r) { return model.answer(r); }};
@@ -86,6 +90,9 @@ TEST_F(SetpointFileLoaderTest, AWholeFileWithCommentsAndWindowsLineEnds) {
         "G,1,2400",  // last line without a line end
         result);
     EXPECT_EQ(out, "O: ..\nI: .\nG: .\n");
+    // Each dot and each end of a line of dots is shown as it comes; a letter
+    // waits for its first dot.
+    EXPECT_EQ(flushed, ".|.|\n|.|\n|.|\n|");
     EXPECT_TRUE(result);
     EXPECT_EQ(writes(), (std::vector<Sent>{write(0, 0, 1), write(0, 1, 2), write(1, 0, 65535),
                                            write(3, 0, 2400)}));
@@ -146,7 +153,7 @@ TEST_F(SetpointFileLoaderTest, TheTablesWrittenAreReadBackAndCompared) {
 TEST(SetpointFileLoader, NoLinesLoadNothing) {
     TestRun run;
     const SetpointFileLoad load =
-        loadSetpointLines(run.session, run.target(), {}, LoadProgress::Dots);
+        loadSetpointLines(run.session, run.target(), {}, [](std::string_view, bool) {});
     EXPECT_FALSE(load.loaded());
     EXPECT_EQ(setpointLoadFailureReason(load), "no table line with elements was applied");
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,15 +10,8 @@
 
 namespace {
 
-std::string captured(const SetpointTable& table, bool show) {
-    testing::internal::CaptureStdout();
-    if (show) {
-        table.show();
-    } else {
-        table.print();
-    }
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+std::string textOf(const SetpointTable& table, bool show) {
+    return show ? table.shownText() : table.fileLineText();
 }
 
 // An answer: t, len, then the given elements.
@@ -149,7 +141,7 @@ TEST(SetpointTableRecord, AnAnswerOfFewerThanTwoWordsGivesAnEmptyTable) {
         EXPECT_EQ(table.id, 3);
         EXPECT_EQ(table.t, 0u);
         EXPECT_EQ(table.len, 0);
-        EXPECT_EQ(captured(table, false), "G,0,\n");
+        EXPECT_EQ(textOf(table, false), "G,0,\n");
     }
     const SetpointTable none(1, nullptr, 5);
     EXPECT_EQ(none.len, 0);
@@ -157,38 +149,38 @@ TEST(SetpointTableRecord, AnAnswerOfFewerThanTwoWordsGivesAnEmptyTable) {
 
 TEST(SetpointTableShow, HeadingThenTenValuesALine) {
     const auto grid = answer(2, 12, {2400, 2112, 2640, 5950, 6050, 0, 1, 22, 333, 4444, 65535, 7});
-    EXPECT_EQ(captured(SetpointTable(3, grid.data(), grid.size()), true),
+    EXPECT_EQ(textOf(SetpointTable(3, grid.data(), grid.size()), true),
               "TABLE: 0003 Grid: ( t 2, len 12 )\n"
               "  :  2400,  2112,  2640,  5950,  6050,     0,     1,    22,   333,  4444, \n"
               "  : 65535,     7, \n");
 
     const auto ten = answer(0, 10, counting(10));
-    EXPECT_EQ(captured(SetpointTable(0, ten.data(), ten.size()), true),
+    EXPECT_EQ(textOf(SetpointTable(0, ten.data(), ten.size()), true),
               "TABLE: 0000 Owner: ( t 0, len 10 )\n"
               "  :     1,     2,     3,     4,     5,     6,     7,     8,     9,    10, \n");
 
     const auto eleven = answer(5, 11, counting(11));
-    EXPECT_EQ(captured(SetpointTable(1, eleven.data(), eleven.size()), true),
+    EXPECT_EQ(textOf(SetpointTable(1, eleven.data(), eleven.size()), true),
               "TABLE: 0001 Installer: ( t 5, len 11 )\n"
               "  :     1,     2,     3,     4,     5,     6,     7,     8,     9,    10, \n"
               "  :    11, \n");
 
     const auto empty = answer(3, 0, {});
-    EXPECT_EQ(captured(SetpointTable(8, empty.data(), empty.size()), true),
+    EXPECT_EQ(textOf(SetpointTable(8, empty.data(), empty.size()), true),
               "TABLE: 0008 XDC: ( t 3, len 0 )\n");
-    EXPECT_EQ(captured(SetpointTable(9, empty.data(), empty.size()), true),
+    EXPECT_EQ(textOf(SetpointTable(9, empty.data(), empty.size()), true),
               "TABLE: 0009 amax: ( t 3, len 0 )\n");
 }
 
 TEST(SetpointTablePrint, LetterCountAndValuesEachFollowedByAComma) {
     const auto owner = answer(0, 3, {10, 20, 30});
-    EXPECT_EQ(captured(SetpointTable(0, owner.data(), owner.size()), false), "O,3,10,20,30,\n");
+    EXPECT_EQ(textOf(SetpointTable(0, owner.data(), owner.size()), false), "O,3,10,20,30,\n");
     const auto negative = answer(0, 2, {65535, 65531});
-    EXPECT_EQ(captured(SetpointTable(4, negative.data(), negative.size()), false),
+    EXPECT_EQ(textOf(SetpointTable(4, negative.data(), negative.size()), false),
               "C,2,65535,65531,\n");
     const auto empty = answer(0, 0, {});
-    EXPECT_EQ(captured(SetpointTable(0, empty.data(), empty.size()), false), "O,0,\n");
+    EXPECT_EQ(textOf(SetpointTable(0, empty.data(), empty.size()), false), "O,0,\n");
     // Table 9 has no letter: its line reads as a comment in a configuration file.
     const auto maxima = answer(9, 2, {9000, 9500});
-    EXPECT_EQ(captured(SetpointTable(9, maxima.data(), maxima.size()), false), ";,2,9000,9500,\n");
+    EXPECT_EQ(textOf(SetpointTable(9, maxima.data(), maxima.size()), false), ";,2,9000,9500,\n");
 }
