@@ -34,11 +34,3 @@ struct StatusFixture {
 // 64, event bits from 66), 76 bytes before (event bits from 64).
 StatusFixture sampleStatus(uint16_t op);
 
-// Runs fn with standard output captured and returns what it printed.
-template <typename Fn>
-std::string stdoutOf(Fn fn) {
-    testing::internal::CaptureStdout();
-    fn();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
