@@ -139,9 +139,8 @@ Record countsRecord(const char* command, uint32_t turbine, const AnemometerReadi
 Record valuesRecord(const char* command, uint32_t turbine, const AnemometerReading& reading) {
     RecordEntries items;
     for (const AnemometerItem& item : reading.items) {
-        items.push_back({{"value_raw", int64_t{item.value}},
-                         {"a", int64_t{item.a}},
-                         {"b", int64_t{item.b}}});
+        items.push_back(
+            {{"value_raw", int64_t{item.value}}, {"a", int64_t{item.a}}, {"b", int64_t{item.b}}});
     }
     return readingRecord(command, turbine, reading, "items", std::move(items));
 }

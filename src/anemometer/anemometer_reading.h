@@ -18,9 +18,9 @@ struct AnemometerItem {
 struct AnemometerReading {
     uint16_t sampleCount = 0;
     uint32_t timeSeconds = 0;
-    ByteView data;          // samples (counts) or items (values), inside the block
-    bool complete = false;  // false when the block is shorter than the fixed fields
-    std::vector<uint16_t> samples;     // counts: the whole 16-bit samples of `data`
+    ByteView data;                      // samples (counts) or items (values), inside the block
+    bool complete = false;              // false when the block is shorter than the fixed fields
+    std::vector<uint16_t> samples;      // counts: the whole 16-bit samples of `data`
     std::vector<AnemometerItem> items;  // values: the whole 4-byte items of `data`
 };
 

@@ -21,10 +21,11 @@ std::string inverterRawTimeText(uint32_t seconds) {
 
 std::string clockDeltaText(int64_t delta) {
     const int64_t magnitude = delta < 0 ? -delta : delta;
-    if (magnitude < kPlainDeltaLimit) return formatText("+ inv time delta %d\n", static_cast<int>(delta));
+    if (magnitude < kPlainDeltaLimit)
+        return formatText("+ inv time delta %d\n", static_cast<int>(delta));
     return formatText("+ inv time delta %c%lld:%02d:%02d\n", delta < 0 ? '-' : '+',
-                static_cast<long long>(magnitude / 3600), static_cast<int>((magnitude / 60) % 60),
-                static_cast<int>(magnitude % 60));
+                      static_cast<long long>(magnitude / 3600),
+                      static_cast<int>((magnitude / 60) % 60), static_cast<int>(magnitude % 60));
 }
 
 Record inverterClockRecord(const char* command, uint32_t turbine, uint32_t seconds,

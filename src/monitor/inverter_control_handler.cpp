@@ -212,11 +212,11 @@ CommandOutcome setClock(CommandContext& context, CommandArgs& args) {
     constexpr const char* kCommand = "inv sdt";
     const ExchangeResult result = setInverterTime(context.session, context.target, seconds);
     if (!result) return exchangeFailed(result, writer, kCommand);
-    return answered(
-        context,
-        settingRecord(kCommand, result,
-                      {{"time_utc", stampDate(seconds)}, {"time_s", static_cast<int64_t>(seconds)}}),
-        formatText("+ set timestamp %d\n", seconds));
+    return answered(context,
+                    settingRecord(kCommand, result,
+                                  {{"time_utc", stampDate(seconds)},
+                                   {"time_s", static_cast<int64_t>(seconds)}}),
+                    formatText("+ set timestamp %d\n", seconds));
 }
 
 // A data-log answer, decoded once into `Decoded`; the word's text form and
@@ -244,8 +244,7 @@ constexpr DayDataForm<LoggedData> kLoggedDataLine = {decodeLoggedData, loggedDat
 
 CommandOutcome dayRecord(CommandContext& context, CommandArgs& args) {
     return withDayData(context, "inv dlog",
-                       readDayRecord(context.session, context.target, intOr(args, 0)),
-                       kLoggedData);
+                       readDayRecord(context.session, context.target, intOr(args, 0)), kLoggedData);
 }
 CommandOutcome dayRecordLine(CommandContext& context, CommandArgs& args) {
     return withDayData(context, "inv ddm",
@@ -258,19 +257,19 @@ CommandOutcome dataLogRecord(CommandContext& context, CommandArgs& args) {
                        kLoggedData);
 }
 CommandOutcome dataLogInfo(CommandContext& context, CommandArgs&) {
-    return withDayData(context, "inv dptr", readDataLogInfo(context.session, context.target),
-                       DayDataForm<DataLogInfo>{decodeDataLogInfo, dataLogInfoText,
-                                                dataLogInfoRecord});
+    return withDayData(
+        context, "inv dptr", readDataLogInfo(context.session, context.target),
+        DayDataForm<DataLogInfo>{decodeDataLogInfo, dataLogInfoText, dataLogInfoRecord});
 }
 CommandOutcome dataLogTime(CommandContext& context, CommandArgs&) {
-    return withDayData(context, "inv dts", readDataLogInfo(context.session, context.target),
-                       DayDataForm<DataLogInfo>{decodeDataLogInfo, dataLogTimeText,
-                                                dataLogTimeRecord});
+    return withDayData(
+        context, "inv dts", readDataLogInfo(context.session, context.target),
+        DayDataForm<DataLogInfo>{decodeDataLogInfo, dataLogTimeText, dataLogTimeRecord});
 }
 CommandOutcome dataCounts(CommandContext& context, CommandArgs&) {
-    return withDayData(context, "inv dpc", readDataCounts(context.session, context.target),
-                       DayDataForm<std::vector<uint16_t>>{decodeCountList, countListText,
-                                                          countListRecord});
+    return withDayData(
+        context, "inv dpc", readDataCounts(context.session, context.target),
+        DayDataForm<std::vector<uint16_t>>{decodeCountList, countListText, countListRecord});
 }
 
 // Events i to j, one request each and nothing else; j 0 means i alone, i
@@ -382,11 +381,11 @@ CommandOutcome turbineLock(CommandContext& context, CommandArgs& args) {
     text += "\n";
     return answered(
         context,
-        settingRecord(kCommand, result,
-                      {{"lock_value", static_cast<int64_t>(value)},
-                       {"lock_state", reported.present
-                                          ? RecordValue(static_cast<int64_t>(reported.value))
-                                          : RecordValue(nullptr)}}),
+        settingRecord(
+            kCommand, result,
+            {{"lock_value", static_cast<int64_t>(value)},
+             {"lock_state", reported.present ? RecordValue(static_cast<int64_t>(reported.value))
+                                             : RecordValue(nullptr)}}),
         text);
 }
 
@@ -421,9 +420,9 @@ CommandOutcome setValue(CommandContext& context, CommandArgs& args, int field, c
     const std::string command = std::string("inv ") + word;
     const ExchangeResult result = setControlValue(context.session, context.target, field, value);
     if (!result) return exchangeFailed(result, writer, command.c_str());
-    return answered(context,
-                    settingRecord(command.c_str(), result, {{"value", static_cast<int64_t>(value)}}),
-                    form(value));
+    return answered(
+        context, settingRecord(command.c_str(), result, {{"value", static_cast<int64_t>(value)}}),
+        form(value));
 }
 
 CommandOutcome powerValue(CommandContext& context, CommandArgs& args) {
@@ -464,10 +463,11 @@ CommandOutcome stall(CommandContext& context, CommandArgs& args) {
     constexpr const char* kCommand = "inv stall";
     const ExchangeResult result = setStall(context.session, context.target, value);
     if (!result) return fail("error setting stall\n", result, writer, kCommand);
-    return answered(context,
-                    settingRecord(kCommand, result,
-                                  {{"value", static_cast<int64_t>(value)}, {"stalled", value == 0}}),
-                    formatText("+ set %sstall\n", value != 0 ? "no" : ""));
+    return answered(
+        context,
+        settingRecord(kCommand, result,
+                      {{"value", static_cast<int64_t>(value)}, {"stalled", value == 0}}),
+        formatText("+ set %sstall\n", value != 0 ? "no" : ""));
 }
 
 CommandOutcome help(CommandContext&, CommandArgs&) {

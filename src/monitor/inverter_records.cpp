@@ -104,20 +104,20 @@ EventEntry readEventEntry(ByteReader& reader) {
 // What the single event and a readable list entry show between their first
 // number and their end.
 const FormPiece<EventEntry> kEntryBody[] = {
-    {",t ", "%d", &EventEntry::time},     {".", "%d", &EventEntry::fraction},
-    {", ev ", "%d", &EventEntry::code},   {" : ( ", "%04x", &EventEntry::data1},
-    {" ", "%04x", &EventEntry::data2},    {" ", "%04x", &EventEntry::data3},
+    {",t ", "%d", &EventEntry::time},   {".", "%d", &EventEntry::fraction},
+    {", ev ", "%d", &EventEntry::code}, {" : ( ", "%04x", &EventEntry::data1},
+    {" ", "%04x", &EventEntry::data2},  {" ", "%04x", &EventEntry::data3},
 };
 const FormPiece<EventEntry> kEntryLine[] = {
-    {"+OK,", "%d", &EventEntry::tag},    {",", "%d", &EventEntry::time},
-    {",", "%d", &EventEntry::fraction},  {",", "%d", &EventEntry::code},
-    {",", "%04x", &EventEntry::data1},   {",", "%04x", &EventEntry::data2},
+    {"+OK,", "%d", &EventEntry::tag},   {",", "%d", &EventEntry::time},
+    {",", "%d", &EventEntry::fraction}, {",", "%d", &EventEntry::code},
+    {",", "%04x", &EventEntry::data1},  {",", "%04x", &EventEntry::data2},
     {",", "%04x", &EventEntry::data3},
 };
 
 const FormPiece<EventListHeader> kListHeaderReadable[] = {
-    {"+OK,", "%d", &EventListHeader::listWord}, {", h ", "%d", &EventListHeader::h},
-    {", t ", "%d", &EventListHeader::time},     {".", "%d", &EventListHeader::fraction},
+    {"+OK,", "%d", &EventListHeader::listWord},  {", h ", "%d", &EventListHeader::h},
+    {", t ", "%d", &EventListHeader::time},      {".", "%d", &EventListHeader::fraction},
     {", start ", "%d", &EventListHeader::start},
 };
 const FormPiece<EventListHeader> kListHeaderLine[] = {
@@ -220,11 +220,10 @@ DataLogInfo decodeDataLogInfo(const ByteView& payload) {
     ByteReader reader(payload);
     DataLogInfo d;
     d.time = readField(reader, 4);
-    for (RecordField DataLogInfo::* word :
+    for (RecordField DataLogInfo::*word :
          {&DataLogInfo::logNumber, &DataLogInfo::records, &DataLogInfo::period,
-          &DataLogInfo::length, &DataLogInfo::headerLength, &DataLogInfo::avg,
-          &DataLogInfo::minmax, &DataLogInfo::statuses, &DataLogInfo::errorFlag,
-          &DataLogInfo::flashType}) {
+          &DataLogInfo::length, &DataLogInfo::headerLength, &DataLogInfo::avg, &DataLogInfo::minmax,
+          &DataLogInfo::statuses, &DataLogInfo::errorFlag, &DataLogInfo::flashType}) {
         d.*word = readField(reader, 2);
     }
     return d;
@@ -251,7 +250,7 @@ const FormPiece<DataLogInfo> kDataLogInfo[] = {
 // descriptor does not say their units.
 const struct {
     const char* name;
-    RecordField DataLogInfo::* field;
+    RecordField DataLogInfo::*field;
 } kDataLogInfoFields[] = {
     {"log_number", &DataLogInfo::logNumber},
     {"records", &DataLogInfo::records},
@@ -347,7 +346,8 @@ std::string loggedDataText(const LoggedData& data) {
     std::string out;
     appendStamp(out, "Timestamp entered", data.entered);
     appendStamp(out, "Timestamp recorded", data.recorded);
-    for (int i = 0; i < kLoggedTotals; ++i) appendNamedValue(out, "", kTotalNames[i], data.totals[i]);
+    for (int i = 0; i < kLoggedTotals; ++i)
+        appendNamedValue(out, "", kTotalNames[i], data.totals[i]);
     out += "\nDL Min values:\n";
     for (int i = 0; i < kLoggedQuantities; ++i)
         appendNamedValue(out, "\t", kQuantityNames[i], data.minimum[i]);
@@ -435,9 +435,8 @@ Record icsRecord(const char* command, uint32_t turbine, const IcsValues& ics) {
     int64_t index = ics.first;
     for (uint16_t w : ics.values)
         values.push_back({{"index", index++}, {"value", static_cast<int64_t>(w)}});
-    return Record{command,
-                  turbine,
-                  {{"first_index", int64_t{ics.first}}, {"values", std::move(values)}}};
+    return Record{
+        command, turbine, {{"first_index", int64_t{ics.first}}, {"values", std::move(values)}}};
 }
 
 // ---- information record ---------------------------------------------------------

@@ -34,7 +34,7 @@ template <typename Fields>
 struct FormPiece {
     const char* text;
     const char* conversion;
-    RecordField Fields::* field;
+    RecordField Fields::*field;
 };
 
 // Appends every piece in order, then `tail`.

@@ -60,8 +60,7 @@ TEST(AnemometerReading, FragmentsAreLeftOutAndShortBlocksAreReported) {
     auto partial = bytes("01 00 00 00 00 00 0a 00 01 02 0b 00");
     AnemometerReading values = decodeValues(viewOf(partial));
     EXPECT_EQ(values.data.length, 4u);
-    EXPECT_EQ(valuesText(values, 0),
-              "anemo count: sample 1, time 0s\n  [   10 [01], 2;]\n");
+    EXPECT_EQ(valuesText(values, 0), "anemo count: sample 1, time 0s\n  [   10 [01], 2;]\n");
 
     // shorter than the fixed fields: nothing is decoded, the command says so
     for (const char* shortBlock : {"", "05", "05 00 01 00 02"}) {

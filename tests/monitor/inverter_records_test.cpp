@@ -204,7 +204,8 @@ TEST(InverterEventRecords, SingleEventWithItsDateAndACutShortOne) {
     // index and time only; a stamp of 2^31 s has no date
     RecordBytes shortOne;
     entry(shortOne.w16(4), 0x80000000u, 0, 0, 0, 0, 0, 0).cut(2 + 4);
-    const NamedValues cut = singleEventRecord("inv event", kTurbine, decodeSingleEvent(shortOne.view())).fields;
+    const NamedValues cut =
+        singleEventRecord("inv event", kTurbine, decodeSingleEvent(shortOne.view())).fields;
     const NamedValues expectedCut = {
         {"index", int64_t{4}},      {"time_utc", nullptr}, {"time_s", int64_t{0x80000000}},
         {"time_fraction", nullptr}, {"code", nullptr},     {"data1", nullptr},
@@ -379,7 +380,8 @@ TEST(InverterInfoRecords, EveryWordTheNumbersOfItsTextForm) {
         EXPECT_EQ(inverterVersionsRecord("inv ver", kTurbine, info, c.form).fields, c.fields);
     // Both versions are the texts of the `ver` line, word for word.
     const NamedValues both =
-        inverterVersionsRecord("inv ver", kTurbine, info, VersionForm::ApplicationAndBootloader).fields;
+        inverterVersionsRecord("inv ver", kTurbine, info, VersionForm::ApplicationAndBootloader)
+            .fields;
     EXPECT_EQ("+OK," + std::get<std::string>(both.at(0).value) + "," +
                   std::get<std::string>(both.at(1).value) + "\n",
               textOf(bytes, versions));
@@ -397,8 +399,10 @@ TEST(InverterInfoRecords, CutShortGivesNullsNotMadeUpValues) {
         {"table_count", nullptr},      {"table_crcs", RecordEntries{}},
     };
     EXPECT_EQ(inverterInfoRecord("inv cfg", kTurbine, cut).fields, expected);
-    EXPECT_EQ(inverterVersionsRecord("inv ver", kTurbine, cut, VersionForm::ApplicationAndBootloader).fields,
-              (NamedValues{{"version", nullptr}, {"bootloader_version", nullptr}}));
+    EXPECT_EQ(
+        inverterVersionsRecord("inv ver", kTurbine, cut, VersionForm::ApplicationAndBootloader)
+            .fields,
+        (NamedValues{{"version", nullptr}, {"bootloader_version", nullptr}}));
 }
 
 // ---- data-log records as records --------------------------------------------
@@ -408,7 +412,8 @@ TEST(InverterInfoRecords, CutShortGivesNullsNotMadeUpValues) {
 TEST(InverterDataLogRecords, DescriptorWholeAndCutShort) {
     RecordBytes r;
     r.w32(1700000000).w16(2).w16(300).w16(60).w16(74).w16(12).w16(1).w16(1).w16(3).w16(0).w16(2);
-    const NamedValues whole = dataLogInfoRecord("inv dptr", kTurbine, decodeDataLogInfo(r.view())).fields;
+    const NamedValues whole =
+        dataLogInfoRecord("inv dptr", kTurbine, decodeDataLogInfo(r.view())).fields;
     const NamedValues expected = {
         {"time_utc", std::string("2023-11-14T22:13:20Z")},
         {"time_s", int64_t{1700000000}},
@@ -427,7 +432,8 @@ TEST(InverterDataLogRecords, DescriptorWholeAndCutShort) {
     EXPECT_EQ(dataLogTimeRecord("inv dts", kTurbine, decodeDataLogInfo(r.view())).fields,
               (NamedValues{expected[0], expected[1]}));
 
-    const NamedValues cut = dataLogInfoRecord("inv dptr", kTurbine, decodeDataLogInfo(r.cut(7).view())).fields;
+    const NamedValues cut =
+        dataLogInfoRecord("inv dptr", kTurbine, decodeDataLogInfo(r.cut(7).view())).fields;
     EXPECT_EQ(cut[2], (NamedValue{"log_number", int64_t{2}}));
     EXPECT_EQ(cut[3], (NamedValue{"records", nullptr}));
     EXPECT_EQ(cut.back(), (NamedValue{"flash_type", nullptr}));
@@ -437,8 +443,8 @@ TEST(InverterDataLogRecords, DescriptorWholeAndCutShort) {
 // under its text name, the CRC last; a stamp past 2^31 s keeps its seconds
 // and has no date.
 TEST(InverterDataLogRecords, DataRecordPairsMinimumsWithMaximums) {
-    const Record record = loggedDataRecord("inv dlog", kTurbine,
-                                           decodeLoggedData(dataRecord(1700000000, 0x80000000).view()));
+    const Record record = loggedDataRecord(
+        "inv dlog", kTurbine, decodeLoggedData(dataRecord(1700000000, 0x80000000).view()));
     EXPECT_EQ(record.turbine, 101u);
     const NamedValues& f = record.fields;
     ASSERT_EQ(f.size(), 12u);
@@ -460,7 +466,9 @@ TEST(InverterDataLogRecords, DataRecordPairsMinimumsWithMaximums) {
     EXPECT_EQ(f[11], (NamedValue{"crc", int64_t{0xBEEF}}));
 
     // Cut inside the maximums: the minimums stand, the rest is null.
-    const NamedValues cut = loggedDataRecord("inv ddm", kTurbine, decodeLoggedData(dataRecord(5, 6).cut(60).view())).fields;
+    const NamedValues cut =
+        loggedDataRecord("inv ddm", kTurbine, decodeLoggedData(dataRecord(5, 6).cut(60).view()))
+            .fields;
     const auto& partial = std::get<RecordEntries>(cut[10].value);
     EXPECT_EQ(partial[9][1], (NamedValue{"min_raw", int64_t{10}}));
     EXPECT_EQ(partial[3][2], (NamedValue{"max_raw", int64_t{103}}));
@@ -471,7 +479,9 @@ TEST(InverterDataLogRecords, DataRecordPairsMinimumsWithMaximums) {
 // Whole words only, as the text form counts them; the controller state words
 // numbered from the reply's first word, the second word skipped.
 TEST(InverterDataLogRecords, CountsAndStateWordsTakeWholeWords) {
-    EXPECT_EQ(countListRecord("inv dpc", kTurbine, decodeCountList(RecordBytes{bytes("01 00 ff ff 03")}.view())).fields,
+    EXPECT_EQ(countListRecord("inv dpc", kTurbine,
+                              decodeCountList(RecordBytes{bytes("01 00 ff ff 03")}.view()))
+                  .fields,
               (NamedValues{{"counts",
                             RecordEntries{{{"value", int64_t{1}}}, {{"value", int64_t{65535}}}}}}));
     EXPECT_EQ(countListRecord("inv dpc", kTurbine, decodeCountList(RecordBytes{}.view())).fields,

@@ -29,15 +29,15 @@ FakeReply singleEvent(uint16_t index) {
 FakeReply eventList() {
     // header: list word 2, h 12, t 1700000000, fraction 0, start 0; one entry
     // and the time of a second one
-    return FakeReply::words({2, 12, 0xF100, 0x6553, 0, 0, 1000, 0, 9, 16, 0x019A, 0x847A, 0x000A,
-                             12, 2000, 0});
+    return FakeReply::words(
+        {2, 12, 0xF100, 0x6553, 0, 0, 1000, 0, 9, 16, 0x019A, 0x847A, 0x000A, 12, 2000, 0});
 }
 FakeReply dataLogInfo() {
     return FakeReply::words({0xF100, 0x6553, 1, 1008, 600, 74, 8, 1, 1, 4, 0, 2});
 }
 FakeReply dataRecord() {
-    FakeReply r = FakeReply::words({0xF100, 0x6553, 0xF10A, 0x6553, 57920, 2, 375, 0, 4319, 0,
-                                    4751, 0, 33440, 8, 4799, 0});
+    FakeReply r = FakeReply::words(
+        {0xF100, 0x6553, 0xF10A, 0x6553, 57920, 2, 375, 0, 4319, 0, 4751, 0, 33440, 8, 4799, 0});
     for (uint16_t i = 1; i <= 10; ++i) r.addWord(i);
     for (uint16_t i = 100; i <= 109; ++i) r.addWord(i);
     return r.addWord(33464);
@@ -249,8 +249,9 @@ TEST_F(InverterWordTexts, AStateWordsReplyTooShortForItsFirstWord) {
 TEST_F(InverterWordTexts, AnUnansweredWordsFailureLinesAreTextOnly) {
     ASSERT_TRUE(site.connected());
     const auto noAnswer = [](const char* code) {
-        return std::string("turbinectl: no answer from the inverter at radio 00000000-00000000 "
-                           "to request ") +
+        return std::string(
+                   "turbinectl: no answer from the inverter at radio 00000000-00000000 "
+                   "to request ") +
                code + " after 1 attempt\n";
     };
     const struct {
