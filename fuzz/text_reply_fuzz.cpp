@@ -1,6 +1,6 @@
 // libFuzzer entry over interface a, the anemometer's: radio data, cut into
 // pieces as radio packets cut it, through the text line interface into the
-// text reply decoder; every block that arrives is decoded and printed as
+// text reply decoder; every block that arrives is decoded and rendered as
 // anem counts and anem values would.
 //
 // Input: one setup byte, then the radio data.
@@ -8,6 +8,7 @@
 //   setup bits 1-7  bytes per radio packet (0: all in one)
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "anemometer/anemometer_reading.h"
@@ -42,10 +43,10 @@ void showAnswer(const TextReplyDecoder& decoder, char format) {
     const ByteView block = decoder.block();
     const AnemometerReading counts = decodeCounts(block);
     checkReading(counts, block, 2);
-    printCounts(counts, format);
+    std::fputs(countsText(counts, format).c_str(), stdout);
     const AnemometerReading values = decodeValues(block);
     checkReading(values, block, 4);
-    printValues(values, format);
+    std::fputs(valuesText(values, format).c_str(), stdout);
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 #include "anemometer/anemometer_command.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "anemometer/anemometer_query.h"
 #include "anemometer/anemometer_reading.h"
 #include "cli/command_args.h"
+#include "cli/command_output.h"
 #include "cli/command_word.h"
-#include "cli/record_writer.h"
 #include "cli/word_table.h"
+#include "core/text_format.h"
 
 namespace {
 
@@ -73,26 +74,23 @@ CommandOutcome AnemometerCommand::run(const char*, CommandArgs& args, CommandCon
         if (!result) return exchangeFailed(result, writer, command);
         const AnemometerReading reading =
             counts ? anemometerCounts(result) : anemometerValues(result);
-        if (writer) {
-            const uint32_t turbine = context.target.turbine;
-            writer->writeRecord(counts ? countsRecord(command, turbine, reading)
-                                       : valuesRecord(command, turbine, reading));
-        } else if (counts) {
-            printCounts(reading, format);
+        const uint32_t turbine = context.target.turbine;
+        if (counts) {
+            writeResult(writer, countsRecord(command, turbine, reading),
+                        countsText(reading, format));
         } else {
-            printValues(reading, format);
+            writeResult(writer, valuesRecord(command, turbine, reading),
+                        valuesText(reading, format));
         }
         return CommandOutcome::Done;
     }
     const ExchangeResult result =
         sendAnemometerMessage(context.session, context.target, ByteView(sub));
     if (!result) return exchangeFailed(result, writer, "anem");
-    if (writer) {
-        writer->writeRecord({"anem",
-                             context.target.turbine,
-                             {{"message", std::string(sub)}, {"answer", result.text.line}}});
-    } else {
-        std::printf("+ %s\n", result.text.line.c_str());
-    }
+    writeResult(writer,
+                {"anem",
+                 context.target.turbine,
+                 {{"message", std::string(sub)}, {"answer", result.text.line}}},
+                formatText("+ %s\n", result.text.line.c_str()));
     return CommandOutcome::Done;
 }

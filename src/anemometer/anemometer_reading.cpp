@@ -1,8 +1,7 @@
 #include "anemometer/anemometer_reading.h"
 
-#include <cstdio>
-
 #include "core/byte_reader.h"
+#include "core/text_format.h"
 
 namespace {
 
@@ -20,23 +19,26 @@ bool machineForm(char format) {
     return format == 'm' || format == 'M';
 }
 
-void printShort(const AnemometerReading& reading) {
-    std::printf("- short anemometer block (%u bytes)\n",
-                static_cast<unsigned>(reading.data.length));
+std::string shortText(const AnemometerReading& reading) {
+    return formatText("- short anemometer block (%u bytes)\n",
+                      static_cast<unsigned>(reading.data.length));
 }
 
 // Both records share the readable heading; the list that follows differs.
-void printHeading(const AnemometerReading& reading) {
-    std::printf("anemo count: sample %d, time %lds\n  [", reading.sampleCount,
-                static_cast<long>(reading.timeSeconds));
+std::string headingText(const AnemometerReading& reading) {
+    return formatText("anemo count: sample %d, time %lds\n  [", reading.sampleCount,
+                      static_cast<long>(reading.timeSeconds));
 }
 
-// The machine form: the record's prefix with count and time, then every data
-// byte in hex.
-void printMachineLine(const char* prefix, const AnemometerReading& reading) {
-    std::printf(prefix, reading.sampleCount, static_cast<long>(reading.timeSeconds));
-    for (uint8_t b : reading.data) std::printf("%02x", b);
-    std::printf("\n");
+// The machine form: the record's prefix ("+OK,data=n" or "+OK,data==n", the
+// count, "+t", the time, "+v" or "+vw"), then every data byte in hex.
+std::string machineLineText(const char* prefix, const char* valuesMark,
+                            const AnemometerReading& reading) {
+    std::string out = formatText("%s%d+t%ld%s", prefix, reading.sampleCount,
+                                 static_cast<long>(reading.timeSeconds), valuesMark);
+    for (uint8_t b : reading.data) appendText(out, "%02x", b);
+    out += "\n";
+    return out;
 }
 
 }  // namespace
@@ -58,6 +60,8 @@ AnemometerReading decodeCounts(const ByteView& block) {
     r.timeSeconds = stampSeconds(days, ticks);
     r.data = wholeUnits(block.data + 2, block.length - kAnemometerFixedBytes, 2);
     r.complete = true;
+    ByteReader samples(r.data);
+    while (samples.remaining() >= 2) r.samples.push_back(samples.readWord16());
     return r;
 }
 
@@ -77,30 +81,34 @@ AnemometerReading decodeValues(const ByteView& block) {
     r.data =
         wholeUnits(block.data + kAnemometerFixedBytes, block.length - kAnemometerFixedBytes, 4);
     r.complete = true;
+    ByteReader items(r.data);
+    while (items.remaining() >= 4) {
+        AnemometerItem item;
+        item.value = items.readWord16();
+        item.a = items.readByte();
+        item.b = items.readByte();
+        r.items.push_back(item);
+    }
     return r;
 }
 
-void printCounts(const AnemometerReading& reading, char format) {
-    if (!reading.complete) return printShort(reading);
-    if (machineForm(format)) return printMachineLine("+OK,data=n%d+t%ld+v", reading);
-    printHeading(reading);
-    ByteReader samples(reading.data);
-    while (samples.remaining() >= 2) std::printf("%5d,", samples.readWord16());
-    std::printf("]\n");
+std::string countsText(const AnemometerReading& reading, char format) {
+    if (!reading.complete) return shortText(reading);
+    if (machineForm(format)) return machineLineText("+OK,data=n", "+v", reading);
+    std::string out = headingText(reading);
+    for (uint16_t sample : reading.samples) appendText(out, "%5d,", sample);
+    out += "]\n";
+    return out;
 }
 
-void printValues(const AnemometerReading& reading, char format) {
-    if (!reading.complete) return printShort(reading);
-    if (machineForm(format)) return printMachineLine("+OK,data==n%d+t%ld+vw", reading);
-    printHeading(reading);
-    ByteReader items(reading.data);
-    while (items.remaining() >= 4) {
-        uint16_t value = items.readWord16();
-        uint8_t a = items.readByte();
-        uint8_t b = items.readByte();
-        std::printf("%5d [%02x], %d;", value, a, b);
-    }
-    std::printf("]\n");
+std::string valuesText(const AnemometerReading& reading, char format) {
+    if (!reading.complete) return shortText(reading);
+    if (machineForm(format)) return machineLineText("+OK,data==n", "+vw", reading);
+    std::string out = headingText(reading);
+    for (const AnemometerItem& item : reading.items)
+        appendText(out, "%5d [%02x], %d;", item.value, item.a, item.b);
+    out += "]\n";
+    return out;
 }
 
 namespace {
@@ -123,24 +131,16 @@ Record readingRecord(const char* command, uint32_t turbine, const AnemometerRead
 
 Record countsRecord(const char* command, uint32_t turbine, const AnemometerReading& reading) {
     RecordEntries samples;
-    if (reading.complete) {
-        ByteReader reader(reading.data);
-        while (reader.remaining() >= 2)
-            samples.push_back({{"count", static_cast<int64_t>(reader.readWord16())}});
-    }
+    for (uint16_t sample : reading.samples)
+        samples.push_back({{"count", static_cast<int64_t>(sample)}});
     return readingRecord(command, turbine, reading, "samples", std::move(samples));
 }
 
 Record valuesRecord(const char* command, uint32_t turbine, const AnemometerReading& reading) {
     RecordEntries items;
-    if (reading.complete) {
-        ByteReader reader(reading.data);
-        while (reader.remaining() >= 4) {
-            const int64_t value = reader.readWord16();
-            const int64_t a = reader.readByte();
-            const int64_t b = reader.readByte();
-            items.push_back({{"value_raw", value}, {"a", a}, {"b", b}});
-        }
+    for (const AnemometerItem& item : reading.items) {
+        items.push_back(
+            {{"value_raw", int64_t{item.value}}, {"a", int64_t{item.a}}, {"b", int64_t{item.b}}});
     }
     return readingRecord(command, turbine, reading, "items", std::move(items));
 }

@@ -15,6 +15,11 @@ void writeText(RecordWriter* writer, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+void writeErrorText(RecordWriter* writer, std::string_view text) {
+    if (writer || text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 void writeFailure(RecordWriter* writer, const RecordFailure& failure) {
     if (writer) writer->writeFailure(failure);
 }

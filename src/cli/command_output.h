@@ -15,6 +15,11 @@ void writeResult(RecordWriter* writer, const Record& record, std::string_view te
 // nothing with it.
 void writeText(RecordWriter* writer, std::string_view text);
 
+// The text form's own lines on standard error (the "-FAIL" line an older
+// command prints before its reason): standard error without --json, nothing
+// with it, where the failure record and the reason line say it.
+void writeErrorText(RecordWriter* writer, std::string_view text);
+
 // A failed command's record, for a writer; without one nothing, since the
 // command's reason line on standard error says it already.
 void writeFailure(RecordWriter* writer, const RecordFailure& failure);

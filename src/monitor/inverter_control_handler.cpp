@@ -1,16 +1,16 @@
 #include "monitor/inverter_control_handler.h"
 
 #include <cstdio>
-#include <ctime>
-#include <functional>
 #include <string>
+#include <string_view>
 
 #include "cli/command_args.h"
+#include "cli/command_output.h"
 #include "cli/command_word.h"
-#include "cli/record_writer.h"
 #include "cli/word_table.h"
 #include "core/byte_reader.h"
 #include "core/interrupt.h"
+#include "core/text_format.h"
 #include "core/utc_time_text.h"
 #include "link/link.h"
 #include "monitor/inverter_clock_forms.h"
@@ -37,18 +37,13 @@ CommandOutcome refuse(const char* text, const std::string& reason) {
     return commandNotUnderstood(reason);
 }
 
-// The "-FAIL" line the command has always printed, then why the request failed.
-CommandOutcome fail(const char* text, const ExchangeResult& result) {
-    fail(text);
-    return exchangeFailed(result);
-}
-
-// The same for a command whose answer is a record: under --json the reason
-// goes out as its failure record and on standard error as a "turbinectl: "
-// line, without the "-FAIL" line, which is text for a person.
+// The "-FAIL" line the command has always printed, then why the request
+// failed.  The "-FAIL" line is text for a person: under --json it is left
+// off, and the reason goes out as the failure record and on standard error
+// as a "turbinectl: " line.
 CommandOutcome fail(const char* text, const ExchangeResult& result, RecordWriter* writer,
                     const char* command) {
-    if (!writer) return fail(text, result);
+    writeErrorText(writer, formatText("-FAIL: %s\n", text));
     return exchangeFailed(result, writer, command);
 }
 
@@ -56,14 +51,9 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
-// Under --json the command's record goes out in place of its text.
-template <typename MakeRecord, typename PrintText>
-CommandOutcome answered(RecordWriter* writer, MakeRecord&& record, PrintText&& print) {
-    if (writer) {
-        writer->writeRecord(record());
-    } else {
-        print();
-    }
+// The answer's record and its text, rendered from the same decoded answer.
+CommandOutcome answered(CommandContext& context, const Record& record, std::string_view text) {
+    writeResult(context.session.writer, record, text);
     return done();
 }
 
@@ -83,9 +73,7 @@ CommandOutcome targetCommand(CommandContext& context, CommandArgs& args) {
                       "turb needs a turbine number (0 to 16777215); the target stays " + stays);
     }
     if (!setTargetTurbine(context, turbine)) return CommandOutcome::NotUnderstood;
-    if (RecordWriter* writer = context.session.writer)
-        writer->writeRecord({"turb", context.target.turbine, {}});
-    return done();
+    return answered(context, {"turb", context.target.turbine, {}}, "");
 }
 
 // Level 0 only forgets the security state here; the inverter keeps whatever
@@ -99,16 +87,13 @@ CommandOutcome securityCommand(CommandContext& context, CommandArgs& args) {
     };
     if (level == 0) {
         context.session.security = SecurityState{};
-        return answered(
-            writer, [&] { return granted(context.target.turbine); },
-            [] { std::printf(" - security off\n"); });
+        return answered(context, granted(context.target.turbine), " - security off\n");
     }
     const ExchangeResult result =
         setSecurityLevel(context.session, context.target, static_cast<uint32_t>(level));
     if (!result) return fail("error setting security level", result, writer, kCommand);
-    return answered(
-        writer, [&] { return granted(result.reply.address); },
-        [&] { std::printf(" - security at level %d\n", level); });
+    return answered(context, granted(result.reply.address),
+                    formatText(" - security at level %d\n", level));
 }
 
 CommandOutcome siteKeyCommand(CommandContext& context, CommandArgs& args) {
@@ -125,12 +110,7 @@ CommandOutcome siteKeyCommand(CommandContext& context, CommandArgs& args) {
     RecordWriter* writer = context.session.writer;
     const ExchangeResult result = resetSiteKey(context.session, context.target);
     if (!result) return fail("reseting site key", result, writer, "key");
-    return answered(
-        writer,
-        [&] {
-            return Record{"key", result.reply.address, {}};
-        },
-        [] { std::printf("+ok\n"); });
+    return answered(context, {"key", result.reply.address, {}}, "+ok\n");
 }
 
 // "+" or "1" enables; anything else, also nothing, disables.
@@ -140,86 +120,76 @@ CommandOutcome enableCommand(CommandContext& context, CommandArgs& args) {
     RecordWriter* writer = context.session.writer;
     const ExchangeResult result = enableTurbine(context.session, context.target, enable);
     if (!result) return fail("unable to control turbine", result, writer, "ena");
-    return answered(
-        writer,
-        [&] {
-            return Record{"ena", result.reply.address, {{"enabled", enable}}};
-        },
-        [] { std::printf("+ok\n"); });
+    return answered(context, {"ena", result.reply.address, {{"enabled", enable}}}, "+ok\n");
 }
 
 // ---- inv sub-words ----------------------------------------------------------
 
-// Under --json each word writes its record instead of its line.
-CommandOutcome withInfo(CommandContext& context, const char* command,
-                        void (*print)(const InverterReply&),
-                        Record (*record)(const char*, const InverterReply&)) {
+// The information record, decoded once; each word renders its text and its
+// record from it.
+struct InfoForm {
+    std::string (*text)(const InverterInfo&);
+    Record (*record)(const char*, uint32_t, const InverterInfo&);
+};
+
+CommandOutcome withInfo(CommandContext& context, const char* command, const InfoForm& form) {
     RecordWriter* writer = context.session.writer;
     const ExchangeResult result = readInverterInfo(context.session, context.target);
     if (!result) return fail("error retrieving event", result, writer, command);
-    const InverterReply reply = result.reply.view();
-    return answered(
-        writer, [&] { return record(command, reply); }, [&] { print(reply); });
+    const InverterInfo info = decodeInverterInfo(result.reply.payload());
+    return answered(context, form.record(command, result.reply.address, info), form.text(info));
+}
+
+template <VersionForm which>
+InfoForm versionForm() {
+    return {[](const InverterInfo& info) { return versionsText(info, which); },
+            [](const char* command, uint32_t turbine, const InverterInfo& info) {
+                return inverterVersionsRecord(command, turbine, info, which);
+            }};
 }
 
 CommandOutcome infoRecord(CommandContext& context, CommandArgs&) {
-    return withInfo(context, "inv cfg", printInfo, inverterInfoRecord);
+    return withInfo(context, "inv cfg", {infoText, inverterInfoRecord});
 }
 CommandOutcome setpointChecksum(CommandContext& context, CommandArgs&) {
-    return withInfo(context, "inv crc", printSetpointChecksum, setpointChecksumRecord);
+    return withInfo(context, "inv crc", {setpointChecksumText, setpointChecksumRecord});
 }
 CommandOutcome bothVersions(CommandContext& context, CommandArgs&) {
-    return withInfo(
-        context, "inv ver",
-        [](const InverterReply& r) { printVersions(r, VersionForm::ApplicationAndBootloader); },
-        [](const char* command, const InverterReply& r) {
-            return inverterVersionsRecord(command, r, VersionForm::ApplicationAndBootloader);
-        });
+    return withInfo(context, "inv ver", versionForm<VersionForm::ApplicationAndBootloader>());
 }
 CommandOutcome applicationVersion(CommandContext& context, CommandArgs&) {
-    return withInfo(
-        context, "inv aver",
-        [](const InverterReply& r) { printVersions(r, VersionForm::Application); },
-        [](const char* command, const InverterReply& r) {
-            return inverterVersionsRecord(command, r, VersionForm::Application);
-        });
+    return withInfo(context, "inv aver", versionForm<VersionForm::Application>());
 }
 CommandOutcome bootloaderVersion(CommandContext& context, CommandArgs&) {
-    return withInfo(
-        context, "inv bver",
-        [](const InverterReply& r) { printVersions(r, VersionForm::Bootloader); },
-        [](const char* command, const InverterReply& r) {
-            return inverterVersionsRecord(command, r, VersionForm::Bootloader);
-        });
+    return withInfo(context, "inv bver", versionForm<VersionForm::Bootloader>());
 }
 
+// The host's clock is read once, so the text's delta and the record's agree.
 CommandOutcome withClock(CommandContext& context, const char* command,
-                         const std::function<void(uint32_t)>& print) {
+                         std::string (*text)(uint32_t seconds, int64_t hostSeconds)) {
     RecordWriter* writer = context.session.writer;
     uint32_t seconds = 0;
     const ExchangeResult result = readInverterTime(context.session, context.target, seconds);
     if (!result) return fail("unable to read time", result, writer, command);
-    return answered(
-        writer,
-        [&] {
-            return inverterClockRecord(command, result.reply.address, seconds,
-                                       context.session.link.clock().calendarSeconds());
-        },
-        [&] { print(seconds); });
+    const int64_t hostSeconds = context.session.link.clock().calendarSeconds();
+    return answered(context,
+                    inverterClockRecord(command, result.reply.address, seconds, hostSeconds),
+                    text(seconds, hostSeconds));
 }
 
 CommandOutcome clockDate(CommandContext& context, CommandArgs&) {
-    return withClock(context, "inv time", printInverterTime);
+    return withClock(context, "inv time",
+                     [](uint32_t seconds, int64_t) { return inverterTimeText(seconds); });
 }
 CommandOutcome clockRaw(CommandContext& context, CommandArgs&) {
-    return withClock(context, "inv mtime", printInverterRawTime);
+    return withClock(context, "inv mtime",
+                     [](uint32_t seconds, int64_t) { return inverterRawTimeText(seconds); });
 }
 // The clock is taken as unsigned, so a clock past 2^31 s gives a large
 // positive delta rather than a wrap-around.
 CommandOutcome clockDelta(CommandContext& context, CommandArgs&) {
-    return withClock(context, "inv dt", [&](uint32_t seconds) {
-        printClockDelta(static_cast<int64_t>(seconds) -
-                        context.session.link.clock().calendarSeconds());
+    return withClock(context, "inv dt", [](uint32_t seconds, int64_t hostSeconds) {
+        return clockDeltaText(static_cast<int64_t>(seconds) - hostSeconds);
     });
 }
 
@@ -242,52 +212,64 @@ CommandOutcome setClock(CommandContext& context, CommandArgs& args) {
     constexpr const char* kCommand = "inv sdt";
     const ExchangeResult result = setInverterTime(context.session, context.target, seconds);
     if (!result) return exchangeFailed(result, writer, kCommand);
-    return answered(
-        writer,
-        [&] {
-            return settingRecord(
-                kCommand, result,
-                {{"time_utc", stampDate(seconds)}, {"time_s", static_cast<int64_t>(seconds)}});
-        },
-        [&] { std::printf("+ set timestamp %d\n", seconds); });
+    return answered(context,
+                    settingRecord(kCommand, result,
+                                  {{"time_utc", stampDate(seconds)},
+                                   {"time_s", static_cast<int64_t>(seconds)}}),
+                    formatText("+ set timestamp %d\n", seconds));
 }
 
+// A data-log answer, decoded once into `Decoded`; the word's text form and
+// its record are rendered from it.
+template <typename Decoded>
+struct DayDataForm {
+    Decoded (*decode)(const ByteView&);
+    std::string (*text)(const Decoded&);
+    Record (*record)(const char*, uint32_t, const Decoded&);
+};
+
+template <typename Decoded>
 CommandOutcome withDayData(CommandContext& context, const char* command,
-                           const ExchangeResult& result, void (*print)(const InverterReply&),
-                           Record (*record)(const char*, const InverterReply&)) {
-    RecordWriter* writer = context.session.writer;
-    if (!result) return fail("error retrieving day data", result, writer, command);
-    const InverterReply reply = result.reply.view();
-    return answered(
-        writer, [&] { return record(command, reply); }, [&] { print(reply); });
+                           const ExchangeResult& result, const DayDataForm<Decoded>& form) {
+    if (!result) return fail("error retrieving day data", result, context.session.writer, command);
+    const Decoded decoded = form.decode(result.reply.payload());
+    return answered(context, form.record(command, result.reply.address, decoded),
+                    form.text(decoded));
 }
+
+constexpr DayDataForm<LoggedData> kLoggedData = {decodeLoggedData, loggedDataText,
+                                                 loggedDataRecord};
+constexpr DayDataForm<LoggedData> kLoggedDataLine = {decodeLoggedData, loggedDataLineText,
+                                                     loggedDataRecord};
 
 CommandOutcome dayRecord(CommandContext& context, CommandArgs& args) {
     return withDayData(context, "inv dlog",
-                       readDayRecord(context.session, context.target, intOr(args, 0)),
-                       printDataRecord, loggedDataRecord);
+                       readDayRecord(context.session, context.target, intOr(args, 0)), kLoggedData);
 }
 CommandOutcome dayRecordLine(CommandContext& context, CommandArgs& args) {
     return withDayData(context, "inv ddm",
                        readDayRecord(context.session, context.target, intOr(args, 0)),
-                       printDataRecordLine, loggedDataRecord);
+                       kLoggedDataLine);
 }
 CommandOutcome dataLogRecord(CommandContext& context, CommandArgs& args) {
     return withDayData(context, "inv dlrn",
                        readDataLogRecord(context.session, context.target, intOr(args, 0)),
-                       printDataRecord, loggedDataRecord);
+                       kLoggedData);
 }
 CommandOutcome dataLogInfo(CommandContext& context, CommandArgs&) {
-    return withDayData(context, "inv dptr", readDataLogInfo(context.session, context.target),
-                       printDataLogInfo, dataLogInfoRecord);
+    return withDayData(
+        context, "inv dptr", readDataLogInfo(context.session, context.target),
+        DayDataForm<DataLogInfo>{decodeDataLogInfo, dataLogInfoText, dataLogInfoRecord});
 }
 CommandOutcome dataLogTime(CommandContext& context, CommandArgs&) {
-    return withDayData(context, "inv dts", readDataLogInfo(context.session, context.target),
-                       printDataLogTime, dataLogTimeRecord);
+    return withDayData(
+        context, "inv dts", readDataLogInfo(context.session, context.target),
+        DayDataForm<DataLogInfo>{decodeDataLogInfo, dataLogTimeText, dataLogTimeRecord});
 }
 CommandOutcome dataCounts(CommandContext& context, CommandArgs&) {
-    return withDayData(context, "inv dpc", readDataCounts(context.session, context.target),
-                       printCountList, countListRecord);
+    return withDayData(
+        context, "inv dpc", readDataCounts(context.session, context.target),
+        DayDataForm<std::vector<uint16_t>>{decodeCountList, countListText, countListRecord});
 }
 
 // Events i to j, one request each and nothing else; j 0 means i alone, i
@@ -333,21 +315,17 @@ CommandOutcome singleEvents(CommandContext& context, CommandArgs& args) {
             readEvent(context.session, context.target, static_cast<int32_t>(k));
         if (result) {
             unansweredInARow = 0;
-            const InverterReply reply = result.reply.view();
-            answered(
-                writer, [&] { return singleEventRecord(kCommand, reply); },
-                [&] { printEvent(reply); });
+            const SingleEvent event = decodeSingleEvent(result.reply.payload());
+            answered(context, singleEventRecord(kCommand, result.reply.address, event),
+                     singleEventText(event));
             continue;
         }
         const std::string why = exchangeFailureReason(result);
         // An interrupted run is reported once for the whole run.
         if (why.empty() || interrupted()) return CommandOutcome::Failed;
         const std::string reason = "event " + std::to_string(k) + " not read: " + why;
-        if (writer) {
-            writer->writeFailure({kCommand, result.turbine, reason});
-        } else {
-            fail("error retrieving event");
-        }
+        writeFailure(writer, {kCommand, result.turbine, reason});
+        writeErrorText(writer, "-FAIL: error retrieving event\n");
         outcome = commandFailed(reason);
         unansweredInARow = nothingCameBack(result) ? unansweredInARow + 1 : 0;
         if (unansweredInARow == kUnansweredInARow && k < last) {
@@ -378,10 +356,9 @@ CommandOutcome eventRange(CommandContext& context, CommandArgs& args, bool lineF
     const ExchangeResult result = readEvents(context.session, context.target, count,
                                              offset < 0 ? 0u : static_cast<uint32_t>(offset));
     if (!result) return fail("error retrieving events", result, writer, command);
-    const InverterReply reply = result.reply.view();
-    return answered(
-        writer, [&] { return eventListRecord(command, reply); },
-        [&] { printEventList(reply, lineForm); });
+    const EventList list = decodeEventList(result.reply.payload());
+    return answered(context, eventListRecord(command, result.reply.address, list),
+                    eventListText(list, lineForm));
 }
 CommandOutcome eventRangeReadable(CommandContext& context, CommandArgs& args) {
     return eventRange(context, args, false);
@@ -399,20 +376,17 @@ CommandOutcome turbineLock(CommandContext& context, CommandArgs& args) {
     if (!result) return fail("error setting turbine lock\n", result, writer, kCommand);
     ByteReader reader(result.reply.payload());
     const RecordField reported = readField(reader, 2);
+    std::string text = formatText("+ set turbine lock %d-> ", value);
+    appendField(text, "%d", reported);
+    text += "\n";
     return answered(
-        writer,
-        [&] {
-            return settingRecord(
-                kCommand, result,
-                {{"lock_value", static_cast<int64_t>(value)},
-                 {"lock_state", reported.present ? RecordValue(static_cast<int64_t>(reported.value))
-                                                 : RecordValue(nullptr)}});
-        },
-        [&] {
-            std::printf("+ set turbine lock %d-> ", value);
-            printField("%d", reported);
-            std::printf("\n");
-        });
+        context,
+        settingRecord(
+            kCommand, result,
+            {{"lock_value", static_cast<int64_t>(value)},
+             {"lock_state", reported.present ? RecordValue(static_cast<int64_t>(reported.value))
+                                             : RecordValue(nullptr)}}),
+        text);
 }
 
 // Reply: w0 (index of the first value), one word not shown, then the values.
@@ -425,19 +399,19 @@ CommandOutcome icsValues(CommandContext& context, CommandArgs& args) {
     const ExchangeResult result =
         readIcs(context.session, context.target, first, static_cast<uint32_t>(count));
     if (!result) return exchangeFailed(result, writer, kCommand);
-    const InverterReply reply = result.reply.view();
-    if (reply.payload.length < 2) {
-        if (writer) return exchangeFailed(tooShort(result, 2), writer, kCommand);
-        std::printf("- no data\n");
-        return exchangeFailed(tooShort(result, 2));
+    const ByteView payload = result.reply.payload();
+    if (payload.length < 2) {
+        writeText(writer, "- no data\n");
+        return exchangeFailed(tooShort(result, 2), writer, kCommand);
     }
-    return answered(
-        writer, [&] { return icsRecord(kCommand, reply); }, [&] { printIcsValues(reply); });
+    const IcsValues ics = decodeIcsValues(payload);
+    return answered(context, icsRecord(kCommand, result.reply.address, ics), icsValuesText(ics));
 }
 
-// The answer confirms the set value; it carries nothing to show.
+// The answer confirms the set value; it carries nothing to show.  `form`
+// shows the value that was set.
 CommandOutcome setValue(CommandContext& context, CommandArgs& args, int field, const char* word,
-                        const char* form) {
+                        std::string (*form)(int32_t value)) {
     int32_t value = 0;
     if (!args.getInt(value)) {
         return commandNotUnderstood(std::string("inv ") + word + " needs a value");
@@ -447,41 +421,38 @@ CommandOutcome setValue(CommandContext& context, CommandArgs& args, int field, c
     const ExchangeResult result = setControlValue(context.session, context.target, field, value);
     if (!result) return exchangeFailed(result, writer, command.c_str());
     return answered(
-        writer,
-        [&] {
-            return settingRecord(command.c_str(), result, {{"value", static_cast<int64_t>(value)}});
-        },
-        [&] { std::printf(form, value); });
+        context, settingRecord(command.c_str(), result, {{"value", static_cast<int64_t>(value)}}),
+        form(value));
 }
 
 CommandOutcome powerValue(CommandContext& context, CommandArgs& args) {
-    return setValue(context, args, 1, "power", "+ power at %d\n");
+    return setValue(context, args, 1, "power",
+                    [](int32_t value) { return formatText("+ power at %d\n", value); });
 }
 
 CommandOutcome rpmValue(CommandContext& context, CommandArgs& args) {
-    return setValue(context, args, 2, "rpm", "+ rpm at %d\n");
+    return setValue(context, args, 2, "rpm",
+                    [](int32_t value) { return formatText("+ rpm at %d\n", value); });
 }
 
 // The failure line has always gone to standard output; under --json it is
 // left off there, which carries only the failure object.
 CommandOutcome withRipple(CommandContext& context, const char* command,
-                          void (*print)(const InverterReply&)) {
+                          std::string (*text)(const VinRipple&)) {
     RecordWriter* writer = context.session.writer;
     const ExchangeResult result = readVinRipple(context.session, context.target);
     if (!result) {
-        if (writer) return exchangeFailed(result, writer, command);
-        std::printf("error retrieving VIN ripple\n");
-        return exchangeFailed(result);
+        writeText(writer, "error retrieving VIN ripple\n");
+        return exchangeFailed(result, writer, command);
     }
-    const InverterReply reply = result.reply.view();
-    return answered(
-        writer, [&] { return rippleRecord(command, reply); }, [&] { print(reply); });
+    const VinRipple decoded = decodeVinRipple(result.reply.payload());
+    return answered(context, rippleRecord(command, result.reply.address, decoded), text(decoded));
 }
 CommandOutcome ripple(CommandContext& context, CommandArgs&) {
-    return withRipple(context, "inv ripple", printRipple);
+    return withRipple(context, "inv ripple", rippleText);
 }
 CommandOutcome rippleLine(CommandContext& context, CommandArgs&) {
-    return withRipple(context, "inv ripm", printRippleLine);
+    return withRipple(context, "inv ripm", rippleLineText);
 }
 
 // The number is required: without it there is no stall state to send.
@@ -493,12 +464,10 @@ CommandOutcome stall(CommandContext& context, CommandArgs& args) {
     const ExchangeResult result = setStall(context.session, context.target, value);
     if (!result) return fail("error setting stall\n", result, writer, kCommand);
     return answered(
-        writer,
-        [&] {
-            return settingRecord(kCommand, result,
-                                 {{"value", static_cast<int64_t>(value)}, {"stalled", value == 0}});
-        },
-        [&] { std::printf("+ set %sstall\n", value != 0 ? "no" : ""); });
+        context,
+        settingRecord(kCommand, result,
+                      {{"value", static_cast<int64_t>(value)}, {"stalled", value == 0}}),
+        formatText("+ set %sstall\n", value != 0 ? "no" : ""));
 }
 
 CommandOutcome help(CommandContext&, CommandArgs&) {

@@ -1,7 +1,8 @@
 #include "monitor/record_fields.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "core/text_format.h"
 
 RecordField readField(ByteReader& reader, uint32_t width) {
     RecordField field;
@@ -18,23 +19,15 @@ void readFields(ByteReader& reader, const uint8_t* widths, size_t count, RecordF
     for (size_t i = 0; i < count; ++i) out[i] = readField(reader, widths[i]);
 }
 
-void printField(const char* conversion, const RecordField& field) {
+void appendField(std::string& out, const char* conversion, const RecordField& field) {
     if (!field.present) {
-        std::fputs(kAbsentField, stdout);
+        out += kAbsentField;
         return;
     }
     const size_t n = std::strlen(conversion);
     if (n > 0 && conversion[n - 1] == 'd') {
-        std::printf(conversion, static_cast<int>(static_cast<int32_t>(field.value)));
+        appendText(out, conversion, static_cast<int>(static_cast<int32_t>(field.value)));
     } else {
-        std::printf(conversion, static_cast<unsigned>(field.value));
+        appendText(out, conversion, static_cast<unsigned>(field.value));
     }
-}
-
-void printForm(const FormPiece* pieces, size_t count, const RecordField* fields, const char* tail) {
-    for (size_t i = 0; i < count; ++i) {
-        std::fputs(pieces[i].text, stdout);
-        printField(pieces[i].conversion, fields[pieces[i].field]);
-    }
-    std::fputs(tail, stdout);
 }

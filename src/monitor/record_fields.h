@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/byte_reader.h"
 
@@ -23,21 +24,26 @@ void readFields(ByteReader& reader, const uint8_t* widths, size_t count, RecordF
 // What an absent field prints in place of its value.
 constexpr const char* kAbsentField = "-";
 
-// Prints one field with a single integer conversion ("%d" prints it as a
+// Appends one field with a single integer conversion ("%d" gives it as a
 // signed 32-bit number, "%u", "%02u", "%04x" ... unsigned), or kAbsentField.
-void printField(const char* conversion, const RecordField& field);
+void appendField(std::string& out, const char* conversion, const RecordField& field);
 
-// A printed form as a table: each piece is literal text followed by one field.
+// A text form as a table: each piece is literal text followed by one field
+// of the decoded answer `Fields`, named by its member.
+template <typename Fields>
 struct FormPiece {
     const char* text;
     const char* conversion;
-    uint8_t field;  // index into the decoded fields
+    RecordField Fields::*field;
 };
 
-// Prints every piece in order, then `tail`.
-void printForm(const FormPiece* pieces, size_t count, const RecordField* fields, const char* tail);
-
-template <size_t N>
-void printForm(const FormPiece (&pieces)[N], const RecordField* fields, const char* tail) {
-    printForm(pieces, N, fields, tail);
+// Appends every piece in order, then `tail`.
+template <typename Fields, size_t N>
+void appendForm(std::string& out, const FormPiece<Fields> (&pieces)[N], const Fields& fields,
+                const char* tail) {
+    for (const FormPiece<Fields>& piece : pieces) {
+        out += piece.text;
+        appendField(out, piece.conversion, fields.*piece.field);
+    }
+    out += tail;
 }

@@ -2,20 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "support/hex_bytes.h"
 
 namespace {
-
-std::string printed(void (*print)(const AnemometerReading&, char), const AnemometerReading& r,
-                    char format) {
-    testing::internal::CaptureStdout();
-    print(r, format);
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 struct Case {
     const char* name;
@@ -45,7 +36,7 @@ TEST(AnemometerReading, PrintsEveryFormOfBothRecords) {
     for (const Case& c : cases) {
         auto block = bytes(c.block);
         AnemometerReading r = c.counts ? decodeCounts(viewOf(block)) : decodeValues(viewOf(block));
-        EXPECT_EQ(printed(c.counts ? printCounts : printValues, r, c.format), c.expected) << c.name;
+        EXPECT_EQ((c.counts ? countsText : valuesText)(r, c.format), c.expected) << c.name;
     }
 }
 
@@ -63,14 +54,13 @@ TEST(AnemometerReading, FragmentsAreLeftOutAndShortBlocksAreReported) {
     auto odd = bytes("02 00 01 00 09 00 00 00 00");
     AnemometerReading counts = decodeCounts(viewOf(odd));
     EXPECT_EQ(counts.data.length, 2u);
-    EXPECT_EQ(printed(printCounts, counts, 'm'), "+OK,data=n2+t0+v0100\n");
+    EXPECT_EQ(countsText(counts, 'm'), "+OK,data=n2+t0+v0100\n");
 
     // values with 1.5 items: only the whole item is shown
     auto partial = bytes("01 00 00 00 00 00 0a 00 01 02 0b 00");
     AnemometerReading values = decodeValues(viewOf(partial));
     EXPECT_EQ(values.data.length, 4u);
-    EXPECT_EQ(printed(printValues, values, 0),
-              "anemo count: sample 1, time 0s\n  [   10 [01], 2;]\n");
+    EXPECT_EQ(valuesText(values, 0), "anemo count: sample 1, time 0s\n  [   10 [01], 2;]\n");
 
     // shorter than the fixed fields: nothing is decoded, the command says so
     for (const char* shortBlock : {"", "05", "05 00 01 00 02"}) {
@@ -81,8 +71,8 @@ TEST(AnemometerReading, FragmentsAreLeftOutAndShortBlocksAreReported) {
         EXPECT_FALSE(v.complete);
         std::string expected =
             "- short anemometer block (" + std::to_string(b.size()) + " bytes)\n";
-        EXPECT_EQ(printed(printCounts, c, 0), expected);
-        EXPECT_EQ(printed(printValues, v, 'm'), expected);
+        EXPECT_EQ(countsText(c, 0), expected);
+        EXPECT_EQ(valuesText(v, 'm'), expected);
     }
 }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "status_fixture.h"
-
 TEST(InverterClockForms, DateIsUtcAndNeverMadeUpPast2To31) {
     const struct {
         uint32_t seconds;
@@ -16,9 +14,9 @@ TEST(InverterClockForms, DateIsUtcAndNeverMadeUpPast2To31) {
         {0xFFFFFFFF, "+ inv time 4294967295 s (out of date range)\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(stdoutOf([&] { printInverterTime(c.seconds); }), c.expected) << c.seconds;
+        EXPECT_EQ(inverterTimeText(c.seconds), c.expected) << c.seconds;
     }
-    EXPECT_EQ(stdoutOf([] { printInverterRawTime(0xFFFFFFFF); }), "+ invtime -1\n");
+    EXPECT_EQ(inverterRawTimeText(0xFFFFFFFF), "+ invtime -1\n");
 }
 
 TEST(InverterClockForms, DeltaIsPlainBelow10000SecondsElseHoursMinutesSeconds) {
@@ -34,7 +32,7 @@ TEST(InverterClockForms, DeltaIsPlainBelow10000SecondsElseHoursMinutesSeconds) {
         {4294967295LL, "+ inv time delta +1193046:28:15\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(stdoutOf([&] { printClockDelta(c.delta); }), c.expected) << c.delta;
+        EXPECT_EQ(clockDeltaText(c.delta), c.expected) << c.delta;
     }
 }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,12 +32,3 @@ struct StatusFixture {
 // A full record with op version `op`: 78 bytes from op 300 on (ev_value at
 // 64, event bits from 66), 76 bytes before (event bits from 64).
 StatusFixture sampleStatus(uint16_t op);
-
-// Runs fn with standard output captured and returns what it printed.
-template <typename Fn>
-std::string stdoutOf(Fn fn) {
-    testing::internal::CaptureStdout();
-    fn();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
