@@ -3,18 +3,20 @@
 // receive stack is the one connect assembles (capture layer, API frame
 // assembler, dispatcher with its node records, an inverter interface and its
 // decoder).  The link waits for answers and flushes between them as a command
-// does, and each answer is printed as zat/zb print it.
+// does, and each answer is printed as zat/zb write it.
 //
 // Input: one setup byte, then the wire bytes.
 //   setup bit 0     interface a (text) instead of s (framed packets)
 //   setup bit 1     a transmit status is awaited in every wait
 //   setup bits 2-7  bytes per read (0: as many as the stream layer takes)
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "fuzz_input.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/connection.h"
+#include "link/frame_text.h"
 #include "link/link.h"
 #include "link/port_factory.h"
 #include "link/radio_configuration.h"
@@ -75,7 +77,7 @@ class CheckingNodePrinter : public NodePrinter {
 CheckingNodePrinter nodePrinter;
 
 void showAnswer(const Session& session, bool textInterface) {
-    printLastFrame(session.link.dispatcher);
+    std::fputs(lastFrameText(session.link.dispatcher).c_str(), stdout);
     if (textInterface) {
         std::printf("+ %s\n", session.textDecoder.line());
         hexDump(session.textDecoder.block());

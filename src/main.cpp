@@ -9,6 +9,7 @@
 
 #include "cli/command_interpreter.h"
 #include "cli/command_outcome.h"
+#include "cli/command_output.h"
 #include "cli/command_source.h"
 #include "cli/console_history.h"
 #include "cli/line_editing_console.h"
@@ -54,39 +55,20 @@ bool takeRadioTarget(RadioTargetOption& option, const char* text, uint32_t verbo
     return true;
 }
 
-// The exit report: seven figures of the radio traffic, on standard output or
-// (-lf) appended to the traffic log.  An unusable log loses the report silently.
-// With a record writer the report on standard output is the "traffic" record;
-// the log keeps its +zb= lines whatever the output, since other runs share it.
+// The exit report: seven figures of the radio traffic, on standard output
+// (the "traffic" record with a record writer) or (-lf) appended to the
+// traffic log.  The log keeps its +zb= lines whatever the output, since other
+// runs share it; an unusable log loses the report silently.
 void writeTrafficReport(const Session& session, uint32_t turbine, int mode) {
     const ApiFrameDispatcher& d = session.link.dispatcher;
-    RecordWriter* writer = session.writer;
-    if (writer && !(mode & ProgramOptions::kReportToLog)) {
-        Record traffic;
-        traffic.command = "traffic";
-        traffic.turbine = turbine;
-        traffic.fields = {
-            {"tx_statuses", int64_t{d.txStatusCount}},
-            {"packets_received", int64_t{session.decoder.packetsReceived()}},
-            {"retries", int64_t{d.retryTotal}},
-            {"delivery_failures", int64_t{d.deliveryFailures}},
-            {"last_delivery_status", int64_t{d.lastDeliveryStatus}},
-            {"discoveries", int64_t{d.discoveryCount}},
-            {"last_discovery_status", int64_t{d.lastDiscoveryStatus}},
-        };
-        writer->writeRecord(traffic);
-        return;
-    }
-    char line[160];
-    std::snprintf(
-        line, sizeof line, "+zb=%d,%d;%d,%d,%d;%d,%d\n", static_cast<int>(d.txStatusCount),
-        static_cast<int>(session.decoder.packetsReceived()), static_cast<int>(d.retryTotal),
-        static_cast<int>(d.deliveryFailures), static_cast<int>(d.lastDeliveryStatus),
-        static_cast<int>(d.discoveryCount), static_cast<int>(d.lastDiscoveryStatus));
+    const TrafficFigures figures{d.txStatusCount,      session.decoder.packetsReceived(),
+                                 d.retryTotal,         d.deliveryFailures,
+                                 d.lastDeliveryStatus, d.discoveryCount,
+                                 d.lastDiscoveryStatus};
     if (mode & ProgramOptions::kReportToLog) {
-        appendToLog(kTrafficLogPath, line);
+        appendToLog(kTrafficLogPath, trafficReportLine(figures).c_str());
     } else {
-        std::fputs(line, stdout);
+        writeResult(session.writer, trafficRecord(figures, turbine), trafficReportLine(figures));
     }
 }
 

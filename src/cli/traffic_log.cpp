@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cli/file_kind.h"
+#include "core/text_format.h"
 
 namespace {
 
@@ -31,6 +32,25 @@ void reportUnopened(const char* path, int error) {
 }
 
 }  // namespace
+
+std::string trafficReportLine(const TrafficFigures& f) {
+    return formatText("+zb=%d,%d;%d,%d,%d;%d,%d\n", static_cast<int>(f.txStatuses),
+                      static_cast<int>(f.packetsReceived), static_cast<int>(f.retries),
+                      static_cast<int>(f.deliveryFailures), static_cast<int>(f.lastDeliveryStatus),
+                      static_cast<int>(f.discoveries), static_cast<int>(f.lastDiscoveryStatus));
+}
+
+Record trafficRecord(const TrafficFigures& f, uint32_t turbine) {
+    return {"traffic",
+            turbine,
+            {{"tx_statuses", f.txStatuses},
+             {"packets_received", f.packetsReceived},
+             {"retries", f.retries},
+             {"delivery_failures", f.deliveryFailures},
+             {"last_delivery_status", f.lastDeliveryStatus},
+             {"discoveries", f.discoveries},
+             {"last_discovery_status", f.lastDiscoveryStatus}}};
+}
 
 bool appendToLog(const char* path, const char* text) {
     if (!path || !text) return false;

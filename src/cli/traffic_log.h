@@ -1,4 +1,26 @@
 #pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/record.h"
+
+// The exit report: seven figures of the radio traffic of a run, read once
+// from the link and rendered as its line and as its record.
+struct TrafficFigures {
+    int64_t txStatuses = 0;
+    int64_t packetsReceived = 0;
+    int64_t retries = 0;
+    int64_t deliveryFailures = 0;
+    int64_t lastDeliveryStatus = 0;
+    int64_t discoveries = 0;
+    int64_t lastDiscoveryStatus = 0;
+};
+
+// "+zb=tx,received;retries,failures,last status;discoveries,last status\n"
+std::string trafficReportLine(const TrafficFigures& figures);
+
+// The "traffic" record: the figures by name, `turbine` the run's target.
+Record trafficRecord(const TrafficFigures& figures, uint32_t turbine);
 
 // Where -lf appends the exit report.
 constexpr const char* kTrafficLogPath = "/var/tmp/zb.log";

@@ -1,5 +1,5 @@
-#include <cstdio>
-
+#include "cli/command_output.h"
+#include "core/text_format.h"
 #include "link/radio_configuration.h"
 #include "link/radio_records.h"
 #include "link/tx_frame.h"
@@ -7,13 +7,12 @@
 bool NodePrinter::onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t networkAddress,
                          const char* name, uint32_t deviceType) {
     ++nodeCount;
-    if (records) {
-        records->writeRecord(
-            nodeRecord("zb ls", turbine, serialHigh, serialLow, networkAddress, name, deviceType));
-        return true;
-    }
-    std::printf("# %08x-%08x (%04x) '%s' 0x%04x\n", serialHigh, serialLow, networkAddress, name,
-                deviceType);
+    // Written as it comes: a node that answers late still gets its line.
+    writeResult(
+        records,
+        nodeRecord("zb ls", turbine, serialHigh, serialLow, networkAddress, name, deviceType),
+        formatText("# %08x-%08x (%04x) '%s' 0x%04x\n", serialHigh, serialLow, networkAddress, name,
+                   deviceType));
     return true;
 }
 

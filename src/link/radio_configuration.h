@@ -45,8 +45,8 @@ class RemoteAtChannel : public AtChannel {
     RadioAddress module;
 };
 
-// Prints node records as "# ..." lines and counts them; with a record writer
-// (--json) each node is a "zb ls" record instead.
+// Writes each node as it is heard, a "zb ls" record and its "# ..." line
+// (cli/command_output.h chooses), and counts them.
 class NodePrinter : public NodeListener {
   public:
     bool onNode(uint32_t serialHigh, uint32_t serialLow, uint16_t networkAddress, const char* name,
@@ -57,10 +57,6 @@ class NodePrinter : public NodeListener {
 };
 
 bool parseAtParameter(ByteBuffer& out, CommandArgs& args);
-void printLastFrame(const ApiFrameDispatcher& dispatcher);
-void printAtResponse(const ByteView& response);
-void printRecord(ByteReader& data, const char* format);
-const char* recordFormat(const char* command);
 // One round of node discovery: every answer ends one wait; after the first
 // the round goes on while answers keep coming within 600 ms, or within
 // kKnownSiteGraceMs once `complete` says every expected node has answered.

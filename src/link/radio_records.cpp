@@ -1,12 +1,9 @@
 #include "link/radio_records.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "core/byte_reader.h"
 
 namespace {
 
@@ -82,27 +79,20 @@ Record nodeRecord(const char* command, uint32_t turbine, uint32_t serialHigh, ui
                                        : RecordValue(static_cast<int64_t>(deviceType))}}};
 }
 
-// response: command letter (2) | status (1) | data
+RecordValue atAnswerValue(const AtAnswer& answer) {
+    return answer.ok() ? atValue(answer.parameter, answer.dataView()) : RecordValue(nullptr);
+}
+
 Record atAnswerRecord(const char* command, uint32_t turbine, const char* module,
-                      const ByteView& response) {
-    ByteReader reader(response);
-    char parameter[3] = {0, 0, 0};
-    for (int i = 0; i < 2 && !reader.atEnd(); ++i)
-        parameter[i] = static_cast<char>(std::toupper(reader.readByte()));
-    Record record{command, turbine, {}};
-    record.fields.push_back({"module", std::string(module)});
-    record.fields.push_back({"parameter", std::string(parameter)});
-    if (reader.atEnd()) {
-        record.fields.push_back({"status", nullptr});
-        record.fields.push_back({"status_text", nullptr});
-    } else {
-        const uint8_t status = reader.readByte();
-        record.fields.push_back({"status", static_cast<int64_t>(status)});
-        record.fields.push_back({"status_text", statusText(status)});
-    }
-    const ByteView data = reader.rest();
-    record.fields.push_back({"data_hex", hexText(data)});
-    const bool ok = response.length > 2 && response.data[2] == 0;
-    record.fields.push_back({"value", ok ? atValue(parameter, data) : RecordValue(nullptr)});
-    return record;
+                      const AtAnswer& answer) {
+    const RecordValue status =
+        answer.status ? RecordValue(static_cast<int64_t>(*answer.status)) : RecordValue(nullptr);
+    return Record{command,
+                  turbine,
+                  {{"module", std::string(module)},
+                   {"parameter", std::string(answer.parameter)},
+                   {"status", status},
+                   {"status_text", answer.status ? statusText(*answer.status) : nullptr},
+                   {"data_hex", hexText(answer.dataView())},
+                   {"value", atAnswerValue(answer)}}};
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "core/byte_view.h"
 #include "core/record.h"
+#include "link/at_answer.h"
 
 // The radio module's answers as records (--json): a node of node discovery
 // and an AT command's answer.
@@ -19,8 +19,7 @@ uint32_t nodeTurbineNumber(const char* name);
 Record nodeRecord(const char* command, uint32_t turbine, uint32_t serialHigh, uint32_t serialLow,
                   uint16_t networkAddress, const char* name, uint32_t deviceType);
 
-// An AT command's answer frame (API 0x88 local, 0x97 remote, from the command
-// letters on: two letters, status, data):
+// An AT command's answer (link/at_answer.h):
 //   module ("local" or "target"), parameter (the two letters, upper case),
 //   status (the status byte), status_text ("OK", "ERR", "InvCmd", "InvArg",
 //   null for another byte), data_hex (the data bytes in hex, "" for none),
@@ -28,4 +27,7 @@ Record nodeRecord(const char* command, uint32_t turbine, uint32_t serialHigh, ui
 //   data as a big-endian number when it is 1 to 4 bytes; else null.
 // `turbine` is the target turbine of the run.
 Record atAnswerRecord(const char* command, uint32_t turbine, const char* module,
-                      const ByteView& response);
+                      const AtAnswer& answer);
+
+// The record's value of an answer: what `value` above says.
+RecordValue atAnswerValue(const AtAnswer& answer);

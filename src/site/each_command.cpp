@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "cli/command_interpreter.h"
+#include "cli/command_output.h"
 #include "cli/command_word.h"
-#include "cli/record_writer.h"
 #include "cli/word_table.h"
 #include "core/interrupt.h"
+#include "core/text_format.h"
 #include "link/radio_records.h"
 #include "site/site_nodes.h"
 #include "site/turbine_modules.h"
@@ -93,11 +94,10 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args, CommandContext& 
     RecordWriter* writer = session.writer;
     for (TurbineRun& turbine : runs) {
         if (interrupted()) break;
-        if (!writer) {
-            std::printf("== %s (radio %s)\n", turbine.name.c_str(),
-                        radioAddressText(turbine.radio).c_str());
-            std::fflush(stdout);
-        }
+        // The block's heading is out before the command's own lines and reasons.
+        writeText(writer, formatText("== %s (radio %s)\n", turbine.name.c_str(),
+                                     radioAddressText(turbine.radio).c_str()));
+        std::fflush(stdout);
         // The command line asks whichever inverter sits behind this module,
         // never the run's target turbine behind every module.
         CommandContext module{session, context.target.behindModule(turbine.radio)};
@@ -109,20 +109,18 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args, CommandContext& 
     }
 
     CommandOutcome worst = CommandOutcome::Done;
-    if (!writer) std::printf("== each %s: %zu turbines\n", command.c_str(), runs.size());
+    writeText(writer, formatText("== each %s: %zu turbines\n", command.c_str(), runs.size()));
     for (const TurbineRun& turbine : runs) {
-        if (writer) {
-            // The command line asked inverter 0 behind the module; the records
-            // it wrote above name the inverter that answered.
-            writer->writeRecord({"each",
-                                 0,
-                                 {{"node", int64_t{turbine.number}},
-                                  {"node_name", turbine.name},
-                                  {"command_line", command + (rest.empty() ? "" : " " + rest)},
-                                  {"outcome", std::string(outcomeText(turbine))}}});
-        } else {
-            std::printf("%-12s %s\n", turbine.name.c_str(), outcomeText(turbine));
-        }
+        // The command line asked inverter 0 behind the module; the records it
+        // wrote above name the inverter that answered.
+        writeResult(writer,
+                    {"each",
+                     0,
+                     {{"node", int64_t{turbine.number}},
+                      {"node_name", turbine.name},
+                      {"command_line", command + (rest.empty() ? "" : " " + rest)},
+                      {"outcome", std::string(outcomeText(turbine))}}},
+                    formatText("%-12s %s\n", turbine.name.c_str(), outcomeText(turbine)));
         if (!turbine.ran || turbine.outcome != CommandOutcome::Done) worst = CommandOutcome::Failed;
     }
     std::fflush(stdout);

@@ -18,12 +18,8 @@ std::optional<int> remoteSignal(Session& session, const Target& target) {
     if (!channel.sendText("DB")) return std::nullopt;
     const ApiFrameDispatcher& dispatcher = session.link.dispatcher;
     if (dispatcher.lastApiId != 0x97) return std::nullopt;
-    const Record answer = atAnswerRecord("zb rat", 0, "target", dispatcher.lastFrame());
-    for (const NamedValue& field : answer.fields) {
-        if (field.name != "value") continue;
-        if (const int64_t* value = std::get_if<int64_t>(&field.value))
-            return -static_cast<int>(*value);
-    }
+    const RecordValue value = atAnswerValue(decodeAtAnswer(dispatcher.lastFrame()));
+    if (const int64_t* minusDbm = std::get_if<int64_t>(&value)) return -static_cast<int>(*minusDbm);
     return std::nullopt;
 }
 
@@ -63,6 +59,13 @@ std::string LinkCheck::summary() const {
         n += std::snprintf(text + n, sizeof text - n, ", no signal figure");
     }
     return std::string(text) + ": " + verdict();
+}
+
+std::string linkCheckText(const LinkCheck& check) {
+    const std::string who = check.name.empty()
+                                ? "radio " + radioAddressText(check.radio)
+                                : check.name + " (radio " + radioAddressText(check.radio) + ")";
+    return who + ": " + check.summary() + "\n";
 }
 
 Record linkCheckRecord(const LinkCheck& check, uint32_t node) {

@@ -42,6 +42,10 @@ struct LinkCheck {
 constexpr int kRoundTripDecimals = 0;
 std::string roundTripText(const std::vector<double>& sortedMs);
 
+// The check as the line of `link`: "TURBINE-2 (radio 0013a200-40000102): "
+// or, without a name, "radio 0013a200-40000102: ", then the summary.
+std::string linkCheckText(const LinkCheck& check);
+
 // The check as the record of `link` (--json): turbine the inverter that
 // answered (0, the address the probes ask, when none did), then node (k of
 // TURBINE-k, null for 0: the radio target), node_name (null when unknown),

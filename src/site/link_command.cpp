@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli/command_args.h"
+#include "cli/command_output.h"
 #include "cli/command_word.h"
-#include "cli/record_writer.h"
 #include "cli/word_table.h"
 #include "core/interrupt.h"
 #include "link/radio_records.h"
@@ -18,15 +18,9 @@ namespace {
 
 LinkCommand linkCommand;
 
+// A line or record a module, written as soon as its probes are done.
 void report(const LinkCheck& check, uint32_t node, RecordWriter* writer) {
-    if (writer) {
-        writer->writeRecord(linkCheckRecord(check, node));
-        return;
-    }
-    const std::string who = check.name.empty()
-                                ? "radio " + radioAddressText(check.radio)
-                                : check.name + " (radio " + radioAddressText(check.radio) + ")";
-    std::printf("%s: %s\n", who.c_str(), check.summary().c_str());
+    writeResult(writer, linkCheckRecord(check, node), linkCheckText(check));
     std::fflush(stdout);
 }
 

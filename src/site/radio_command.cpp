@@ -4,11 +4,13 @@
 #include <string>
 
 #include "cli/command_args.h"
+#include "cli/command_output.h"
 #include "cli/command_word.h"
-#include "cli/record_writer.h"
 #include "cli/word_table.h"
 #include "core/byte_buffer.h"
+#include "core/text_format.h"
 #include "link/api_frame_dispatcher.h"
+#include "link/frame_text.h"
 #include "link/radio_address.h"
 #include "link/radio_configuration.h"
 #include "link/radio_records.h"
@@ -46,14 +48,13 @@ bool commandWithParameter(const char* command, CommandArgs& args, ByteBuffer& ou
 // under --json, as the command's failure record.
 CommandOutcome radioFailed(const CommandContext& context, const char* record,
                            const std::string& reason) {
-    if (RecordWriter* writer = context.session.writer)
-        writer->writeFailure({record, context.target.turbine, reason});
+    writeFailure(context.session.writer, {record, context.target.turbine, reason});
     return commandFailed(reason);
 }
 
 // `record` names the command in a record: "zb at" for zbat, "zb rat" for zat.
-// Under --json an AT answer (API 0x88, 0x97) is the record; any other last
-// frame still prints as text.
+// An AT answer (API 0x88, 0x97) is decoded once into its line and its record;
+// any other last frame has no record and prints its text even under --json.
 CommandOutcome atAnswered(const CommandContext& context, bool answered, const char* command,
                           const char* module, const char* record) {
     if (!answered) {
@@ -62,13 +63,14 @@ CommandOutcome atAnswered(const CommandContext& context, bool answered, const ch
             std::string("no answer from the ") + module + " radio module to AT " + command);
     }
     const ApiFrameDispatcher& dispatcher = context.session.link.dispatcher;
-    RecordWriter* writer = context.session.writer;
-    if (writer && (dispatcher.lastApiId == 0x88 || dispatcher.lastApiId == 0x97)) {
-        writer->writeRecord(
-            atAnswerRecord(record, context.target.turbine, module, dispatcher.lastFrame()));
+    if (dispatcher.lastApiId == 0x88 || dispatcher.lastApiId == 0x97) {
+        const AtAnswer answer = decodeAtAnswer(dispatcher.lastFrame());
+        writeResult(context.session.writer,
+                    atAnswerRecord(record, context.target.turbine, module, answer),
+                    atAnswerText(answer));
         return CommandOutcome::Done;
     }
-    printLastFrame(dispatcher);
+    std::fputs(lastFrameText(dispatcher).c_str(), stdout);
     return CommandOutcome::Done;
 }
 
@@ -95,7 +97,7 @@ CommandOutcome localAtQuery(CommandContext& context, CommandArgs& args) {
 
 CommandOutcome remoteAt(CommandContext& context, CommandArgs& args) {
     if (context.target.radio.networkValue == 0) {
-        if (!context.session.writer) std::printf("- remote target unset\n");
+        writeText(context.session.writer, "- remote target unset\n");
         return radioFailed(context, "zb rat",
                            "no radio target is set for a remote AT command (-z or ztar)");
     }
@@ -111,8 +113,8 @@ CommandOutcome remoteAt(CommandContext& context, CommandArgs& args) {
     return atAnswered(context, channel.send(payload.view()), command, "target", "zb rat");
 }
 
-// Each node is printed by onNode as its record arrives, before the count;
-// under --json each node is a record and there is no count.
+// Each node is written by onNode as it arrives, before the count; the count
+// and the last frame are text alone, which --json leaves out.
 CommandOutcome listNodes(CommandContext& context, CommandArgs&) {
     Session& session = context.session;
     ApiFrameDispatcher& dispatcher = session.link.dispatcher;
@@ -124,13 +126,12 @@ CommandOutcome listNodes(CommandContext& context, CommandArgs&) {
     // It stays the listener: a node that announces itself later is printed too.
     dispatcher.listener = &printer;
     if (discoverNodes(session.link, 1100) < 0) {
-        if (!writer) std::printf("- list fault\n");
+        writeText(writer, "- list fault\n");
         return radioFailed(context, "zb ls",
                            "node discovery failed: the local radio module did not answer");
     }
-    if (writer) return CommandOutcome::Done;
-    std::printf("+ found %d\n", static_cast<int>(printer.nodeCount));
-    printLastFrame(dispatcher);
+    writeText(writer, formatText("+ found %d\n", static_cast<int>(printer.nodeCount)) +
+                          lastFrameText(dispatcher));
     return CommandOutcome::Done;
 }
 
@@ -145,13 +146,11 @@ CommandOutcome message(CommandContext& context, CommandArgs& args) {
     const ExchangeResult result =
         exchangeFrame(context.session, context.target, ByteView(text), kMessageTimeoutMs, 1);
     if (!result) return exchangeFailed(result, writer, "zb msg");
-    if (writer) {
-        writer->writeRecord({"zb msg",
-                             context.target.turbine,
-                             {{"message", std::string(text)}, {"answer", result.text.line}}});
-    } else {
-        std::printf("+ %s\n", result.text.line.c_str());
-    }
+    writeResult(writer,
+                {"zb msg",
+                 context.target.turbine,
+                 {{"message", std::string(text)}, {"answer", result.text.line}}},
+                "+ " + result.text.line + "\n");
     return CommandOutcome::Done;
 }
 
@@ -180,14 +179,12 @@ CommandOutcome setTarget(CommandContext& context, CommandArgs& args) {
     context.target.radio = address;
     context.target.refusal.clear();
     context.session.radioTargetGiven = true;
-    if (RecordWriter* writer = context.session.writer) {
-        writer->writeRecord({"ztar",
-                             context.target.turbine,
-                             {{"ieee_address", radioAddressText(address)},
-                              {"network_address", static_cast<int64_t>(address.networkValue)}}});
-    } else {
-        std::printf("+ target %04x\n", address.networkValue);
-    }
+    writeResult(context.session.writer,
+                {"ztar",
+                 context.target.turbine,
+                 {{"ieee_address", radioAddressText(address)},
+                  {"network_address", static_cast<int64_t>(address.networkValue)}}},
+                formatText("+ target %04x\n", address.networkValue));
     return CommandOutcome::Done;
 }
 
@@ -197,12 +194,9 @@ CommandOutcome chooseInterface(CommandContext& context, CommandArgs& args) {
         return commandNotUnderstood("intf needs s (framed packets) or a (text)");
     context.target.interface = letter;
     context.session.selectInterface(letter);
-    if (RecordWriter* writer = context.session.writer) {
-        writer->writeRecord(
-            {"intf", context.target.turbine, {{"interface", std::string(1, letter)}}});
-    } else {
-        std::printf("+ interface changed to %c\n", letter);
-    }
+    writeResult(context.session.writer,
+                {"intf", context.target.turbine, {{"interface", std::string(1, letter)}}},
+                formatText("+ interface changed to %c\n", letter));
     return CommandOutcome::Done;
 }
 

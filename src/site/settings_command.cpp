@@ -8,11 +8,12 @@
 
 #include "cli/command_handler.h"
 #include "cli/command_interpreter.h"
+#include "cli/command_output.h"
 #include "cli/command_source.h"
 #include "cli/command_word.h"
-#include "cli/record_writer.h"
 #include "cli/word_table.h"
 #include "core/interrupt.h"
+#include "core/text_format.h"
 #include "link/connection.h"
 #include "link/pause_length.h"
 #include "protocol/session.h"
@@ -29,16 +30,14 @@ CommandOutcome done() {
     return CommandOutcome::Done;
 }
 
-// A setting taken: its line, or under --json its record {setting, value}.
-template <typename Print>
+// A setting taken: its record {setting, value} and its line (empty for a
+// setting taken silently).
 CommandOutcome settingTaken(const CommandContext& context, const char* setting, int64_t value,
-                            Print&& print) {
-    if (RecordWriter* writer = context.session.writer) {
-        writer->writeRecord(
-            {"set", context.target.turbine, {{"setting", std::string(setting)}, {"value", value}}});
-    } else {
-        print();
-    }
+                            const std::string& line) {
+    writeResult(
+        context.session.writer,
+        {"set", context.target.turbine, {{"setting", std::string(setting)}, {"value", value}}},
+        line);
     return done();
 }
 
@@ -53,7 +52,7 @@ CommandOutcome setRetries(CommandContext& context, CommandArgs& args) {
                                     std::to_string(context.target.policy.attempts));
     }
     context.target.policy.attempts = static_cast<uint32_t>(n);
-    return settingTaken(context, "retry", n, [&] { std::printf("+ retry to %d\n", n); });
+    return settingTaken(context, "retry", n, formatText("+ retry to %d\n", n));
 }
 
 // A time-out of 0 ms (or a negative one, which would read as some 49 days)
@@ -68,7 +67,7 @@ CommandOutcome setTimeout(CommandContext& context, CommandArgs& args) {
         return CommandOutcome::NotUnderstood;
     }
     context.target.policy.timeoutMs = static_cast<uint32_t>(n);
-    return settingTaken(context, "timeout_ms", n, [&] { std::printf("+ timeout to %d\n", n); });
+    return settingTaken(context, "timeout_ms", n, formatText("+ timeout to %d\n", n));
 }
 
 // The drain before every frame, 0 to 1000 ms (link.h).
@@ -81,15 +80,14 @@ CommandOutcome setDrain(CommandContext& context, CommandArgs& args) {
         return CommandOutcome::NotUnderstood;
     }
     context.session.link.drainMs = n;
-    return settingTaken(context, "drain_ms", n, [&] { std::printf("+ drain to %d\n", n); });
+    return settingTaken(context, "drain_ms", n, formatText("+ drain to %d\n", n));
 }
 
 CommandOutcome setTurbine(CommandContext& context, CommandArgs& args) {
     int32_t n;
     if (!args.getInt(n)) return commandNotUnderstood("set turb needs a turbine number");
     if (!setTargetTurbine(context, n)) return CommandOutcome::NotUnderstood;
-    return settingTaken(context, "turbine", n,
-                        [&] { std::printf("+ targetting turbine %d\n", n); });
+    return settingTaken(context, "turbine", n, formatText("+ targetting turbine %d\n", n));
 }
 
 // The text form confirms a level and no word with its own line; `all` and
@@ -102,7 +100,7 @@ CommandOutcome setVerbose(CommandContext& context, CommandArgs& args) {
         verbosity |= 1;
         link.traceBits = verbosity;
         return settingTaken(context, "verbose", verbosity,
-                            [&] { std::printf("+ verbose %08x\n", verbosity); });
+                            formatText("+ verbose %08x\n", verbosity));
     }
     char first = level[0];
     bool confirmed = false;
@@ -119,9 +117,8 @@ CommandOutcome setVerbose(CommandContext& context, CommandArgs& args) {
         link.traceBits = verbosity;
         confirmed = true;
     }
-    return settingTaken(context, "verbose", verbosity, [&verbosity, confirmed] {
-        if (confirmed) std::printf("+ verbose to %08x\n", verbosity);
-    });
+    return settingTaken(context, "verbose", verbosity,
+                        confirmed ? formatText("+ verbose to %08x\n", verbosity) : "");
 }
 
 CommandOutcome setConnection(CommandContext& context, CommandArgs& args) {
@@ -133,16 +130,12 @@ CommandOutcome setConnection(CommandContext& context, CommandArgs& args) {
     int32_t baud = kDefaultConnectBaud;
     args.getInt(baud);
     if (connect(context.session.link, port, baud)) {
-        return settingTaken(context, "adapter", port,
-                            [port] { std::printf("+ connected to comm %d\n", port); });
+        return settingTaken(context, "adapter", port, formatText("+ connected to comm %d\n", port));
     }
     const std::string reason = "cannot connect to adapter " + std::to_string(port) + " at " +
                                std::to_string(baud) + " baud";
-    if (RecordWriter* writer = context.session.writer) {
-        writer->writeFailure({"set", context.target.turbine, reason});
-    } else {
-        std::printf("- failed connect.\n");
-    }
+    writeFailure(context.session.writer, {"set", context.target.turbine, reason});
+    writeText(context.session.writer, "- failed connect.\n");
     return commandFailed(reason);
 }
 

@@ -12,6 +12,7 @@
 #include "anemometer/anemometer_query.h"
 #include "cli/broker_words.h"
 #include "cli/command_args.h"
+#include "cli/command_output.h"
 #include "cli/command_word.h"
 #include "cli/csv_log_file.h"
 #include "cli/record_publisher.h"
@@ -301,10 +302,8 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args, CommandContext&
 
     RecordWriter* writer = context.session.writer;
     Clock& clock = context.session.link.clock();
-    if (!writer) {
-        std::fputs(watchTableHeader().c_str(), stdout);
-        std::fflush(stdout);
-    }
+    writeText(writer, watchTableHeader());
+    std::fflush(stdout);
 
     const int64_t periodMs = std::llround(request.periodSeconds * 1000);
     WatchTally tally;
@@ -339,28 +338,29 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args, CommandContext&
             ++tally.polls;
             ++(poll.answered ? tally.answers : tally.failures);
 
-            if (writer || publisher) {
-                const Record record = watchRecord(poll);
-                const RecordFailure failure = watchFailure(poll);
-                if (writer) {
-                    if (poll.answered) {
-                        writer->writeRecord(record);
-                    } else {
-                        writer->writeFailure(failure);
-                    }
-                }
-                if (publisher) {
-                    const std::string node = slot.device == WatchedDevice::Anemometer
-                                                 ? "anemometer"
-                                                 : std::to_string(watchTurbineNumber(poll));
-                    if (poll.answered) {
-                        publisher->publish(node, record, poll.hostTime, round + 1);
-                    } else {
-                        publisher->publishFailure(node, failure, poll.hostTime, round + 1);
-                    }
+            // Decoded once: the row's object, its table line and its CSV row
+            // all come from this record.  The object goes out before the
+            // broker hears of the poll and the table line after it: the
+            // publisher flushes standard output before a line of its own on
+            // standard error, which has always come before the row's line.
+            const WatchRow row = watchRow(poll);
+            const RecordFailure failure = watchFailure(poll);
+            if (poll.answered) {
+                writeResult(writer, row.record, "");
+            } else {
+                writeFailure(writer, failure);
+            }
+            if (publisher) {
+                const std::string node = slot.device == WatchedDevice::Anemometer
+                                             ? "anemometer"
+                                             : std::to_string(watchTurbineNumber(poll));
+                if (poll.answered) {
+                    publisher->publish(node, row.record, poll.hostTime, round + 1);
+                } else {
+                    publisher->publishFailure(node, failure, poll.hostTime, round + 1);
                 }
             }
-            if (!writer) std::fputs(watchTableLine(poll).c_str(), stdout);
+            writeText(writer, watchTableLine(row));
             // Rows nobody can read are not worth polling for: a standard
             // output that refuses a row ends the watch.
             errno = 0;
@@ -369,7 +369,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args, CommandContext&
                 outputError = errno;
                 break;
             }
-            if (csv.fd >= 0 && !appendCsvRow(csv, csvLine(watchCsvRow(poll, csvColumns)))) {
+            if (csv.fd >= 0 && !appendCsvRow(csv, csvLine(watchCsvRow(row, csvColumns)))) {
                 csvFailed = true;
                 break;
             }

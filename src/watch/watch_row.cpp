@@ -138,6 +138,10 @@ Record watchRecord(const WatchPoll& poll) {
     return record;
 }
 
+WatchRow watchRow(const WatchPoll& poll) {
+    return WatchRow{poll, watchRecord(poll)};
+}
+
 RecordFailure watchFailure(const WatchPoll& poll) {
     RecordFailure failure{watchRecordCommand(poll), 0, poll.reason};
     if (!isAnemometer(poll)) {
@@ -156,10 +160,11 @@ std::vector<std::string> watchCsvHeader(AnemometerColumns anemometer) {
     return header;
 }
 
-std::vector<std::string> watchCsvRow(const WatchPoll& poll, AnemometerColumns anemometer) {
+std::vector<std::string> watchCsvRow(const WatchRow& watched, AnemometerColumns anemometer) {
+    const WatchPoll& poll = watched.poll;
+    const Record& record = watched.record;
     std::vector<std::string> row{isoUtcText(poll.hostTime), "", poll.answered ? "1" : "0"};
     if (isAnemometer(poll)) {
-        const Record record = anemometerRecord(poll);
         row[1] = "anemometer";
         row.resize(row.size() + turbineFields(WatchPoll{}).size());
         if (anemometer == AnemometerColumns::With) {
@@ -170,7 +175,9 @@ std::vector<std::string> watchCsvRow(const WatchPoll& poll, AnemometerColumns an
         }
     } else {
         if (const uint32_t number = watchTurbineNumber(poll)) row[1] = std::to_string(number);
-        for (const NamedValue& field : turbineFields(poll)) row.push_back(csvValueText(field));
+        // The record's fields after "node": the inverter, then the status record's.
+        for (size_t i = 1; i < record.fields.size(); ++i)
+            row.push_back(csvValueText(record.fields[i]));
         if (anemometer == AnemometerColumns::With)
             row.resize(row.size() + std::size(kAnemometerColumns));
     }
@@ -186,8 +193,9 @@ std::string watchTableHeader() {
     return std::string(line) + "\n";
 }
 
-std::string watchTableLine(const WatchPoll& poll) {
-    const Record record = watchRecord(poll);
+std::string watchTableLine(const WatchRow& row) {
+    const WatchPoll& poll = row.poll;
+    const Record& record = row.record;
     if (isAnemometer(poll)) {
         char head[64];
         std::snprintf(head, sizeof head, "%-20s %7s", isoUtcText(poll.hostTime).c_str(), "anem");

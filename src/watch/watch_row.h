@@ -32,6 +32,14 @@ struct WatchPoll {
 // unit of its counts, so they are written as they come.
 Record watchRecord(const WatchPoll& poll);
 
+// A poll with its record, decoded once: the object of the poll (--json, the
+// broker) and the values its table line and CSV row are rendered from.
+struct WatchRow {
+    WatchPoll poll;
+    Record record;
+};
+WatchRow watchRow(const WatchPoll& poll);
+
 // A poll that got no answer, with its reason: a turbine's names its node as
 // its record would.
 RecordFailure watchFailure(const WatchPoll& poll);
@@ -51,12 +59,12 @@ uint32_t watchTurbineNumber(const WatchPoll& poll);
 // and leaves the status columns empty, a turbine's leaves the anem_ columns.
 enum class AnemometerColumns { Without, With };
 std::vector<std::string> watchCsvHeader(AnemometerColumns anemometer = AnemometerColumns::Without);
-std::vector<std::string> watchCsvRow(const WatchPoll& poll,
+std::vector<std::string> watchCsvRow(const WatchRow& row,
                                      AnemometerColumns anemometer = AnemometerColumns::Without);
 
 // The table on standard output: one header line, one line per poll.
 std::string watchTableHeader();
-std::string watchTableLine(const WatchPoll& poll);
+std::string watchTableLine(const WatchRow& row);
 
 // A record value as CSV text: null empty, true/false 1/0, numbers in their
 // shortest exact form.

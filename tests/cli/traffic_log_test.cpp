@@ -24,6 +24,23 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, path.rfind('/'));
 }
 
+// The line and the record of one set of figures, each figure in its place:
+// seven different values, so two that swapped places would show.
+TEST(TrafficReport, TheLineAndTheRecordSayTheSameFigures) {
+    const TrafficFigures figures{7, 6, 5, 4, 36, 2, 1};
+    EXPECT_EQ(trafficReportLine(figures), "+zb=7,6;5,4,36;2,1\n");
+    const Record record = trafficRecord(figures, 102);
+    EXPECT_EQ(record.command, "traffic");
+    EXPECT_EQ(record.turbine, 102u);
+    EXPECT_EQ(record.fields, (NamedValues{{"tx_statuses", int64_t{7}},
+                                          {"packets_received", int64_t{6}},
+                                          {"retries", int64_t{5}},
+                                          {"delivery_failures", int64_t{4}},
+                                          {"last_delivery_status", int64_t{36}},
+                                          {"discoveries", int64_t{2}},
+                                          {"last_discovery_status", int64_t{1}}}));
+}
+
 TEST(TrafficLog, AppendsToAnExistingLogAndCreatesAMissingOne) {
     std::string log = writeTempFile("zb.log", "+zb=1,1;0,0,0;0,0\n");
     ASSERT_TRUE(appendToLog(log.c_str(), "+zb=2,2;0,0,0;0,0\n"));

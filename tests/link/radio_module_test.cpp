@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link/connection.h"
+#include "link/frame_text.h"
 #include "link/link.h"
 #include "link/radio_address.h"
 #include "link/radio_configuration.h"
@@ -29,12 +30,7 @@ class RadioModuleTest : public ::testing::Test {
         ASSERT_TRUE(connectDevice(link, pty.slavePath().c_str(), 115200));
     }
 
-    std::string lastFramePrinted() {
-        testing::internal::CaptureStdout();
-        printLastFrame(link.dispatcher);
-        std::fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
+    std::string lastFramePrinted() { return lastFrameText(link.dispatcher); }
 
     PseudoTerminal pty;
     // Stands in for the inverter interface; outlives the link, whose

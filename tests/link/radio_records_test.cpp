@@ -62,7 +62,7 @@ TEST(RadioRecords, AtAnswersByStatusAndLength) {
     };
     for (const auto& c : cases) {
         const std::vector<uint8_t> frame = bytes(c.frame);
-        const Record record = atAnswerRecord("zb at", 5, "local", viewOf(frame));
+        const Record record = atAnswerRecord("zb at", 5, "local", decodeAtAnswer(viewOf(frame)));
         EXPECT_EQ(record.turbine, 5u);
         EXPECT_EQ(record.fields, (NamedValues{{"module", std::string("local")},
                                               {"parameter", std::string(c.parameter)},

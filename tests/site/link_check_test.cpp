@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "link/radio_address.h"
+
 namespace {
 
 const RecordValue& fieldOf(const Record& record, const std::string& name) {
@@ -36,4 +38,21 @@ TEST(LinkCheck, TheRecordSaysTheRoundTripsTheSummaryPrints) {
     const Record silent = linkCheckRecord(check, 0);
     for (const char* name : {"round_trip_min_ms", "round_trip_median_ms", "round_trip_max_ms"})
         EXPECT_EQ(fieldOf(silent, name), RecordValue(nullptr)) << name;
+}
+
+// The line names the module by its node when the check knows it, else by
+// its radio address alone.
+TEST(LinkCheck, TheLineNamesTheModuleThenSaysTheSummary) {
+    LinkCheck check;
+    ASSERT_TRUE(parseRadioAddress("0013a20040000102-1002", check.radio));
+    check.probes = 5;
+    check.answered = 5;
+    check.roundTripMs = {7.4, 8.0, 8.2, 9.0, 12.6};
+    check.signalDbm = -40;
+    const std::string summary =
+        "5 of 5 probes answered, 0 undelivered, 0 radio retries, round trip 7/8/13 ms "
+        "(min/median/max), signal -40 dBm: good\n";
+    EXPECT_EQ(linkCheckText(check), "radio 0013a200-40000102: " + summary);
+    check.name = "TURBINE-2";
+    EXPECT_EQ(linkCheckText(check), "TURBINE-2 (radio 0013a200-40000102): " + summary);
 }

@@ -26,7 +26,7 @@ TEST(WatchRow, AnsweredAndFailedRowsFillEveryColumnOfTheHeader) {
     answered.node = 2;
     answered.answered = true;
     answered.reply = status.reply();
-    const std::vector<std::string> row = watchCsvRow(answered);
+    const std::vector<std::string> row = watchCsvRow(watchRow(answered));
     ASSERT_EQ(row.size(), header.size());
     EXPECT_EQ(row[columnOf(header, "host_time")], "2025-12-14T12:00:00Z");
     EXPECT_EQ(row[columnOf(header, "turbine")], "2");
@@ -43,7 +43,7 @@ TEST(WatchRow, AnsweredAndFailedRowsFillEveryColumnOfTheHeader) {
     failed.hostTime = answered.hostTime;
     failed.node = 3;
     failed.reason = "no answer from turbine 0, after 4 attempts";
-    const std::vector<std::string> silent = watchCsvRow(failed);
+    const std::vector<std::string> silent = watchCsvRow(watchRow(failed));
     ASSERT_EQ(silent.size(), header.size());
     EXPECT_EQ(silent[columnOf(header, "ok")], "0");
     EXPECT_EQ(silent[columnOf(header, "inverter")], "");
@@ -88,10 +88,10 @@ TEST(WatchRow, TheObjectsNameTheInverterAndTheNodeTheTextNamesTheTurbineNumber) 
             EXPECT_EQ(failure.reason, "no answer");
             EXPECT_EQ(failure.fields, (NamedValues{{"node", c.nodeField}})) << c.node;
         }
-        EXPECT_EQ(watchTableLine(poll).substr(21, 7),
+        EXPECT_EQ(watchTableLine(watchRow(poll)).substr(21, 7),
                   std::string(7 - std::strlen(c.shown), ' ') + c.shown)
-            << watchTableLine(poll);
-        EXPECT_EQ(watchCsvRow(poll)[columnOf(header, "turbine")], c.csv) << c.node;
+            << watchTableLine(watchRow(poll));
+        EXPECT_EQ(watchCsvRow(watchRow(poll))[columnOf(header, "turbine")], c.csv) << c.node;
     }
     // The CSV keeps its columns: the node is no column of its own.
     EXPECT_EQ(header[3], "inverter");
@@ -131,14 +131,14 @@ TEST(WatchRow, AnemometerRowsSummariseTheCountsAndLeaveTheStatusColumnsEmpty) {
                                           {"count_max", int64_t{140}}}));
 
     const std::vector<std::string> header = watchCsvHeader(AnemometerColumns::With);
-    const std::vector<std::string> row = watchCsvRow(poll, AnemometerColumns::With);
+    const std::vector<std::string> row = watchCsvRow(watchRow(poll), AnemometerColumns::With);
     ASSERT_EQ(row.size(), header.size());
     EXPECT_EQ(row[columnOf(header, "turbine")], "anemometer");
     EXPECT_EQ(row[columnOf(header, "power_w")], "");
     EXPECT_EQ(row[columnOf(header, "anem_sample_count")], "7");
     EXPECT_EQ(row[columnOf(header, "anem_count_mean")], "110");
     EXPECT_EQ(row[columnOf(header, "anem_count_max")], "140");
-    EXPECT_EQ(watchTableLine(poll),
+    EXPECT_EQ(watchTableLine(watchRow(poll)),
               "2025-12-14T12:00:00Z    anem sample_count 7 count_mean 110 count_max 140\n");
 
     // A turbine's row under the same header leaves the anemometer's columns empty.
@@ -148,7 +148,8 @@ TEST(WatchRow, AnemometerRowsSummariseTheCountsAndLeaveTheStatusColumnsEmpty) {
     turbine.node = 1;
     turbine.answered = true;
     turbine.reply = status.reply();
-    const std::vector<std::string> turbineRow = watchCsvRow(turbine, AnemometerColumns::With);
+    const std::vector<std::string> turbineRow =
+        watchCsvRow(watchRow(turbine), AnemometerColumns::With);
     ASSERT_EQ(turbineRow.size(), header.size());
     EXPECT_EQ(turbineRow[columnOf(header, "anem_count_mean")], "");
     EXPECT_FALSE(turbineRow[columnOf(header, "power_w")].empty());
@@ -167,5 +168,5 @@ TEST(WatchRow, AnemometerRowsSummariseTheCountsAndLeaveTheStatusColumnsEmpty) {
     const Record shortRecord = watchRecord(poll);
     EXPECT_EQ(shortRecord.fields[0], (NamedValue{"sample_count", nullptr}));
     EXPECT_EQ(shortRecord.fields[3], (NamedValue{"count_mean", nullptr}));
-    EXPECT_EQ(watchCsvRow(poll, AnemometerColumns::With).size(), header.size());
+    EXPECT_EQ(watchCsvRow(watchRow(poll), AnemometerColumns::With).size(), header.size());
 }

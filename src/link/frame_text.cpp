@@ -1,7 +1,6 @@
-#include <cctype>
-#include <cstdio>
+#include "link/frame_text.h"
 
-#include "link/radio_configuration.h"
+#include "core/text_format.h"
 #include "link/tx_frame.h"
 
 namespace {
@@ -11,7 +10,7 @@ struct RecordFormat {
     const char* format;
 };
 
-// Answer layouts by AT command (codes: see printRecord).
+// Answer layouts by AT command (codes: see appendRecordText).
 constexpr RecordFormat kRecordFormats[] = {
     {"ND", "28z2n11224"},  // network, 64-bit address, name, parent; device type, status,
                            // profile, manufacturer, device type identifier
@@ -22,7 +21,7 @@ constexpr RecordFormat kRecordFormats[] = {
 // remote 64, then the same fields as an ND answer from the parent on.
 constexpr const char* kNodeIdentificationFormat = "82128222224";
 
-const char* statusText(uint8_t status, char (&other)[16]) {
+std::string atStatusText(uint8_t status) {
     switch (status) {
         case 0:
             return "+OK";
@@ -33,13 +32,12 @@ const char* statusText(uint8_t status, char (&other)[16]) {
         case 3:
             return "InvArg";
         default:
-            std::snprintf(other, sizeof other, "huh? %02x", status);
-            return other;
+            return formatText("huh? %02x", status);
     }
 }
 
-void printBytes(const ByteView& bytes) {
-    for (uint32_t i = 0; i < bytes.length; ++i) std::printf("%02x", bytes.data[i]);
+void appendBytes(std::string& out, const ByteView& bytes) {
+    for (uint32_t i = 0; i < bytes.length; ++i) appendText(out, "%02x", bytes.data[i]);
 }
 
 }  // namespace
@@ -54,42 +52,42 @@ const char* recordFormat(const char* command) {
 
 // Field codes: 1, 2, 4, 8 bytes (1 and 2 as numbers, 2/4/8 also as hex in
 // brackets), z a 0-terminated text, n a continuation line.  A field cut short
-// by the end of the data prints only the bytes that are there.
-void printRecord(ByteReader& data, const char* format) {
+// by the end of the data gives only the bytes that are there.
+void appendRecordText(std::string& out, ByteReader& data, const char* format) {
     if (!format) return;
     for (const char* code = format; *code && !data.atEnd(); ++code) {
         switch (*code) {
             case '1':
-                std::printf(" %d", data.readByte());
+                appendText(out, " %d", data.readByte());
                 break;
             case '2': {
                 ByteView field = data.take(2);
                 data.skip(field.length);
-                std::printf(" %d [", static_cast<int>(readBigEndian(field, 2)));
-                printBytes(field);
-                std::printf("]");
+                appendText(out, " %d [", static_cast<int>(readBigEndian(field, 2)));
+                appendBytes(out, field);
+                out += "]";
                 break;
             }
             case '4':
             case '8': {
                 ByteView field = data.take(static_cast<uint32_t>(*code - '0'));
                 data.skip(field.length);
-                std::printf(" [");
-                printBytes(field);
-                std::printf("]");
+                out += " [";
+                appendBytes(out, field);
+                out += "]";
                 break;
             }
             case 'z':
-                std::printf(" \"");
+                out += " \"";
                 while (!data.atEnd()) {
                     uint8_t c = data.readByte();
                     if (c == 0) break;
-                    std::printf("%c", c);
+                    out += static_cast<char>(c);
                 }
-                std::printf("\"");
+                out += "\"";
                 break;
             case 'n':
-                std::printf("\n\t");
+                out += "\n\t";
                 break;
             default:
                 break;
@@ -97,42 +95,34 @@ void printRecord(ByteReader& data, const char* format) {
     }
 }
 
-// One AT response: command letters, status, data; e.g. "NI/+OK= \"WORKSTATION\" ".
-void printAtResponse(const ByteView& response) {
-    ByteReader reader(response);
-    char name[3] = {0, 0, 0};
-    for (int i = 0; i < 2 && !reader.atEnd(); ++i) {
-        name[i] = static_cast<char>(std::toupper(reader.readByte()));
+std::string atAnswerText(const AtAnswer& answer) {
+    std::string out =
+        std::string(answer.parameter) + "/" + atStatusText(answer.status.value_or(0)) + "=";
+    if (!answer.data.empty()) {
+        ByteReader reader(answer.dataView());
+        appendRecordText(out, reader, recordFormat(answer.parameter));
+        out += " ";
+        appendBytes(out, reader.rest());
     }
-    char other[16];
-    const char* status = statusText(reader.readByte(), other);
-    std::printf("%s/%s=", name, status);
-    if (!reader.atEnd()) {
-        printRecord(reader, recordFormat(name));
-        std::printf(" ");
-        printBytes(reader.rest());
-    }
-    std::printf("\n");
+    return out + "\n";
 }
 
-void printLastFrame(const ApiFrameDispatcher& dispatcher) {
+std::string lastFrameText(const ApiFrameDispatcher& dispatcher) {
     ByteView frame = dispatcher.lastFrame();
     switch (dispatcher.lastApiId) {
         case 0x88:
         case 0x97:
-            printAtResponse(frame);
-            break;
+            return atAnswerText(decodeAtAnswer(frame));
         case 0x95: {
             ByteReader reader(frame);
-            std::printf(":discover ");
-            printRecord(reader, kNodeIdentificationFormat);
-            std::printf("\n");
-            break;
+            std::string out = ":discover ";
+            appendRecordText(out, reader, kNodeIdentificationFormat);
+            return out + "\n";
         }
-        default:
-            std::printf(";other %d\n", static_cast<int>(dispatcher.lastApiId));
-            printBytes(frame);
-            std::printf("\n\n");
-            break;
+        default: {
+            std::string out = formatText(";other %d\n", static_cast<int>(dispatcher.lastApiId));
+            appendBytes(out, frame);
+            return out + "\n\n";
+        }
     }
 }

@@ -1,18 +1,16 @@
+#include "link/frame_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "link/radio_configuration.h"
 #include "support/hex_bytes.h"
 
 namespace {
 
 std::string printedResponse(const std::string& hex) {
     const auto response = bytes(hex);
-    testing::internal::CaptureStdout();
-    printAtResponse(viewOf(response));
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return atAnswerText(decodeAtAnswer(viewOf(response)));
 }
 
 std::string printedLastFrame(const std::string& frameHex) {
@@ -21,10 +19,7 @@ std::string printedLastFrame(const std::string& frameHex) {
         const auto frame = bytes(frameHex);
         dispatcher.receive(viewOf(frame));
     }
-    testing::internal::CaptureStdout();
-    printLastFrame(dispatcher);
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return lastFrameText(dispatcher);
 }
 
 TEST(AtResponsePrinter, StatusTextsAndUnformattedData) {
@@ -66,10 +61,9 @@ TEST(RecordPrinter, FieldsCutShortPrintOnlyWhatIsThere) {
     for (const Case& c : cases) {
         const auto data = bytes(c.data);
         ByteReader reader(viewOf(data));
-        testing::internal::CaptureStdout();
-        printRecord(reader, c.format);
-        std::fflush(stdout);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.format;
+        std::string printed;
+        appendRecordText(printed, reader, c.format);
+        EXPECT_EQ(printed, c.printed) << c.format;
         EXPECT_TRUE(reader.atEnd());
     }
     EXPECT_EQ(recordFormat("NDx"), std::string("28z2n11224"));
