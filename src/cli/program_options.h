@@ -26,6 +26,7 @@ struct ProgramOptions {
     bool json = false;             // --json: results as JSON lines (docs/json.md)
     int drainMs = -1;              // --drain MS: -1 when not given
     bool fullDiscovery = false;    // --discover: node discovery waits its whole time
+    const char* recordPath = nullptr;  // --record FILE: the radio traffic as pcapng
 
     // The command line after the options: its word count and first word.
     int commandCount = 0;
