@@ -5,6 +5,7 @@
 #include "core/crc16.h"
 #include "core/firmware_constant_words.h"
 #include "core/masked_words.h"
+#include "protocol/inverter_packet_unframing.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ constexpr uint8_t kReceivePacket = 0x90;
 //   90 | src64 (8) | src16 (2) | options | data
 constexpr size_t kTransmitDataAt = 14;
 constexpr size_t kReceiveDataAt = 12;
-constexpr uint8_t kDle = 0x10;
-constexpr uint8_t kEnd = 0x03;
 
 // Inverter packet, unframed: address (3) | service | seq + kind | code (2) |
 // security code (2) | words ... | CRC (2); little-endian.
@@ -73,43 +72,6 @@ Bytes apiFrame(const Bytes& frameData, uint8_t deviation = 0) {
     return out;
 }
 
-bool startsPacket(const Bytes& data) {
-    return data.size() >= 2 && data[0] == kDle && (data[1] == 0x01 || data[1] == 0x02);
-}
-
-// The packet framed in data (10 01 or 10 02 ... 10 03, every 0x10 doubled):
-// the unframed bytes and where the frame ends; false when data does not
-// begin with a start pair or holds no end pair.
-bool unframe(const Bytes& data, Bytes& packet, size_t& end) {
-    if (!startsPacket(data)) return false;
-    packet.clear();
-    for (size_t i = 2; i < data.size(); ++i) {
-        if (data[i] != kDle) {
-            packet.push_back(data[i]);
-            continue;
-        }
-        if (i + 1 >= data.size()) return false;
-        const uint8_t next = data[++i];
-        if (next == kEnd) {
-            end = i + 1;
-            return true;
-        }
-        if (next == kDle) packet.push_back(kDle);  // any other pair is dropped
-    }
-    return false;
-}
-
-Bytes reframe(uint8_t startCode, const Bytes& packet) {
-    Bytes out{kDle, startCode};
-    for (uint8_t b : packet) {
-        out.push_back(b);
-        if (b == kDle) out.push_back(kDle);
-    }
-    out.push_back(kDle);
-    out.push_back(kEnd);
-    return out;
-}
-
 uint16_t wordAt(const Bytes& p, size_t at) {
     return static_cast<uint16_t>(p[at] | (p[at + 1] << 8));
 }
@@ -146,10 +108,10 @@ MaskedWords maskPacket(Bytes& packet, const FirmwareConstants& constants) {
 MaskedWords maskRadioData(Bytes& data, const FirmwareConstants& constants) {
     Bytes packet;
     size_t end = 0;
-    if (!unframe(data, packet, end)) return {};
+    if (!unframeInverterPacket(data, packet, end)) return {};
     const MaskedWords masked = maskPacket(packet, constants);
     if (masked.empty()) return masked;
-    Bytes out = reframe(data[1], packet);
+    Bytes out = reframeInverterPacket(data[1], packet);
     out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(end), data.end());
     data = std::move(out);
     return masked;
@@ -225,10 +187,10 @@ std::vector<RecordedFrame> maskSentFrames(const ByteView& bytes,
         // first one starts, up to the one with its end pair.
         size_t last = i;
         Bytes data = radioData(bytes, frames[i]);
-        if (startsPacket(data)) {
+        if (startsInverterPacket(data)) {
             Bytes packet;
             size_t end = 0;
-            while (!unframe(data, packet, end) && last + 1 < frames.size() &&
+            while (!unframeInverterPacket(data, packet, end) && last + 1 < frames.size() &&
                    isTransmitRequest(bytes, frames[last + 1])) {
                 const Bytes more = radioData(bytes, frames[++last]);
                 data.insert(data.end(), more.begin(), more.end());
