@@ -172,6 +172,7 @@ std::string unitKey(const std::vector<Bytes>& frames, const std::set<unsigned>& 
         std::snprintf(word, sizeof word, " %04x", static_cast<unsigned>(packet[at] | (packet[at + 1] << 8)));
         key += masked.count(index) ? std::string(" *") : std::string(word);
     }
+    if (index == 0) key += " -";
     return key;
 }
 
@@ -200,26 +201,15 @@ int64_t SimReplay::startSeconds() const {
     return static_cast<int64_t>(recording.packets.front().timestampNs / kNsPerSecond);
 }
 
-// Cuts the recording into units: an outbound frame begins one, unless it
-// carries the rest of an inverter packet the unit has begun; the inbound
-// frames up to the next unit are its answers.
+// Cuts the recording into units: each outbound frame with the inbound frames
+// up to the next.
 void SimReplay::split() {
-    std::vector<Bytes> open;
     for (size_t i = 0; i < recording.packets.size(); ++i) {
-        const RecordedPacket& p = recording.packets[i];
-        if (p.direction != Direction::Outbound) {
+        if (recording.packets[i].direction != Direction::Outbound) {
             (units.empty() ? leading : units.back().answers).push_back(i);
             continue;
         }
-        const Bytes fd = frameDataOf(p.bytes);
-        if (!units.empty() && units.back().answers.empty() && !wholeUnit(open) &&
-            carriesRadioData(fd)) {
-            units.back().frames.push_back(i);
-            open.push_back(fd);
-            continue;
-        }
-        units.push_back(Unit{{i}, {}});
-        open = {fd};
+        units.push_back(Unit{i, {}});
     }
 }
 
@@ -240,41 +230,55 @@ void SimReplay::fail(const std::string& text) {
     std::fprintf(stderr, "sim: %s\n", failureText.c_str());
 }
 
+void SimReplay::mapFrameId(const Bytes& recorded, const Bytes& live) {
+    if (recorded.size() > 1 && live.size() > 1 && recorded[0] == live[0]) frameIds[recorded[1]] = live[1];
+}
+
 void SimReplay::outbound(const std::vector<uint8_t>& frameData, int64_t t, const Emit& emit) {
     if (stopped) return;
-    live.push_back(frameData);
-    if (!wholeUnit(live)) return;
-    std::vector<Bytes> got;
-    got.swap(live);
     const size_t number = next + 1;
     if (next >= units.size()) {
-        fail("outbound unit " + std::to_string(number) + " comes after the last one recorded: got " +
-             unitKey(got, {}));
+        fail("outbound frame " + std::to_string(number) + " comes after the last one recorded: got " +
+             unitKey({frameData}, {}));
         return;
     }
     const Unit& recorded = units[next];
-    std::vector<Bytes> expected;
-    for (size_t i : recorded.frames) expected.push_back(frameDataOf(recording.packets[i].bytes));
+    if (recordedPieces.empty()) firstPiece = next;
+    recordedPieces.push_back(frameDataOf(recording.packets[recorded.frame].bytes));
+    livePieces.push_back(frameData);
     std::set<unsigned> masked;
     for (const MaskedWord& w :
-         readMaskedWordsComment(recording.packets[recorded.frames.front()].comment).words)
+         readMaskedWordsComment(recording.packets[units[firstPiece].frame].comment).words)
         masked.insert(w.index);
-    const std::string want = unitKey(expected, masked);
-    const std::string have = unitKey(got, masked);
-    if (want != have || expected.size() != got.size()) {
-        fail("outbound unit " + std::to_string(number) + " (packet " +
-             std::to_string(recorded.frames.front() + 1) + " of the recording) differs: expected " +
-             want + " in " + std::to_string(expected.size()) + " frames, got " + have + " in " +
-             std::to_string(got.size()) + " frames");
+    const bool recordedOpen = !wholeUnit(recordedPieces);
+    const bool liveOpen = !wholeUnit(livePieces);
+    // A piece goes to the same place as the recorded one; what it carries
+    // is compared with the whole packet.
+    const bool samePlace = recordedPieces.back().size() > 12 && frameData.size() > 12 &&
+                           std::equal(frameData.begin() + 2, frameData.begin() + 12,
+                                      recordedPieces.back().begin() + 2) &&
+                           frameData[0] == recordedPieces.back()[0];
+    const std::string want = unitKey(recordedPieces, masked);
+    const std::string have = unitKey(livePieces, masked);
+    if (recordedOpen != liveOpen || (recordedOpen && !samePlace) ||
+        (!recordedOpen && (want != have || recordedPieces.size() != livePieces.size()))) {
+        fail("outbound frame " + std::to_string(firstPiece + 1) + " (packet " +
+             std::to_string(units[firstPiece].frame + 1) + " of the recording) differs: expected " +
+             want + " in " + std::to_string(recordedPieces.size()) + " frames, got " + have +
+             " in " + std::to_string(livePieces.size()) + " frames");
         return;
     }
     // The live frame ids and sequence number stand in for the recorded ones.
-    for (size_t k = 0; k < got.size(); ++k)
-        if (expected[k].size() > 1 && got[k].size() > 1) frameIds[expected[k][1]] = got[k][1];
-    Bytes recordedPacket, livePacket;
-    if (carriesRadioData(got[0]) && unframe(radioData(expected), recordedPacket) &&
-        unframe(radioData(got), livePacket) && recordedPacket.size() > 4 && livePacket.size() > 4)
-        sequences[recordedPacket[4] & 0x3F] = livePacket[4] & 0x3F;
+    mapFrameId(recordedPieces.back(), frameData);
+    if (!recordedOpen) {
+        Bytes recordedPacket, livePacket;
+        if (carriesRadioData(frameData) && unframe(radioData(recordedPieces), recordedPacket) &&
+            unframe(radioData(livePieces), livePacket) && recordedPacket.size() > 4 &&
+            livePacket.size() > 4)
+            sequences[recordedPacket[4] & 0x3F] = livePacket[4] & 0x3F;
+        recordedPieces.clear();
+        livePieces.clear();
+    }
     ++next;
     answer(recorded, t, emit);
 }
@@ -284,7 +288,7 @@ void SimReplay::outbound(const std::vector<uint8_t>& frameData, int64_t t, const
 // sequence number is in the first, its CRC in the last) and dealt back over
 // the same frames.
 void SimReplay::answer(const Unit& recorded, int64_t t, const Emit& emit) {
-    const uint64_t sentNs = recording.packets[recorded.frames.back()].timestampNs;
+    const uint64_t sentNs = recording.packets[recorded.frame].timestampNs;
     std::vector<Bytes> frames;
     for (size_t i : recorded.answers) frames.push_back(recording.packets[i].bytes);
 

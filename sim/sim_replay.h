@@ -9,17 +9,17 @@
 #include "core/firmware_constants.h"
 #include "core/pcapng_reader.h"
 
-// The site as a recording (replay=FILE) plays it back: every unit the
-// workstation sends (an API frame, or the transmit frames of one inverter
-// packet) must match the recording's next outbound unit, and is answered
-// with the inbound frames recorded after it, at their recorded delays divided
+// The site as a recording (replay=FILE) plays it back: every API frame the
+// workstation sends must match the recording's next outbound frame, and is
+// answered with the inbound frames recorded after it, at their recorded delays divided
 // by the speed (0: at once).  Units match by API frame type, destination, AT
 // command and parameter, inverter code and words, and for other data by its
-// bytes; frame ids, sequence numbers, security codes and CRCs are not
+// bytes (an inverter packet spread over several frames as a whole, when its
+// last frame is in); frame ids, sequence numbers, security codes and CRCs are not
 // compared, and the answers get the live frame ids and sequence numbers in
 // place of the recorded ones.  A word the recording masked matches any word
 // and is answered with the value of the site's own firmware constants of
-// that name.  The first unit that differs (or comes after the recording's
+// that name.  The first frame that differs (or comes after the recording's
 // last) ends the replay: a message names it and nothing is answered any more.
 class SimReplay {
   public:
@@ -44,23 +44,29 @@ class SimReplay {
     const std::string& failure() const { return failureText; }
 
   private:
+    // One outbound frame of the recording and the inbound frames after it.
     struct Unit {
-        std::vector<size_t> frames;   // packet indexes, outbound
-        std::vector<size_t> answers;  // packet indexes, inbound, until the next unit
+        size_t frame;
+        std::vector<size_t> answers;
     };
 
     void split();
     void answer(const Unit& recorded, int64_t t, const Emit& emit);
+    void mapFrameId(const std::vector<uint8_t>& recorded, const std::vector<uint8_t>& live);
     void fail(const std::string& text);
 
     std::string path;
-    const FirmwareConstants& constants;
+    FirmwareConstants constants;
     int64_t speed;
     PcapngRecording recording;
     std::vector<size_t> leading;  // inbound packets before the first unit
     std::vector<Unit> units;
     size_t next = 0;
-    std::vector<std::vector<uint8_t>> live;  // frame data of the unit being received
+    // The frames of an inverter packet spread over several, so far: each piece
+    // is answered as it comes (the tool awaits its transmit status), the
+    // packet is compared once its last piece is in.
+    std::vector<std::vector<uint8_t>> recordedPieces, livePieces;
+    size_t firstPiece = 0;  // the unit of the first piece
     std::map<uint8_t, uint8_t> frameIds;     // recorded -> live
     std::map<uint8_t, uint8_t> sequences;    // recorded -> live
     bool stopped = false;

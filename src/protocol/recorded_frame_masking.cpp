@@ -219,3 +219,25 @@ RecordedFrame maskReceivedFrame(const ByteView& frame, const FirmwareConstants& 
     rebuilt.insert(rebuilt.end(), data.begin(), data.end());
     return {apiFrame(rebuilt, deviation), maskedWordsComment(masked)};
 }
+
+bool endsInsidePacket(const ByteView& bytes) {
+    const std::vector<ApiFrame> frames = splitFrames(bytes);
+    bool open = false;
+    Bytes data;
+    for (const ApiFrame& f : frames) {
+        if (!isTransmitRequest(bytes, f)) {
+            open = false;
+            continue;
+        }
+        const Bytes more = radioData(bytes, f);
+        if (open) {
+            data.insert(data.end(), more.begin(), more.end());
+        } else {
+            data = more;
+        }
+        Bytes packet;
+        size_t end = 0;
+        open = startsInverterPacket(data) && !unframeInverterPacket(data, packet, end);
+    }
+    return open;
+}

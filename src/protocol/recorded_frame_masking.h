@@ -22,6 +22,12 @@ struct RecordedFrame {
 std::vector<RecordedFrame> maskSentFrames(const ByteView& frames,
                                           const FirmwareConstants& constants);
 
+// Whether the last transmit frames of the write begin an inverter packet
+// whose end pair is still to come: the tool sends the frames of a long
+// packet one at a time, each after the transmit status of the one before,
+// and the packet can be masked only once it is whole.
+bool endsInsidePacket(const ByteView& frames);
+
 // A received frame as a recording may keep it: an inverter packet whole in
 // one receive packet is masked as above; a frame whose checksum was wrong
 // stays wrong by as much as it was.  Frames of other kinds and pieces of a

@@ -28,6 +28,14 @@ PcapngWriteResult TrafficRecorder::open(const std::string& file, const SectionIn
 
 PcapngWriteResult TrafficRecorder::close() {
     link.setFrameTap(nullptr);
+    // An unfinished packet's pieces would show its security code: only the
+    // received frames are kept.
+    for (const Held& h : held)
+        if (h.direction == Direction::Inbound)
+            write(h.direction, ByteView(h.bytes.data(), static_cast<uint32_t>(h.bytes.size())),
+                  h.comment);
+    held.clear();
+    heldSent.clear();
     if (!writer.isOpen()) return {};
     return writer.close();
 }
@@ -49,7 +57,14 @@ uint64_t TrafficRecorder::timestampNs() {
 
 void TrafficRecorder::write(Direction direction, const ByteView& bytes,
                             const std::string& comment) {
-    const PcapngWriteResult result = writer.writePacket(timestampNs(), direction, bytes, comment);
+    writePacketAt(timestampNs(), direction, std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                  comment);
+}
+
+void TrafficRecorder::writePacketAt(uint64_t ns, Direction direction,
+                                    const std::vector<uint8_t>& bytes, const std::string& comment) {
+    const PcapngWriteResult result = writer.writePacket(
+        ns, direction, ByteView(bytes.data(), static_cast<uint32_t>(bytes.size())), comment);
     if (result.ok || failedOnce) return;
     failedOnce = true;
     std::fprintf(stderr, "turbinectl: %s; the recording stops here\n", result.reason.c_str());
@@ -57,15 +72,50 @@ void TrafficRecorder::write(Direction direction, const ByteView& bytes,
 
 void TrafficRecorder::framesSent(const ByteView& frames) {
     if (!writer.isOpen()) return;
-    for (const RecordedFrame& f : maskSentFrames(frames, constants))
-        write(Direction::Outbound, ByteView(f.bytes.data(), static_cast<uint32_t>(f.bytes.size())),
-              f.comment);
+    if (held.empty() && !endsInsidePacket(frames)) {
+        for (const RecordedFrame& f : maskSentFrames(frames, constants))
+            write(Direction::Outbound,
+                  ByteView(f.bytes.data(), static_cast<uint32_t>(f.bytes.size())), f.comment);
+        return;
+    }
+    held.push_back(Held{Direction::Outbound, std::vector<uint8_t>(frames.begin(), frames.end()),
+                        {}, timestampNs()});
+    heldSent.insert(heldSent.end(), frames.begin(), frames.end());
+    if (!endsInsidePacket(ByteView(heldSent.data(), static_cast<uint32_t>(heldSent.size()))))
+        writeHeld();
+}
+
+// The pieces masked as one write, dealt back to the writes they came in
+// (masking keeps the count of frames), between the received frames.
+void TrafficRecorder::writeHeld() {
+    const std::vector<RecordedFrame> masked =
+        maskSentFrames(ByteView(heldSent.data(), static_cast<uint32_t>(heldSent.size())), constants);
+    size_t next = 0;
+    for (const Held& h : held) {
+        if (h.direction == Direction::Inbound) {
+            writePacketAt(h.timestampNs, h.direction, h.bytes, h.comment);
+            continue;
+        }
+        const size_t count =
+            maskSentFrames(ByteView(h.bytes.data(), static_cast<uint32_t>(h.bytes.size())), constants)
+                .size();
+        for (size_t i = 0; i < count && next < masked.size(); ++i, ++next)
+            writePacketAt(h.timestampNs, Direction::Outbound, masked[next].bytes,
+                          masked[next].comment);
+    }
+    held.clear();
+    heldSent.clear();
 }
 
 void TrafficRecorder::frameReceived(const ByteView& frame, bool checksumOk) {
     if (!writer.isOpen()) return;
     RecordedFrame f = maskReceivedFrame(frame, constants);
-    if (!checksumOk) f.comment = f.comment.empty() ? kWrongChecksum : f.comment + "\n" + kWrongChecksum;
+    if (!checksumOk)
+        f.comment = f.comment.empty() ? kWrongChecksum : f.comment + "\n" + kWrongChecksum;
+    if (!held.empty()) {
+        held.push_back(Held{Direction::Inbound, std::move(f.bytes), f.comment, timestampNs()});
+        return;
+    }
     write(Direction::Inbound, ByteView(f.bytes.data(), static_cast<uint32_t>(f.bytes.size())),
           f.comment);
 }

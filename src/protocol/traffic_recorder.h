@@ -13,7 +13,12 @@
 // virtual time gets virtual times) and masked of the firmware's secrets
 // (protocol/recorded_frame_masking.h).  Each packet is one write of its own,
 // so the file holds every whole packet up to the moment a run ends, however
-// it ends.  Belongs to the run's session.
+// it ends, with one exception: while the frames of an inverter packet too long
+// for one go out one by one (its security code is in the first, its CRC in
+// the last), they and the transmit statuses between them are held back and
+// written, with their own times, once the last is out; a run that ends before
+// then leaves its held received frames and not the packet's pieces.  Belongs
+// to the run's session.
 class TrafficRecorder : public FrameTap {
   public:
     TrafficRecorder(RadioLink& link, const FirmwareConstants& constants);
@@ -34,7 +39,18 @@ class TrafficRecorder : public FrameTap {
     void frameReceived(const ByteView& frame, bool checksumOk) override;
 
   private:
+    // A frame kept back while an inverter packet is being sent in pieces.
+    struct Held {
+        Direction direction;
+        std::vector<uint8_t> bytes;  // as it crossed; a received one already masked
+        std::string comment;
+        uint64_t timestampNs;
+    };
+
     uint64_t timestampNs();
+    void writeHeld();
+    void writePacketAt(uint64_t ns, Direction direction, const std::vector<uint8_t>& bytes,
+                       const std::string& comment);
     void write(Direction direction, const ByteView& bytes, const std::string& comment);
 
     RadioLink& link;
@@ -45,4 +61,8 @@ class TrafficRecorder : public FrameTap {
     const Clock* stampedClock = nullptr;
     int64_t epochAtZeroNs = 0;
     bool failedOnce = false;
+    // While the pieces of a packet go out: every frame since its first, in
+    // order, and the pieces sent so far as one write.
+    std::vector<Held> held;
+    std::vector<uint8_t> heldSent;
 };
