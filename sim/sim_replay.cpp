@@ -153,14 +153,15 @@ std::string unitKey(const std::vector<Bytes>& frames, const std::set<unsigned>& 
         case kTransmitRequest:
             break;
         default:
-            return key + " " + hex(fd.data() + (fd.size() > 1 ? 2 : 1),
-                                   fd.size() > 1 ? fd.size() - 2 : 0);
+            return key + " " +
+                   hex(fd.data() + (fd.size() > 1 ? 2 : 1), fd.size() > 1 ? fd.size() - 2 : 0);
     }
     if (fd.size() < kTransmitDataAt) return key + " (short)";
     key += " to " + hex(fd.data() + 2, 10);
     const Bytes data = radioData(frames);
     Bytes packet;
-    if (!unframe(data, packet) || packet.size() < 11) return key + " data \"" + printable(data) + "\"";
+    if (!unframe(data, packet) || packet.size() < 11)
+        return key + " data \"" + printable(data) + "\"";
     char code[48];
     std::snprintf(code, sizeof code, ": inverter code 0x%04x words",
                   static_cast<unsigned>(packet[5] | (packet[6] << 8)));
@@ -169,7 +170,8 @@ std::string unitKey(const std::vector<Bytes>& frames, const std::set<unsigned>& 
     unsigned index = 0;
     for (size_t at = 9; at + 2 <= crcAt; at += 2, ++index) {
         char word[8];
-        std::snprintf(word, sizeof word, " %04x", static_cast<unsigned>(packet[at] | (packet[at + 1] << 8)));
+        std::snprintf(word, sizeof word, " %04x",
+                      static_cast<unsigned>(packet[at] | (packet[at + 1] << 8)));
         key += masked.count(index) ? std::string(" *") : std::string(word);
     }
     if (index == 0) key += " -";
@@ -218,8 +220,7 @@ void SimReplay::start(int64_t startUs, const Emit& emit) {
     const uint64_t first = recording.packets[leading.front()].timestampNs;
     for (size_t i : leading) {
         const int64_t delayNs =
-            speed == 0 ? 0
-                       : static_cast<int64_t>(recording.packets[i].timestampNs - first) / speed;
+            speed == 0 ? 0 : static_cast<int64_t>(recording.packets[i].timestampNs - first) / speed;
         emit(recording.packets[i].bytes, startUs + delayNs / kNsPerUs);
     }
 }
@@ -231,15 +232,16 @@ void SimReplay::fail(const std::string& text) {
 }
 
 void SimReplay::mapFrameId(const Bytes& recorded, const Bytes& live) {
-    if (recorded.size() > 1 && live.size() > 1 && recorded[0] == live[0]) frameIds[recorded[1]] = live[1];
+    if (recorded.size() > 1 && live.size() > 1 && recorded[0] == live[0])
+        frameIds[recorded[1]] = live[1];
 }
 
 void SimReplay::outbound(const std::vector<uint8_t>& frameData, int64_t t, const Emit& emit) {
     if (stopped) return;
     const size_t number = next + 1;
     if (next >= units.size()) {
-        fail("outbound frame " + std::to_string(number) + " comes after the last one recorded: got " +
-             unitKey({frameData}, {}));
+        fail("outbound frame " + std::to_string(number) +
+             " comes after the last one recorded: got " + unitKey({frameData}, {}));
         return;
     }
     const Unit& recorded = units[next];
@@ -295,7 +297,8 @@ void SimReplay::answer(const Unit& recorded, int64_t t, const Emit& emit) {
     for (size_t k = 0; k < frames.size(); ++k) {
         Bytes fd = frameDataOf(frames[k]);
         if (fd.empty()) continue;  // a frame the tool dropped: as it was
-        if (carriesFrameId(fd[0]) && fd.size() > 1 && frameIds.count(fd[1])) fd[1] = frameIds[fd[1]];
+        if (carriesFrameId(fd[0]) && fd.size() > 1 && frameIds.count(fd[1]))
+            fd[1] = frameIds[fd[1]];
         frames[k] = simApiFrame(fd);
         if (fd[0] != kReceivePacket || fd.size() <= kReceiveDataAt) continue;
         // The frames of this packet: from the same source, until its end pair.
@@ -315,9 +318,11 @@ void SimReplay::answer(const Unit& recorded, int64_t t, const Emit& emit) {
         }
         if (!unframe(data, packet) || packet.size() < 11) continue;
         const uint8_t seq = packet[4] & 0x3F;
-        if (sequences.count(seq)) packet[4] = static_cast<uint8_t>((packet[4] & 0xC0) | sequences[seq]);
+        if (sequences.count(seq))
+            packet[4] = static_cast<uint8_t>((packet[4] & 0xC0) | sequences[seq]);
         const size_t crcAt = packet.size() - 2;
-        for (const MaskedWord& w : readMaskedWordsComment(recording.packets[recorded.answers[k]].comment).words) {
+        for (const MaskedWord& w :
+             readMaskedWordsComment(recording.packets[recorded.answers[k]].comment).words) {
             uint16_t value = 0;
             const size_t at = 9 + 2 * static_cast<size_t>(w.index);
             if (at + 2 > crcAt || !firmwareConstantWordValue(constants, w.name, value)) continue;
@@ -332,8 +337,9 @@ void SimReplay::answer(const Unit& recorded, int64_t t, const Emit& emit) {
         for (size_t g = 0; g < group.size(); ++g) {
             Bytes rebuilt(datas[g].begin(), datas[g].begin() + kReceiveDataAt);
             const size_t own = datas[g].size() - kReceiveDataAt;
-            size_t length = g + 1 == group.size() ? framed.size() - std::min(taken, framed.size())
-                                                  : std::min(own, framed.size() - std::min(taken, framed.size()));
+            size_t length = g + 1 == group.size()
+                                ? framed.size() - std::min(taken, framed.size())
+                                : std::min(own, framed.size() - std::min(taken, framed.size()));
             rebuilt.insert(rebuilt.end(), framed.begin() + static_cast<std::ptrdiff_t>(taken),
                            framed.begin() + static_cast<std::ptrdiff_t>(taken + length));
             taken += length;

@@ -66,9 +66,9 @@ class SimReplay {
     // is answered as it comes (the tool awaits its transmit status), the
     // packet is compared once its last piece is in.
     std::vector<std::vector<uint8_t>> recordedPieces, livePieces;
-    size_t firstPiece = 0;  // the unit of the first piece
-    std::map<uint8_t, uint8_t> frameIds;     // recorded -> live
-    std::map<uint8_t, uint8_t> sequences;    // recorded -> live
+    size_t firstPiece = 0;                 // the unit of the first piece
+    std::map<uint8_t, uint8_t> frameIds;   // recorded -> live
+    std::map<uint8_t, uint8_t> sequences;  // recorded -> live
     bool stopped = false;
     std::string failureText;
 };

@@ -102,7 +102,8 @@ bool SimSite::loadReplay(std::string& error) {
     // A frame the recording holds is written to the line unchanged (a wrong
     // checksum included), at the moment its replay says.
     replay->start(startUs, [this](std::vector<uint8_t> frame, int64_t at) {
-        events.at(at, [this, bytes = std::move(frame)](int64_t t) { toWorkstation.send(bytes, t); });
+        events.at(at,
+                  [this, bytes = std::move(frame)](int64_t t) { toWorkstation.send(bytes, t); });
     });
     return true;
 }

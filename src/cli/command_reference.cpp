@@ -36,6 +36,12 @@ constexpr ReferenceEntry kPlot[] = {
      "per turbine, 1000x600"},
 };
 
+constexpr ReferenceEntry kReplay[] = {
+    {"replay", "", "<FILE.pcapng> [--json]",
+     "prints a recording made with --record: a line per API frame with its time, direction "
+     "and the inverter packet or text inside; --json an object per frame"},
+};
+
 constexpr ReferenceEntry kInverter[] = {
     {"inv", "cfg", "", "information record: versions, device key, setpoint table CRCs"},
     {"inv", "crc", "", "setpoint checksum (XOR of the first six table CRCs)"},
@@ -200,6 +206,9 @@ constexpr CommandFamily kFamilies[] = {
      "back (docs/watch.md)."},
     {"plot", "watch CSV logs drawn as PNG or SVG images", kPlot,
      "Needs gnuplot (Debian package gnuplot-nox) and no device (docs/plot.md)."},
+    {"replay", "recordings of the radio traffic (--record)", kReplay,
+     "Needs no device; -D sim:replay=FILE plays a recording back as the site "
+     "(docs/recording.md)."},
     {"inv", "inverter records and control", kInverter,
      "Requests go to the target turbine (turb, -t, set turbine)."},
     {"sp", "setpoint tables and configuration files", kSetpoints,

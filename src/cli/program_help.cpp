@@ -7,7 +7,7 @@
 void printUsage() {
     std::printf(
         "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
-        "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--discover] "
+        "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--discover] [--record FILE] "
         "[-h|--help|--version] [command line]\n");
 }
 
@@ -47,6 +47,8 @@ void printProgramHelp() {
         "                 (default 0: only what has already arrived)\n"
         "  --discover     each, link all and watch wait out node discovery's whole time\n"
         "                 even when every module the cache knows has answered\n"
+        "  --record FILE  every radio API frame of the run, in and out, into FILE as\n"
+        "                 pcapng (Wireshark; replay FILE), firmware constants masked\n"
         "  -h             usage line, exit code 1\n"
         "  --help         this text, exit code 0\n"
         "  --version      the version of turbinectl, exit code 0\n"
@@ -66,6 +68,7 @@ void printProgramHelp() {
         "  watch                               status polled every few seconds, table or CSV\n"
         "                                      (--mqtt HOST[:PORT]: also to an MQTT broker)\n"
         "  plot                                a watch CSV log drawn as PNG or SVG (gnuplot)\n"
+        "  replay                              a recording (--record) as text or JSON\n"
         "  inv, turb, secu, key, ena           inverter records and control\n"
         "  sp                                  setpoint tables and configuration files\n"
         "  boot, buffer                        firmware update through the bootloader\n"
@@ -74,6 +77,7 @@ void printProgramHelp() {
         "  set, sleep, wait, file, read, clr   settings, pauses, scripts, link state\n"
         "  end                                 ends the console or the current script\n"
         "plot and help, given as the command line, run without a device (no -D needed)\n"
+        "replay too; -D sim:replay=FILE answers from a recording (docs/recording.md)\n"
         "\n"
         "exit codes: 0 when every command succeeded (and after --help or --version);\n"
         "1 when the program could not start (-h, a refused option, a refused firmware\n"

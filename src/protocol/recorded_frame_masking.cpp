@@ -50,8 +50,9 @@ std::vector<ApiFrame> splitFrames(const ByteView& bytes) {
     while (at < bytes.length) {
         size_t length = bytes.length - at;  // what is not a whole frame stays one piece
         if (bytes[static_cast<uint32_t>(at)] == kStart && length >= 4) {
-            const size_t announced = (static_cast<size_t>(bytes[static_cast<uint32_t>(at + 1)]) << 8) |
-                                     bytes[static_cast<uint32_t>(at + 2)];
+            const size_t announced =
+                (static_cast<size_t>(bytes[static_cast<uint32_t>(at + 1)]) << 8) |
+                bytes[static_cast<uint32_t>(at + 2)];
             if (announced + 4 <= length) length = announced + 4;
         }
         frames.push_back(ApiFrame{at, length});
@@ -148,9 +149,9 @@ void maskGroup(const ByteView& bytes, const std::vector<ApiFrame>& frames, size_
     const MaskedWords masked = maskRadioData(data, constants);
     if (masked.empty()) {
         for (size_t i = first; i <= last; ++i)
-            out.push_back({Bytes(bytes.data + frames[i].at,
-                                 bytes.data + frames[i].at + frames[i].length),
-                           {}});
+            out.push_back(
+                {Bytes(bytes.data + frames[i].at, bytes.data + frames[i].at + frames[i].length),
+                 {}});
         return;
     }
     size_t before = 0;
@@ -205,8 +206,8 @@ std::vector<RecordedFrame> maskSentFrames(const ByteView& bytes,
 RecordedFrame maskReceivedFrame(const ByteView& frame, const FirmwareConstants& constants) {
     RecordedFrame kept{Bytes(frame.begin(), frame.end()), {}};
     const std::vector<ApiFrame> frames = splitFrames(frame);
-    if (frames.size() != 1 || frame.length < 4 + kReceiveDataAt + 2 ||
-        frame[0] != kStart || frame[3] != kReceivePacket)
+    if (frames.size() != 1 || frame.length < 4 + kReceiveDataAt + 2 || frame[0] != kStart ||
+        frame[3] != kReceivePacket)
         return kept;
     const Bytes fd = frameData(frame, frames[0]);
     Bytes data(fd.begin() + kReceiveDataAt, fd.end());

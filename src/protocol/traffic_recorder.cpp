@@ -20,7 +20,6 @@ TrafficRecorder::~TrafficRecorder() {
 }
 
 PcapngWriteResult TrafficRecorder::open(const std::string& file, const SectionInfo& section) {
-
     PcapngWriteResult result = writer.open(file, section);
     if (result.ok) link.setFrameTap(this);
     return result;
@@ -78,8 +77,10 @@ void TrafficRecorder::framesSent(const ByteView& frames) {
                   ByteView(f.bytes.data(), static_cast<uint32_t>(f.bytes.size())), f.comment);
         return;
     }
-    held.push_back(Held{Direction::Outbound, std::vector<uint8_t>(frames.begin(), frames.end()),
-                        {}, timestampNs()});
+    held.push_back(Held{Direction::Outbound,
+                        std::vector<uint8_t>(frames.begin(), frames.end()),
+                        {},
+                        timestampNs()});
     heldSent.insert(heldSent.end(), frames.begin(), frames.end());
     if (!endsInsidePacket(ByteView(heldSent.data(), static_cast<uint32_t>(heldSent.size()))))
         writeHeld();
@@ -88,8 +89,8 @@ void TrafficRecorder::framesSent(const ByteView& frames) {
 // The pieces masked as one write, dealt back to the writes they came in
 // (masking keeps the count of frames), between the received frames.
 void TrafficRecorder::writeHeld() {
-    const std::vector<RecordedFrame> masked =
-        maskSentFrames(ByteView(heldSent.data(), static_cast<uint32_t>(heldSent.size())), constants);
+    const std::vector<RecordedFrame> masked = maskSentFrames(
+        ByteView(heldSent.data(), static_cast<uint32_t>(heldSent.size())), constants);
     size_t next = 0;
     for (const Held& h : held) {
         if (h.direction == Direction::Inbound) {
@@ -97,7 +98,8 @@ void TrafficRecorder::writeHeld() {
             continue;
         }
         const size_t count =
-            maskSentFrames(ByteView(h.bytes.data(), static_cast<uint32_t>(h.bytes.size())), constants)
+            maskSentFrames(ByteView(h.bytes.data(), static_cast<uint32_t>(h.bytes.size())),
+                           constants)
                 .size();
         for (size_t i = 0; i < count && next < masked.size(); ++i, ++next)
             writePacketAt(h.timestampNs, Direction::Outbound, masked[next].bytes,

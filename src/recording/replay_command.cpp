@@ -64,6 +64,6 @@ CommandOutcome ReplayCommand::run(const char*, CommandArgs& args, CommandContext
             return commandFailed(std::string("replay ") + path + ": a JSON line was lost");
         return CommandOutcome::Done;
     }
-    return commandFailed(recording.reason + "; whole packets before it: " +
-                         std::to_string(recording.packets.size()));
+    return commandFailed(recording.reason +
+                         "; whole packets before it: " + std::to_string(recording.packets.size()));
 }

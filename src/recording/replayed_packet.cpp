@@ -17,10 +17,9 @@ constexpr int64_t kNsPerSecond = 1000000000;
 // id first); -1 where it has none.
 //   08/09 AT command        id | frame id | command (2) | parameter
 //   10 transmit request     id | frame id | dest64 (8) | dest16 (2) | radius | options | data
-//   17 remote AT command    id | frame id | dest64 (8) | dest16 (2) | options | command (2) | parameter
-//   88 AT response          id | frame id | command (2) | status | value
-//   8A modem status         id | status
-//   8B transmit status      id | frame id | dest16 (2) | retries | delivery | discovery
+//   17 remote AT command    id | frame id | dest64 (8) | dest16 (2) | options | command (2) |
+//   parameter 88 AT response          id | frame id | command (2) | status | value 8A modem status
+//   id | status 8B transmit status      id | frame id | dest16 (2) | retries | delivery | discovery
 //   90 receive packet       id | src64 (8) | src16 (2) | options | data
 //   95 node identification  id | src64 (8) | src16 (2) | options | node's record
 //   97 remote AT response   id | frame id | src64 (8) | src16 (2) | command (2) | status | value
@@ -118,8 +117,8 @@ void addInverterFields(NamedValues& fields, const Bytes* packet, uint32_t& turbi
         fields.push_back({name, whole ? std::move(value) : RecordValue{nullptr}});
     };
     if (!whole) {
-        for (const char* name : {"address", "service", "sequence", "kind", "code", "words",
-                                 "crc_ok"})
+        for (const char* name :
+             {"address", "service", "sequence", "kind", "code", "words", "crc_ok"})
             field(name, nullptr);
         return;
     }
@@ -171,9 +170,9 @@ Record ReplayedPacketDecoder::decode(const RecordedPacket& packet, uint32_t inde
     Record record;
     record.command = "replay";
     const Bytes& b = packet.bytes;
-    const char* direction = !packet.direction                          ? nullptr
+    const char* direction = !packet.direction                         ? nullptr
                             : *packet.direction == Direction::Inbound ? "in"
-                                                                       : "out";
+                                                                      : "out";
     // 7E | length (2) | frame data | checksum
     const bool framed = b.size() >= 5 && b[0] == kStart &&
                         ((static_cast<size_t>(b[1]) << 8) | b[2]) + 4 == b.size();
@@ -193,15 +192,15 @@ Record ReplayedPacketDecoder::decode(const RecordedPacket& packet, uint32_t inde
         if (at(layout->frameId, 1)) frameId = int64_t{frame[static_cast<size_t>(layout->frameId)]};
         if (at(layout->peer, 8)) peer = hex(frame.data() + layout->peer, 8);
         if (at(layout->atCommand, 2))
-            atCommand = printableText(Bytes(frame.begin() + layout->atCommand,
-                                            frame.begin() + layout->atCommand + 2));
+            atCommand = printableText(
+                Bytes(frame.begin() + layout->atCommand, frame.begin() + layout->atCommand + 2));
         if (at(layout->status, 1)) status = int64_t{frame[static_cast<size_t>(layout->status)]};
         if (at(layout->data, 0)) {
             Bytes content(frame.begin() + layout->data, frame.end());
-            const std::string key = std::string(direction ? direction : "") + "/" +
-                                    (std::holds_alternative<std::string>(peer)
-                                         ? std::get<std::string>(peer)
-                                         : std::string());
+            const std::string key =
+                std::string(direction ? direction : "") + "/" +
+                (std::holds_alternative<std::string>(peer) ? std::get<std::string>(peer)
+                                                           : std::string());
             size_t end = 0;
             auto held = pieces.find(key);
             if (layout->radioData && held != pieces.end()) {
@@ -233,7 +232,7 @@ Record ReplayedPacketDecoder::decode(const RecordedPacket& packet, uint32_t inde
         {"time_ns", static_cast<int64_t>(packet.timestampNs)},
         {"direction", direction ? RecordValue{std::string(direction)} : RecordValue{nullptr}},
         {"api_id", framed ? RecordValue{int64_t{frame[0]}} : RecordValue{nullptr}},
-        {"frame", layout ? RecordValue{std::string(layout->name)}
+        {"frame", layout   ? RecordValue{std::string(layout->name)}
                   : framed ? RecordValue{std::string("unknown frame")}
                            : RecordValue{std::string("bytes")}},
         {"frame_id", frameId},
@@ -245,11 +244,9 @@ Record ReplayedPacketDecoder::decode(const RecordedPacket& packet, uint32_t inde
     addInverterFields(record.fields, inverter, record.turbine);
     record.fields.push_back({"piece", piece});
     record.fields.push_back({"text", text});
+    record.fields.push_back({"data", framed ? data : RecordValue{hex(b.data(), b.size())}});
     record.fields.push_back(
-        {"data", framed ? data : RecordValue{hex(b.data(), b.size())}});
-    record.fields.push_back({"comment", packet.comment.empty()
-                                            ? RecordValue{nullptr}
-                                            : RecordValue{packet.comment}});
+        {"comment", packet.comment.empty() ? RecordValue{nullptr} : RecordValue{packet.comment}});
     return record;
 }
 
@@ -271,12 +268,11 @@ std::string replayedPacketLine(const Record& r) {
     std::string content;
     if (const int64_t* address = integerField(r, "address")) {
         char head[96];
-        std::snprintf(head, sizeof head, "inverter %lld service %lld seq %lld %s code 0x%04llx",
-                      static_cast<long long>(*address),
-                      static_cast<long long>(*integerField(r, "service")),
-                      static_cast<long long>(*integerField(r, "sequence")),
-                      textField(r, "kind")->c_str(),
-                      static_cast<unsigned long long>(*integerField(r, "code")));
+        std::snprintf(
+            head, sizeof head, "inverter %lld service %lld seq %lld %s code 0x%04llx",
+            static_cast<long long>(*address), static_cast<long long>(*integerField(r, "service")),
+            static_cast<long long>(*integerField(r, "sequence")), textField(r, "kind")->c_str(),
+            static_cast<unsigned long long>(*integerField(r, "code")));
         content = head;
         content += " words";
         const RecordIntegers* words = integersField(r, "words");

@@ -24,5 +24,6 @@ class ReplayedPacketDecoder {
 };
 
 // The text line of a replay record (docs/recording.md):
-//   12 2026-12-14T12:00:00.004000000Z in  receive packet from 0013a20040000101: inverter 101 service 10 seq 35 reply code 0x0500 words 0x0001 0x0002
+//   12 2026-12-14T12:00:00.004000000Z in  receive packet from 0013a20040000101: inverter 101
+//   service 10 seq 35 reply code 0x0500 words 0x0001 0x0002
 std::string replayedPacketLine(const Record& record);

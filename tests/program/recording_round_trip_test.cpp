@@ -12,6 +12,7 @@
 #include "core/crc16.h"
 #include "core/pcapng_reader.h"
 #include "firmware/coff_writer.h"
+#include "support/json_schema_check.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -26,10 +27,10 @@ struct Constant {
 // Values of the run's own, none of them in the traffic by chance: no status
 // word, image word or address of the simulated site is near them.
 const Constant kConstants[] = {
-    {"TURBINECTL_SECURITY_MASK", 0xC3A5},    {"TURBINECTL_STALL_GUARD", 0xD5E7},
-    {"TURBINECTL_SITEKEY_GUARD", 0xE6B9},    {"TURBINECTL_SITEKEY_FACTOR", 0xF4D3},
-    {"TURBINECTL_SP_DEFAULT_GUARD", 0xE7C5}, {"TURBINECTL_SP_RECORD_GUARD", 0xD9E3},
-    {"TURBINECTL_BOOT_ENTRY_GUARD", 0xCE57}, {"TURBINECTL_BOOT_ENTRY_CONFIRM", 0xE4CF},
+    {"TURBINECTL_SECURITY_MASK", 0xC3A5},     {"TURBINECTL_STALL_GUARD", 0xD5E7},
+    {"TURBINECTL_SITEKEY_GUARD", 0xE6B9},     {"TURBINECTL_SITEKEY_FACTOR", 0xF4D3},
+    {"TURBINECTL_SP_DEFAULT_GUARD", 0xE7C5},  {"TURBINECTL_SP_RECORD_GUARD", 0xD9E3},
+    {"TURBINECTL_BOOT_ENTRY_GUARD", 0xCE57},  {"TURBINECTL_BOOT_ENTRY_CONFIRM", 0xE4CF},
     {"TURBINECTL_BOOT_EXIT_CONFIRM", 0xF4E9},
 };
 constexpr uint16_t kHaltResetGuard[] = {0xEA17, 0xDB53};
@@ -37,8 +38,8 @@ constexpr uint16_t kHaltResetGuard[] = {0xEA17, 0xDB53};
 Env constantsEnv() {
     Env env;
     for (const Constant& c : kConstants) env.push_back({c.variable, std::to_string(c.value)});
-    env.push_back({"TURBINECTL_HALT_RESET_GUARD", std::to_string(kHaltResetGuard[0]) + "," +
-                                                      std::to_string(kHaltResetGuard[1])});
+    env.push_back({"TURBINECTL_HALT_RESET_GUARD",
+                   std::to_string(kHaltResetGuard[0]) + "," + std::to_string(kHaltResetGuard[1])});
     return env;
 }
 
@@ -104,6 +105,7 @@ void expectNoConstant(const std::string& path) {
     const RunResult json = runTurbinectl({"replay", path, "--json"});
     ASSERT_EQ(text.status, 0) << text.err;
     ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(linesFailingTheSchema(outputLines(json.out)), 0);
     for (uint16_t value : constantValues()) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "%04x", value);
@@ -149,8 +151,8 @@ TEST(RecordingRoundTrip, TheReplayedCommandPrintsWhatTheRecordedOnePrinted) {
 TEST(RecordingRoundTrip, AReplayEndsAtTheFirstFrameThatDiffers) {
     const std::string file = recordingPath("differs");
     ASSERT_EQ(runTurbinectl({"-D", "sim:virtual-time=1", "--record", file, "stat"}).status, 0);
-    const RunResult r = runTurbinectl({"-d200", "-r1", "-D", "sim:virtual-time=1,replay=" + file,
-                                       "inv", "dt"});
+    const RunResult r =
+        runTurbinectl({"-d200", "-r1", "-D", "sim:virtual-time=1,replay=" + file, "inv", "dt"});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(has(r.err, "sim: replay of " + file +
                                " ends: outbound frame 1 (packet 1 of the recording) differs: "
@@ -169,8 +171,8 @@ TEST(RecordingRoundTrip, TheSectionHeaderNamesTheRun) {
     ASSERT_EQ(recording.sectionComments.size(), 3u);
     EXPECT_EQ(recording.sectionComments[0], "device: sim:virtual-time=1");
     EXPECT_EQ(recording.sectionComments[1], "baud: 9600");
-    EXPECT_TRUE(has(recording.sectionComments[2], "-D sim:virtual-time=1 -b96 --record " + file +
-                                                      " stat"));
+    EXPECT_TRUE(
+        has(recording.sectionComments[2], "-D sim:virtual-time=1 -b96 --record " + file + " stat"));
     ASSERT_EQ(recording.packets.size(), 4u);
     EXPECT_EQ(recording.packets[0].direction, Direction::Outbound);
     EXPECT_EQ(recording.packets[1].direction, Direction::Inbound);
@@ -208,8 +210,9 @@ TEST(RecordingRoundTrip, ReplayOfFilesThatAreNoWholeRecording) {
         runTurbinectl({"-D", "sim:virtual-time=1", "--record", "/nonexistent/r.pcapng", "stat"});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_EQ(unwritable.out, "");
-    EXPECT_TRUE(has(unwritable.err, "turbinectl: --record: cannot create recording "
-                                    "/nonexistent/r.pcapng"))
+    EXPECT_TRUE(has(unwritable.err,
+                    "turbinectl: --record: cannot create recording "
+                    "/nonexistent/r.pcapng"))
         << unwritable.err;
 }
 
