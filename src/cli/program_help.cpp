@@ -47,8 +47,7 @@ void printProgramHelp() {
         "                 (default 0: only what has already arrived)\n"
         "  --discover     each, link all and watch wait out node discovery's whole time\n"
         "                 even when every module the cache knows has answered\n"
-        "  --record FILE  every radio API frame of the run, in and out, into FILE as\n"
-        "                 pcapng (Wireshark; replay FILE), firmware constants masked\n"
+        "  --record FILE  the run's radio frames into FILE as pcapng (docs/recording.md)\n"
         "  -h             usage line, exit code 1\n"
         "  --help         this text, exit code 0\n"
         "  --version      the version of turbinectl, exit code 0\n"
@@ -77,7 +76,7 @@ void printProgramHelp() {
         "  set, sleep, wait, file, read, clr   settings, pauses, scripts, link state\n"
         "  end                                 ends the console or the current script\n"
         "plot and help, given as the command line, run without a device (no -D needed)\n"
-        "replay too; -D sim:replay=FILE answers from a recording (docs/recording.md)\n"
+
         "\n"
         "exit codes: 0 when every command succeeded (and after --help or --version);\n"
         "1 when the program could not start (-h, a refused option, a refused firmware\n"

@@ -188,6 +188,22 @@ TEST(RecordingRoundTrip, ReplayOfFilesThatAreNoWholeRecording) {
     const RunResult whole = runTurbinectl({"replay", file});
     ASSERT_EQ(outputLines(whole.out).size(), 4u) << whole.out;
 
+    // Cut at every byte of its last two packets, as a power loss may: the
+    // reader gives every packet that is still whole, and says it is cut.
+    const PcapngRecording full = readPcapngFile(file);
+    ASSERT_EQ(full.packets.size(), 4u);
+    const size_t lastTwo = full.packets[2].bytes.size() + full.packets[3].bytes.size() + 64;
+    for (size_t length = bytes.size() - lastTwo; length < bytes.size(); ++length) {
+        const std::string head = bytes.substr(0, length);
+        const PcapngRecording part = readPcapng(ByteView(
+            reinterpret_cast<const uint8_t*>(head.data()), static_cast<uint32_t>(head.size())));
+        ASSERT_LE(part.packets.size(), 4u);
+        for (size_t i = 0; i < part.packets.size(); ++i)
+            EXPECT_EQ(part.packets[i].bytes, full.packets[i].bytes) << "cut at " << length;
+        EXPECT_GE(part.packets.size(), 2u) << "cut at " << length;
+        if (part.packets.size() < 4) EXPECT_EQ(part.outcome, PcapngRecording::Outcome::Cut);
+    }
+
     const std::string cut = writeTempFile("cut.pcapng", bytes.substr(0, bytes.size() - 5));
     const RunResult r = runTurbinectl({"replay", cut});
     EXPECT_EQ(r.status, 2);
