@@ -66,6 +66,9 @@ const char kUsage[] =
     "                  waits and pauses end at once at the moment they would end\n"
     "  state=FILE      (turbinectl -D sim: only) the site keeps its state in FILE\n"
     "                  between runs: tables, controls, bootloader and flash, time\n"
+    "  replay=FILE     answer from a recording (turbinectl --record FILE) instead of\n"
+    "                  the simulated network; the first frame that differs ends it\n"
+    "  replay-speed=N  the recorded delays divided by N (default 1; 0: no delays)\n"
     "Firmware constants come from the same TURBINECTL_* variables as turbinectl's.\n"
     "--version prints the version of the build.\n";
 

@@ -41,6 +41,10 @@ constexpr OptionKey kKeys[] = {
     {"virtual-time", ValueKind::Flag, 1},
     // In process only: the file the site keeps its state in between runs.
     {"state", ValueKind::Path, 4096},
+    // Answers from a recording (--record) instead of the simulated network,
+    // with its delays divided by replay-speed (0: none).
+    {"replay", ValueKind::Path, 4096},
+    {"replay-speed", ValueKind::Count, 1000},
     // Unanswered single-event requests: bit n set silences event n (1..62).
     {"silent-events", ValueKind::Count, 0x7FFFFFFFFFFFFFFFll},
 };

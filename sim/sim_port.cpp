@@ -22,6 +22,11 @@ SimPort::SimPort(const SimOptions& options)
       statePath(options.text("state", "")) {}
 
 bool SimPort::resumeState(std::string& error) {
+    if (!site.loadReplay(error)) return false;
+    // On virtual time the run's calendar starts where the recording's did,
+    // so requests that carry the time (a boot update's) match it.
+    if (virtualTime && site.replaying())
+        virtualClock.startCalendarAt(site.replaying()->startSeconds());
     if (statePath.empty()) return true;
     int64_t elapsedMs = 0;
     if (!loadSiteState(statePath, site, elapsedMs, error)) return false;

@@ -28,6 +28,7 @@ SimPtyServer::~SimPtyServer() {
 }
 
 bool SimPtyServer::open(std::string& error) {
+    if (!site.loadReplay(error)) return false;
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);

@@ -62,6 +62,9 @@ SimSite::SimSite(const SimOptions& options, int64_t start, int64_t hostSecondsAt
       duplicateRandom(static_cast<uint64_t>(options.integer("seed", 1)), 4),
       txfailRandom(static_cast<uint64_t>(options.integer("seed", 1)), 5),
       lateRandom(static_cast<uint64_t>(options.integer("seed", 1)), 6) {
+    if (options.has("replay"))
+        replay = std::make_unique<SimReplay>(options.text("replay", ""), options.constants,
+                                             options.integer("replay-speed", 1));
     double loss = options.number("loss", 0);
     faults.lossUp = rate(options, "loss-up", loss);
     faults.lossDown = rate(options, "loss-down", loss);
@@ -91,6 +94,18 @@ SimSite::SimSite(const SimOptions& options, int64_t start, int64_t hostSecondsAt
             std::make_unique<SimAnemometer>(static_cast<uint64_t>(options.integer("seed", 1))), 0};
         nodes.push_back(std::move(node));
     }
+}
+
+bool SimSite::loadReplay(std::string& error) {
+    if (!replay) return true;
+    if (!replay->load(error)) return false;
+    // A frame the recording holds is written to the line unchanged (a wrong
+    // checksum included), at the moment its replay says.
+    replay->start(startUs, [this](std::vector<uint8_t> frame, int64_t at) {
+        events.at(at,
+                  [this, bytes = std::move(frame)](int64_t t) { toWorkstation.send(bytes, t); });
+    });
+    return true;
 }
 
 SimInstant SimSite::instant(int64_t us) const {
@@ -189,6 +204,14 @@ void SimSite::emitAt(std::vector<uint8_t> frameData, int64_t t) {
 }
 
 void SimSite::handleFrame(const std::vector<uint8_t>& frame, int64_t t) {
+    if (replay) {
+        replay->outbound(frame, t, [this](std::vector<uint8_t> bytes, int64_t at) {
+            events.at(at, [this, wire = std::move(bytes)](int64_t when) {
+                toWorkstation.send(wire, when);
+            });
+        });
+        return;
+    }
     switch (frame[0]) {
         case 0x08:
         case 0x09:

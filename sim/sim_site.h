@@ -11,6 +11,7 @@
 #include "sim/sim_options.h"
 #include "sim/sim_radio_module.h"
 #include "sim/sim_random.h"
+#include "sim/sim_replay.h"
 #include "sim/sim_scheduler.h"
 #include "sim/sim_serial_line.h"
 
@@ -56,6 +57,12 @@ class SimSite {
     // module writes one node-identification frame (0x95) per node.
     void announceNodes(int64_t nowUs);
 
+    // replay=FILE: reads the recording the site plays instead of its network;
+    // false, with the reason, when it cannot (true for a site without one).
+    bool loadReplay(std::string& error);
+    // The replay, when the site plays one (null otherwise).
+    const SimReplay* replaying() const { return replay.get(); }
+
     SimInstant instant(int64_t us) const;
     // Takes up the site's time where an earlier run left it: at the moment
     // the site was made, elapsedMs have passed (the turbines' energy and the
@@ -94,6 +101,7 @@ class SimSite {
     int64_t hostStart;
     int64_t hopUs;
     int64_t lateUs;  // how long a late reply is held back
+    std::unique_ptr<SimReplay> replay;
     SimApiFrameParser parser;
     SimSerialLine toModule;
     SimSerialLine toWorkstation;

@@ -15,6 +15,7 @@
 #include "cli/line_editing_console.h"
 #include "cli/program_help.h"
 #include "cli/program_options.h"
+#include "cli/program_version.h"
 #include "cli/record_publisher.h"
 #include "cli/record_writer.h"
 #include "cli/traffic_log.h"
@@ -100,6 +101,22 @@ CommandSource* makeConsole() {
     return new ConsoleSource();
 }
 
+// What a recording's section header says of the run: the program and its
+// version, then the device, the speed and the command line as given.
+SectionInfo recordingSection(const std::string& device, int baud, int argc, char** argv) {
+    SectionInfo section;
+    section.application = std::string("turbinectl ") + programVersion();
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        if (i) line += ' ';
+        line += argv[i];
+    }
+    section.comments = {"device: " + device, "baud: " + std::to_string(baud),
+                        "command line: " + line};
+    section.interfaceName = device;
+    return section;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +194,16 @@ int main(int argc, char** argv) {
             std::fputs("unable to establish comm.\n", stderr);
             return 1;
         }
+        // The recording starts with the port: connecting sends nothing.
+        if (options.recordPath) {
+            const PcapngWriteResult opened = session.recorder.open(
+                options.recordPath, recordingSection(session.link.device, baud, argc, argv));
+            if (!opened.ok) {
+                std::fprintf(stderr, "turbinectl: --record: %s\n", opened.reason.c_str());
+                session.link.drop();
+                return 1;
+            }
+        }
 
         if (!radioTarget.name.empty()) {
             const NamedNode node = findNodeNamed(session.link, radioTarget.name);
@@ -230,6 +257,14 @@ int main(int argc, char** argv) {
         // Closing the link before the exit status is known puts the serial
         // line's own settings back on every way out of a run.
         session.link.drop();
+        if (options.recordPath && session.recorder.recording()) {
+            const PcapngWriteResult closed = session.recorder.close();
+            if (!closed.ok && !session.recorder.failed()) {
+                std::fprintf(stderr, "turbinectl: --record: %s\n", closed.reason.c_str());
+                interpreter.noteOutcome(CommandOutcome::Failed);
+            }
+        }
+        if (session.recorder.failed()) interpreter.noteOutcome(CommandOutcome::Failed);
     }
     // The traffic report and the console's last prompt are output too.
     interpreter.noteOutcome(outputChecked(CommandOutcome::Done, session.writer));

@@ -24,6 +24,9 @@ constexpr FamilyHeading kFamilies[] = {
      "back (docs/watch.md)."},
     {"plot", "watch CSV logs drawn as PNG or SVG images",
      "Needs gnuplot (Debian package gnuplot-nox) and no device (docs/plot.md)."},
+    {"replay", "recordings of the radio traffic (--record)",
+     "Needs no device; -D sim:replay=FILE plays a recording back as the site "
+     "(docs/recording.md)."},
     {"inv", "inverter records and control",
      "Requests go to the target turbine (turb, -t, set turbine)."},
     {"sp", "setpoint tables and configuration files",

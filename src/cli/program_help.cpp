@@ -8,6 +8,7 @@ void printUsage() {
     std::printf(
         "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
         "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--discover] [--cache-age S] "
+        "[--record FILE] "
         "[-h|--help|--version] [command line]\n");
 }
 
@@ -50,6 +51,7 @@ void printProgramHelp() {
         "  --cache-age S  each, link all and watch skip node discovery when the last one\n"
         "                 was at most S seconds ago (600) and every turbine of it answers\n"
         "                 behind its module; 0 always discovers\n"
+        "  --record FILE  the run's radio frames into FILE as pcapng (docs/recording.md)\n"
         "  -h             usage line, exit code 1\n"
         "  --help         this text, exit code 0\n"
         "  --version      the version of turbinectl, exit code 0\n"
@@ -69,6 +71,7 @@ void printProgramHelp() {
         "  watch                               status polled every few seconds, table or CSV\n"
         "                                      (--mqtt HOST[:PORT]: also to an MQTT broker)\n"
         "  plot                                a watch CSV log drawn as PNG or SVG (gnuplot)\n"
+        "  replay                              a recording (--record) as text or JSON\n"
         "  inv, turb, secu, key, ena           inverter records and control\n"
         "  sp                                  setpoint tables and configuration files\n"
         "  boot, buffer                        firmware update through the bootloader\n"
@@ -77,6 +80,7 @@ void printProgramHelp() {
         "  set, sleep, wait, file, read, clr   settings, pauses, scripts, link state\n"
         "  end                                 ends the console or the current script\n"
         "plot and help, given as the command line, run without a device (no -D needed)\n"
+
         "\n"
         "exit codes: 0 when every command succeeded (and after --help or --version);\n"
         "1 when the program could not start (-h, a refused option, a refused firmware\n"

@@ -107,6 +107,12 @@ ProgramOptions readProgramOptions(int argc, char** argv, const RadioTargetHandle
             options.knownSiteSeconds = n;
             continue;
         }
+        if (std::strcmp(arg, "--record") == 0) {
+            const char* value = i + 1 < argc ? argv[++i] : nullptr;
+            if (!value || value[0] == 0) return refused(options, "--record needs a file");
+            options.recordPath = value;
+            continue;
+        }
         if (std::strcmp(arg, "--drain") == 0) {
             long long n = 0;
             const char* value = i + 1 < argc ? argv[++i] : nullptr;

@@ -12,21 +12,22 @@ struct ProgramOptions {
     enum class Outcome { Run, Usage, Help, Version, Refused };
 
     Outcome outcome = Outcome::Run;
-    std::string refusal;             // Refused: the option and why, for one line
-    int baudHundreds = 1152;         // -bN: adapter speed in hundreds of baud
-    int adapter = 0;                 // -pN: USB serial adapter number
-    const char* device = nullptr;    // -D <device>: device text used instead of -p
-    int timeoutMs = 0;               // -dN: 0 when not given (-d0 is not given)
-    int attempts = 0;                // -rN: 0 when not given
-    int turbine = 0;                 // -tN: 0 when not given
-    uint32_t verbosity = 0;          // -v: 1, -vv: every trace bit
-    int securityLevel = 0;           // -kN: 0 when not given
-    char interfaceLetter = 0;        // -i<c>: 0 when not given
-    int reportMode = 0;              // -l: 1, -lf: 5 (bit 2 selects the log file)
-    bool json = false;               // --json: results as JSON lines (docs/json.md)
-    int drainMs = -1;                // --drain MS: -1 when not given
-    int64_t knownSiteSeconds = 600;  // --cache-age: a known site's module cache is this recent
-    bool fullDiscovery = false;      // --discover: node discovery waits its whole time
+    std::string refusal;               // Refused: the option and why, for one line
+    int baudHundreds = 1152;           // -bN: adapter speed in hundreds of baud
+    int adapter = 0;                   // -pN: USB serial adapter number
+    const char* device = nullptr;      // -D <device>: device text used instead of -p
+    int timeoutMs = 0;                 // -dN: 0 when not given (-d0 is not given)
+    int attempts = 0;                  // -rN: 0 when not given
+    int turbine = 0;                   // -tN: 0 when not given
+    uint32_t verbosity = 0;            // -v: 1, -vv: every trace bit
+    int securityLevel = 0;             // -kN: 0 when not given
+    char interfaceLetter = 0;          // -i<c>: 0 when not given
+    int reportMode = 0;                // -l: 1, -lf: 5 (bit 2 selects the log file)
+    bool json = false;                 // --json: results as JSON lines (docs/json.md)
+    int drainMs = -1;                  // --drain MS: -1 when not given
+    int64_t knownSiteSeconds = 600;    // --cache-age: how long a known site stands
+    bool fullDiscovery = false;        // --discover: node discovery waits its whole time
+    const char* recordPath = nullptr;  // --record FILE: the radio traffic as pcapng
 
     // The command line after the options: its word count and first word.
     int commandCount = 0;

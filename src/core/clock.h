@@ -40,6 +40,9 @@ class VirtualClock : public Clock {
     void advanceTo(int64_t us) {
         if (us > now) now = us;
     }
+    // Lets the calendar read `seconds` at the clock's start (a replay takes
+    // the time its recording began at, so requests that carry the time match).
+    void startCalendarAt(int64_t seconds) { calendarStart = seconds; }
 
   private:
     int64_t now = 0;

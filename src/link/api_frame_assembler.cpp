@@ -70,6 +70,7 @@ void ApiFrameAssembler::receive(const ByteView& input) {
 
         uint8_t sum = 0;
         for (uint32_t i = kHeaderSize; i < complete; ++i) sum = static_cast<uint8_t>(sum + data[i]);
+        if (tap) tap->frameReceived(ByteView(data, complete), sum == 0xFF);
         if (sum == 0xFF) {
             passUp(ByteView(data + kHeaderSize, frameLength));
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/byte_buffer.h"
+#include "link/frame_tap.h"
 #include "link/protocol_layer.h"
 
 // Cuts the received byte stream into radio API frames (7E, length, data,
@@ -13,6 +14,10 @@ class ApiFrameAssembler : public ByteBuffer, public LayerBase {
     bool reset() override;
     void control(int signal) override;
     bool isDisposable() override { return false; }
+
+    // Shown every whole frame, good or not, before it is handed up; null when
+    // nothing records the run.
+    FrameTap* tap = nullptr;
 
   private:
     void resynchronise();

@@ -63,6 +63,7 @@ bool RadioLink::flush(int ms) {
 bool RadioLink::send(const ByteView& bytes) {
     if (!port || interrupted()) return false;
     if ((traceBits & kTraceSent) && !bytes.empty()) trace(bytes);
+    if (assembler.tap && !bytes.empty()) assembler.tap->framesSent(bytes);
     port->layer->write(bytes);
     return true;
 }
@@ -89,6 +90,10 @@ void RadioLink::pause(int ms) const {
 
 void RadioLink::trace(const ByteView& bytes) const {
     traceBytes(bytes, withheldTraces > 0);
+}
+
+void RadioLink::setFrameTap(FrameTap* tap) {
+    assembler.tap = tap;
 }
 
 uint8_t RadioLink::nextFrameId() {

@@ -8,6 +8,7 @@
 #include "link/api_frame_assembler.h"
 #include "link/api_frame_dispatcher.h"
 #include "link/capture_layer.h"
+#include "link/frame_tap.h"
 #include "link/link.h"
 
 // The run's connection to the local radio module: the open port (while one
@@ -49,6 +50,10 @@ class RadioLink {
     // 16 to 140, never 0 (which would suppress the transmit status) and clear
     // of the small identifiers the AT commands use.
     uint8_t nextFrameId();
+
+    // Shows every frame written and every frame received to tap (null: to
+    // nothing); the tap must outlive its use here.
+    void setFrameTap(FrameTap* tap);
 
     CaptureLayer capture;
     ApiFrameAssembler assembler;

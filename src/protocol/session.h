@@ -13,6 +13,7 @@
 #include "protocol/radio_module_cache.h"
 #include "protocol/sequence_counter.h"
 #include "protocol/target.h"
+#include "protocol/traffic_recorder.h"
 
 class CommandInterpreter;
 
@@ -44,6 +45,10 @@ class Session {
     // The firmware's shared secrets (core/firmware_constants.h): the
     // placeholders until the program entry loads the environment's.
     FirmwareConstants constants = defaultFirmwareConstants();
+
+    // --record: every frame of the link into a pcapng file, masked of the
+    // constants above; records nothing until opened.
+    TrafficRecorder recorder{link, constants};
 
     SequenceCounter sequence;
     SecurityState security;

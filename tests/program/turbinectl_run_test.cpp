@@ -15,6 +15,7 @@ namespace {
 const char kUsage[] =
     "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
     "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--discover] [--cache-age S] "
+    "[--record FILE] "
     "[-h|--help|--version] [command line]\n";
 const char kNoComm[] = "unable to establish comm.\n";
 
