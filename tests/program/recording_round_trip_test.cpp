@@ -135,12 +135,20 @@ TEST(RecordingRoundTrip, TheReplayedCommandPrintsWhatTheRecordedOnePrinted) {
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = recordingPath(c.name);
+        // What the module cache holds changes what a command over the site
+        // asks, so both runs start from an empty cache of their own.
+        const auto withCache = [&](const std::string& folder) {
+            auto env = constantsEnv();
+            env.emplace_back("XDG_CACHE_HOME", file + "." + folder);
+            return env;
+        };
         const RunResult recorded = runTurbinectl(
             join({"-D", "sim:" + c.site + "virtual-time=1", "--record", file}, c.command), "",
-            constantsEnv());
+            withCache("recorded-cache"));
         ASSERT_FALSE(recorded.out.empty()) << recorded.err;
-        const RunResult replayed = runTurbinectl(
-            join({"-D", "sim:virtual-time=1,replay=" + file}, c.command), "", constantsEnv());
+        const RunResult replayed =
+            runTurbinectl(join({"-D", "sim:virtual-time=1,replay=" + file}, c.command), "",
+                          withCache("replayed-cache"));
         EXPECT_EQ(replayed.out, recorded.out);
         EXPECT_EQ(replayed.status, recorded.status) << replayed.err;
         EXPECT_FALSE(has(replayed.err, "replay of")) << replayed.err;
