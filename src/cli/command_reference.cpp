@@ -36,6 +36,14 @@ constexpr ReferenceEntry kPlot[] = {
      "per turbine, 1000x600"},
 };
 
+constexpr ReferenceEntry kHistory[] = {
+    {"history", "",
+     "[--history FILE] [--from T] [--to T] [--turbine N] [--fields F,G] [--daily] [--csv|--json]",
+     "exports the production history: CSV under watch --csv's column names, or JSON lines; raw "
+     "rows where kept (30 days), minute averages before; --daily the energy of each day; T is "
+     "2026-12-31T10:00:00Z, 2026-12-31, now, or -30s, -15m, -2h, -7d"},
+};
+
 constexpr ReferenceEntry kInverter[] = {
     {"inv", "cfg", "", "information record: versions, device key, setpoint table CRCs"},
     {"inv", "crc", "", "setpoint checksum (XOR of the first six table CRCs)"},
@@ -199,7 +207,11 @@ constexpr CommandFamily kFamilies[] = {
      "turb) an answer from another turbine fails. watch points it at each turbine it polls and "
      "back (docs/watch.md)."},
     {"plot", "watch CSV logs drawn as PNG or SVG images", kPlot,
-     "Needs gnuplot (Debian package gnuplot-nox) and no device (docs/plot.md)."},
+     "Needs gnuplot (Debian package gnuplot-nox) and no device (docs/plot.md). A production "
+     "history file (history.sqlite, docs/history.md) draws as a log does."},
+    {"history", "the production history in SQLite, exported as CSV or JSON", kHistory,
+     "Reads $STATE_DIRECTORY/history.sqlite, else $XDG_STATE_HOME/turbinectl/history.sqlite "
+     "(~/.local/state/...), or --history FILE; needs no device (docs/history.md)."},
     {"inv", "inverter records and control", kInverter,
      "Requests go to the target turbine (turb, -t, set turbine)."},
     {"sp", "setpoint tables and configuration files", kSetpoints,
