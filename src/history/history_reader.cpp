@@ -120,9 +120,10 @@ std::optional<std::optional<int64_t>> HistoryReader::oldestRawTime(const std::st
     return oldest;
 }
 
-std::optional<std::vector<HistoryReader::Point>> HistoryReader::points(
-    SqliteStatement& statement, const std::string& device, const std::string& field,
-    int64_t from, int64_t to) {
+std::optional<std::vector<HistoryReader::Point>> HistoryReader::points(SqliteStatement& statement,
+                                                                       const std::string& device,
+                                                                       const std::string& field,
+                                                                       int64_t from, int64_t to) {
     std::vector<Point> found;
     statement.bind(1, device);
     statement.bind(2, field);
@@ -136,8 +137,10 @@ std::optional<std::vector<HistoryReader::Point>> HistoryReader::points(
     return found;
 }
 
-std::optional<std::vector<HistoryReader::Point>> HistoryReader::rawPoints(
-    const std::string& device, const std::string& field, int64_t from, int64_t to) {
+std::optional<std::vector<HistoryReader::Point>> HistoryReader::rawPoints(const std::string& device,
+                                                                          const std::string& field,
+                                                                          int64_t from,
+                                                                          int64_t to) {
     return points(selectRaw, device, field, from, to);
 }
 

@@ -1,6 +1,7 @@
 #include "history/history_records.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "core/utc_time_text.h"
 #include "watch/watch_row.h"
@@ -13,6 +14,13 @@ RecordValue nodeOf(const std::string& device) {
     const auto [end, error] = std::from_chars(device.data(), last, k);
     if (device.empty() || error != std::errc() || end != last) return nullptr;
     return k;
+}
+
+// A counter kept as an integer stays one (energy_wh is), as the CSV shows it.
+RecordValue energyValue(double wh) {
+    const double whole = std::floor(wh);
+    if (whole == wh && std::fabs(wh) < 9e15) return static_cast<int64_t>(whole);
+    return wh;
 }
 
 // YYYY-MM-DD of a day since 1970.
@@ -57,7 +65,8 @@ std::vector<std::string> historyCsvHeader(const HistoryTable& table) {
 
 std::vector<std::string> historyCsvRow(const HistoryTableRow& row) {
     std::vector<std::string> line{isoUtcText(row.time), row.device};
-    for (const SqlValue& value : row.values) line.push_back(recordValueText(historyRecordValue(value)));
+    for (const SqlValue& value : row.values)
+        line.push_back(recordValueText(historyRecordValue(value)));
     return line;
 }
 
@@ -67,8 +76,8 @@ Record historyDayRecord(const std::string& device, const HistoryReader::DayEnerg
                   {{"day", dayText(day.day)},
                    {"node", nodeOf(device)},
                    {"device", device},
-                   {"energy_wh", day.lastWh},
-                   {"produced_wh", day.producedWh}}};
+                   {"energy_wh", energyValue(day.lastWh)},
+                   {"produced_wh", energyValue(day.producedWh)}}};
 }
 
 std::vector<std::string> historyDayCsvHeader() {
@@ -77,6 +86,5 @@ std::vector<std::string> historyDayCsvHeader() {
 
 std::vector<std::string> historyDayCsvRow(const std::string& device,
                                           const HistoryReader::DayEnergy& day) {
-    return {dayText(day.day), device, recordValueText(day.lastWh),
-            recordValueText(day.producedWh)};
+    return {dayText(day.day), device, recordValueText(day.lastWh), recordValueText(day.producedWh)};
 }

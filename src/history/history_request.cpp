@@ -59,11 +59,11 @@ std::string readHistoryRequest(CommandArgs& args, int64_t now, HistoryRequest& r
             if (!value()) return "history " + w + " needs a time (" + kTimeForms + ")";
             const std::optional<int64_t> time = historyTimeOfWord(word, now);
             if (!time)
-                return "history " + w + " cannot read the time '" + word + "' (" + kTimeForms +
-                       ")";
+                return "history " + w + " cannot read the time '" + word + "' (" + kTimeForms + ")";
             (w == "--from" ? request.query.from : request.query.to) = *time;
         } else if (w == "--turbine") {
-            constexpr char kNeeds[] = "history --turbine needs k of TURBINE-k (1 and up) or anemometer";
+            constexpr char kNeeds[] =
+                "history --turbine needs k of TURBINE-k (1 and up) or anemometer";
             const char* text = value();
             if (!text) return kNeeds;
             if (!readDevice(text, request.query.device))
@@ -75,8 +75,8 @@ std::string readHistoryRequest(CommandArgs& args, int64_t now, HistoryRequest& r
         } else if (w == "--daily") {
             request.daily = true;
         } else if (w == "--csv" || w == "--json") {
-            const auto format = w == "--csv" ? HistoryRequest::Format::Csv
-                                             : HistoryRequest::Format::Json;
+            const auto format =
+                w == "--csv" ? HistoryRequest::Format::Csv : HistoryRequest::Format::Json;
             if (request.formatGiven && request.format != format)
                 return std::string("history takes --csv or --json, not both (") + kUsage + ")";
             request.format = format;

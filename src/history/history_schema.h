@@ -24,9 +24,9 @@ int64_t currentHistorySchemaVersion();
 
 // What the writer found, and did, when it opened a file.
 struct HistorySchemaOutcome {
-    bool ready = false;       // the file has the newest layout of steps now
+    bool ready = false;        // the file has the newest layout of steps now
     int64_t foundVersion = 0;  // its version before (0: a new, empty file)
-    std::string reason;       // when not ready: why, naming the file
+    std::string reason;        // when not ready: why, naming the file
 };
 
 // Brings the file to the last version of steps, all the steps it lacks in one

@@ -23,12 +23,9 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 
 // A device's points of one field over the query: minutes before its raw rows,
 // the raw rows from them on.
-std::optional<std::vector<HistoryReader::Point>> devicePoints(HistoryReader& reader,
-                                                              const std::string& device,
-                                                              const std::string& field,
-                                                              const HistoryQuery& query,
-                                                              std::optional<int64_t> oldestRaw,
-                                                              size_t& minuteCount) {
+std::optional<std::vector<HistoryReader::Point>> devicePoints(
+    HistoryReader& reader, const std::string& device, const std::string& field,
+    const HistoryQuery& query, std::optional<int64_t> oldestRaw, size_t& minuteCount) {
     std::vector<HistoryReader::Point> points;
     // A minute that ends after the oldest raw row is left to the raw rows.
     const int64_t lastMinute = oldestRaw ? std::min(query.to, *oldestRaw - 60) : query.to;
@@ -119,7 +116,8 @@ HistoryTable readHistoryTable(HistoryReader& reader, const HistoryQuery& query) 
         }
     }
     // Devices came in their order; rows of one time keep it.
-    std::stable_sort(table.rows.begin(), table.rows.end(),
-                     [](const HistoryTableRow& a, const HistoryTableRow& b) { return a.time < b.time; });
+    std::stable_sort(
+        table.rows.begin(), table.rows.end(),
+        [](const HistoryTableRow& a, const HistoryTableRow& b) { return a.time < b.time; });
     return table;
 }

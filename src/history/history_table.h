@@ -24,8 +24,8 @@ struct HistoryTableRow {
 };
 
 struct HistoryTable {
-    std::string fault;                 // empty when read; else why not, naming the file or field
-    std::vector<std::string> columns;  // "ok" then the fields, after host_time and turbine
+    std::string fault;                  // empty when read; else why not, naming the file or field
+    std::vector<std::string> columns;   // "ok" then the fields, after host_time and turbine
     std::vector<HistoryTableRow> rows;  // by time, then device as HistoryReader::devices orders
 };
 

@@ -144,8 +144,7 @@ bool HistoryWriter::storeValue(const std::string& device, const std::string& fie
 
 bool HistoryWriter::storeRow(const HistoryRow& row, int64_t time) {
     if (!storeValue(row.device, "ok", int64_t{row.answered ? 1 : 0}, time)) return false;
-    if (!row.answered && !row.reason.empty() &&
-        !storeValue(row.device, "reason", row.reason, time))
+    if (!row.answered && !row.reason.empty() && !storeValue(row.device, "reason", row.reason, time))
         return false;
     for (const NamedValue& field : row.values) {
         const std::optional<SqlValue> value = storedValue(field.value);

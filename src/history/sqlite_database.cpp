@@ -105,8 +105,8 @@ SqliteDatabase::Opening SqliteDatabase::open(const std::string& path, Access acc
                       SQLITE_OPEN_NOMUTEX;
     const int result = database->f.open(path.c_str(), &database->db, flags, nullptr);
     if (result != SQLITE_OK) {
-        opening.reason = database->db ? database->reason()
-                                      : path + ": " + database->f.errstr(result);
+        opening.reason =
+            database->db ? database->reason() : path + ": " + database->f.errstr(result);
         return opening;
     }
     database->f.extendedResultCodes(database->db, 1);

@@ -16,7 +16,8 @@ bool startsAsSqliteFile(const std::string& path) {
     char start[sizeof kHeader] = {};
     const ssize_t n = read(fd, start, sizeof start);
     close(fd);
-    return n == static_cast<ssize_t>(sizeof start) && std::memcmp(start, kHeader, sizeof kHeader) == 0;
+    return n == static_cast<ssize_t>(sizeof start) &&
+           std::memcmp(start, kHeader, sizeof kHeader) == 0;
 }
 
 LoggedSeriesReading readHistorySeries(const std::string& path,
@@ -51,7 +52,8 @@ LoggedSeriesReading readHistorySeries(const std::string& path,
             if (index == field.turbines.size()) field.turbines.push_back({row.device, {}});
             SeriesPoint point{row.time, {}};
             const SqlValue& value = row.values[column];
-            if (const int64_t* n = std::get_if<int64_t>(&value)) point.value = static_cast<double>(*n);
+            if (const int64_t* n = std::get_if<int64_t>(&value))
+                point.value = static_cast<double>(*n);
             if (const double* d = std::get_if<double>(&value)) point.value = *d;
             if (std::holds_alternative<std::string>(value))
                 return refuse(path + " at " + isoUtcText(row.time) + ": " + fields[f] + " of " +

@@ -18,7 +18,8 @@ HistoryRound largeRound(int64_t time) {
     HistoryRound round{time, {}, {}};
     for (int k = 1; k <= 2000; ++k) {
         HistoryRow row = turbineRow(k, k, 120, "Running");
-        for (int f = 0; f < 40; ++f) row.values.push_back({"extra_" + std::to_string(f), int64_t{f}});
+        for (int f = 0; f < 40; ++f)
+            row.values.push_back({"extra_" + std::to_string(f), int64_t{f}});
         round.rows.push_back(std::move(row));
     }
     return round;
@@ -29,7 +30,10 @@ HistoryRound largeRound(int64_t time) {
     HistoryWriter::Opening opening = HistoryWriter::open(path);
     if (!opening.writer) _exit(3);
     for (int r = 0; r < kCommittedRounds; ++r)
-        if (!opening.writer->writeRound({kNoon + 10 * r, {turbineRow(1, 100 + r, 120, "Running")}, {}}).empty()) _exit(4);
+        if (!opening.writer
+                 ->writeRound({kNoon + 10 * r, {turbineRow(1, 100 + r, 120, "Running")}, {}})
+                 .empty())
+            _exit(4);
     const char byte = 'w';
     if (write(ready, &byte, 1) != 1) _exit(5);
     for (int r = kCommittedRounds;; ++r) opening.writer->writeRound(largeRound(kNoon + 10 * r));

@@ -34,8 +34,11 @@ TEST(HistorySchema, AFileIsBroughtToTheNewestVersionOrLeftAsItWasWithTheReason) 
     };
     const Case cases[] = {
         {"new.sqlite", "", true, ""},
-        {"newer.sqlite", "PRAGMA application_id = 1413695571; CREATE TABLE series (id); PRAGMA user_version = 7;", false,
-         " has history layout version 7, newer than this turbinectl knows (1); a newer turbinectl wrote it"},
+        {"newer.sqlite",
+         "PRAGMA application_id = 1413695571; CREATE TABLE series (id); PRAGMA user_version = 7;",
+         false,
+         " has history layout version 7, newer than this turbinectl knows (1); a newer turbinectl "
+         "wrote it"},
         {"other.sqlite", "CREATE TABLE things (a, b); INSERT INTO things VALUES (1, 2);", false,
          " is not a turbinectl history (a database of another program)"},
         {"marked.sqlite", "PRAGMA application_id = 42;", false,
@@ -58,17 +61,22 @@ TEST(HistorySchema, AFileIsBroughtToTheNewestVersionOrLeftAsItWasWithTheReason) 
     EXPECT_EQ(userVersion(folder + "/new.sqlite"), currentHistorySchemaVersion());
     // The refused newer file is untouched: still its own version, still not WAL.
     EXPECT_EQ(userVersion(folder + "/newer.sqlite"), 7);
-    EXPECT_EQ(openDatabase(folder + "/newer.sqlite")->single("PRAGMA journal_mode"), SqlValue(std::string("delete")));
-    EXPECT_EQ(HistoryReader::open(folder + "/missing.sqlite").reason, "no history at " + folder + "/missing.sqlite");
+    EXPECT_EQ(openDatabase(folder + "/newer.sqlite")->single("PRAGMA journal_mode"),
+              SqlValue(std::string("delete")));
+    EXPECT_EQ(HistoryReader::open(folder + "/missing.sqlite").reason,
+              "no history at " + folder + "/missing.sqlite");
 }
 
 TEST(HistorySchema, AnOlderFileGetsTheStepsItLacksAndKeepsItsRows) {
     const std::string path = freshHistoryFolder("migration") + "/history.sqlite";
-    ASSERT_EQ(openWriter(path)->writeRound({kNoon, {turbineRow(1, 700, 120, "Running")}, {{"1", 5}}}), "");
+    ASSERT_EQ(
+        openWriter(path)->writeRound({kNoon, {turbineRow(1, 700, 120, "Running")}, {{"1", 5}}}),
+        "");
     // A layout of two versions, the second one this test's own: the version 1
     // file above is brought to it, its rows kept.
     std::vector<HistorySchemaStep> steps(historySchemaSteps().begin(), historySchemaSteps().end());
-    steps.push_back({2, "ALTER TABLE event_marks ADD COLUMN read_at INTEGER; PRAGMA user_version = 2;"});
+    steps.push_back(
+        {2, "ALTER TABLE event_marks ADD COLUMN read_at INTEGER; PRAGMA user_version = 2;"});
     auto database = openDatabase(path);
     const HistorySchemaOutcome outcome = migrateHistorySchema(*database, steps);
     EXPECT_TRUE(outcome.ready) << outcome.reason;
@@ -81,9 +89,12 @@ TEST(HistorySchema, AnOlderFileGetsTheStepsItLacksAndKeepsItsRows) {
     steps.push_back({3, "CREATE TABLE raw (a); PRAGMA user_version = 3;"});
     const HistorySchemaOutcome failed = migrateHistorySchema(*database, steps);
     EXPECT_FALSE(failed.ready);
-    EXPECT_EQ(failed.reason, "cannot bring " + path + " to history layout version 3: " + path + ": table raw already exists");
+    EXPECT_EQ(failed.reason, "cannot bring " + path + " to history layout version 3: " + path +
+                                 ": table raw already exists");
     EXPECT_EQ(database->single("PRAGMA user_version"), SqlValue(int64_t{2}));
     // This build reads version 1 only, and says what to do with the other.
     EXPECT_EQ(HistoryReader::open(path).reason,
-              path + " has history layout version 2, newer than this turbinectl knows (1); a newer turbinectl wrote it");
+              path +
+                  " has history layout version 2, newer than this turbinectl knows (1); a newer "
+                  "turbinectl wrote it");
 }

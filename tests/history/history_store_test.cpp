@@ -28,16 +28,27 @@ TEST(HistoryStore, RoundsComeBackWithTheirTypesInRoundAndDeviceOrder) {
     {
         auto writer = openWriter(path);  // makes the folder too
         ASSERT_TRUE(writer);
-        HistoryRound first{kNoon, {turbineRow(10, 760, 120.5, "Running"), turbineRow(2, 150, 119.75, "Waiting")}, {}};
-        first.rows.push_back(HistoryRow{"anemometer", true, "", {{"anem_count_mean", 12.5}, {"anem_counts", RecordIntegers{1, 2}}}});
+        HistoryRound first{
+            kNoon,
+            {turbineRow(10, 760, 120.5, "Running"), turbineRow(2, 150, 119.75, "Waiting")},
+            {}};
+        first.rows.push_back(
+            HistoryRow{"anemometer",
+                       true,
+                       "",
+                       {{"anem_count_mean", 12.5}, {"anem_counts", RecordIntegers{1, 2}}}});
         EXPECT_EQ(writer->writeRound(first), "");
-        const HistoryRound second{kNoon + 10, {turbineRow(10, 780, 120.0, "Running"), failedRow(2, "no answer from TURBINE-2")}, {}};
+        const HistoryRound second{
+            kNoon + 10,
+            {turbineRow(10, 780, 120.0, "Running"), failedRow(2, "no answer from TURBINE-2")},
+            {}};
         EXPECT_EQ(writer->writeRound(second), "");
     }
     const HistoryTable table = tableOf(path);
     ASSERT_EQ(table.fault, "");
     // watch's column order, the ones it does not know after them, reason last.
-    EXPECT_EQ(table.columns, (std::vector<std::string>{"ok", "inverter", "state", "line1_v", "power_w", "anem_count_mean", "reason"}));
+    EXPECT_EQ(table.columns, (std::vector<std::string>{"ok", "inverter", "state", "line1_v",
+                                                       "power_w", "anem_count_mean", "reason"}));
     ASSERT_EQ(table.rows.size(), 5u);
     // Turbines by number ("2" before "10"), the anemometer after them.
     std::vector<std::string> devices;
@@ -86,8 +97,11 @@ TEST(HistoryStore, EventMarksAreKeptWithTheirRound) {
         auto writer = openWriter(path);
         ASSERT_TRUE(writer);
         EXPECT_EQ(writer->lastEventIndex("1"), std::nullopt);
-        EXPECT_EQ(writer->writeRound({kNoon, {turbineRow(1, 5, 120, "Running")}, {{"1", 41}, {"2", 7}}}), "");
-        EXPECT_EQ(writer->writeRound({kNoon + 10, {turbineRow(1, 5, 120, "Running")}, {{"1", 43}}}), "");
+        EXPECT_EQ(
+            writer->writeRound({kNoon, {turbineRow(1, 5, 120, "Running")}, {{"1", 41}, {"2", 7}}}),
+            "");
+        EXPECT_EQ(writer->writeRound({kNoon + 10, {turbineRow(1, 5, 120, "Running")}, {{"1", 43}}}),
+                  "");
     }
     auto writer = openWriter(path);
     EXPECT_EQ(writer->lastEventIndex("1"), 43);
@@ -105,7 +119,8 @@ TEST(HistoryStore, RawRowsGiveWayToMinuteAveragesAfterTheirRetention) {
     // minute; one failed poll in the first minute.
     for (int64_t t = 0; t < 7200; t += 20) {
         const int64_t power = 100 * (1 + (t % 60) / 20);
-        const HistoryRow row = t == 40 ? failedRow(1, "no answer") : turbineRow(1, power, 120, "Running");
+        const HistoryRow row =
+            t == 40 ? failedRow(1, "no answer") : turbineRow(1, power, 120, "Running");
         ASSERT_EQ(writer->writeRound({kNoon + t, {row}, {}}), "");
     }
     const HistoryTable table = tableOf(path);
@@ -114,7 +129,7 @@ TEST(HistoryStore, RawRowsGiveWayToMinuteAveragesAfterTheirRetention) {
     // minutes before them.
     size_t minutes = 0, raw = 0;
     for (const HistoryTableRow& row : table.rows) (row.minute ? minutes : raw)++;
-    EXPECT_EQ(raw, 181u);   // 3580 s back to 7180 s, every 20 s
+    EXPECT_EQ(raw, 181u);     // 3580 s back to 7180 s, every 20 s
     EXPECT_EQ(minutes, 59u);  // the minutes that end before the oldest raw row
     const HistoryTableRow& first = table.rows.front();
     EXPECT_TRUE(first.minute);

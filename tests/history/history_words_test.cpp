@@ -43,13 +43,15 @@ TEST(HistoryWords, TheDefaultFileFollowsTheServiceThenTheUsersState) {
         const char* path;
     } cases[] = {
         {"/var/lib/turbinectl", "/home/a/.state", "/home/a", "/var/lib/turbinectl/history.sqlite"},
-        {"/var/lib/turbinectl:/var/lib/other", nullptr, nullptr, "/var/lib/turbinectl/history.sqlite"},
+        {"/var/lib/turbinectl:/var/lib/other", nullptr, nullptr,
+         "/var/lib/turbinectl/history.sqlite"},
         {nullptr, "/home/a/.state", "/home/a", "/home/a/.state/turbinectl/history.sqlite"},
         {"", "relative", "/home/a", "/home/a/.local/state/turbinectl/history.sqlite"},
         {nullptr, nullptr, nullptr, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(productionHistoryPath(c.stateDirectory, c.xdgStateHome, c.home), c.path) << c.path;
+        EXPECT_EQ(productionHistoryPath(c.stateDirectory, c.xdgStateHome, c.home), c.path)
+            << c.path;
 }
 
 TEST(HistoryWords, KeepRawTakesWholeDaysUpToAYear) {
@@ -58,7 +60,8 @@ TEST(HistoryWords, KeepRawTakesWholeDaysUpToAYear) {
     EXPECT_EQ(readKeepRawDays("7", retention), "");
     EXPECT_EQ(retention.rawSeconds, 7 * 86400);
     for (const char* wrong : {"0", "366", "7d", "", "-1"}) {
-        EXPECT_EQ(readKeepRawDays(wrong, retention), std::string("--keep-raw needs days from 1 to 365, not '") + wrong + "'");
+        EXPECT_EQ(readKeepRawDays(wrong, retention),
+                  std::string("--keep-raw needs days from 1 to 365, not '") + wrong + "'");
         EXPECT_EQ(retention.rawSeconds, 7 * 86400);
     }
 }

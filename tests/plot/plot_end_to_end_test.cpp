@@ -244,7 +244,8 @@ TEST(PlotEndToEnd, DrawsAProductionHistory) {
         for (int64_t r = 0; r < 4; ++r) {
             HistoryRound round{1797249600 + 10 * r, {}, {}};
             for (int k = 1; k <= 2; ++k)
-                round.rows.push_back({std::to_string(k), true, "", {{"power_w", 100 * k + r}, {"rpm", 200 + r}}});
+                round.rows.push_back(
+                    {std::to_string(k), true, "", {{"power_w", 100 * k + r}, {"rpm", 200 + r}}});
             ASSERT_EQ(opening.writer->writeRound(round), "");
         }
     }
