@@ -1,7 +1,7 @@
 // A query of the production history: 30 days of one field of one turbine,
 // from a history of 30 days of 10 s rounds (259,200 rows a turbine), as
 // `history --turbine 1 --fields power_w --from -30d` reads it.  The goal is
-// 100 ms a query.
+// 100 ms a query: the Time column beside goal_ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -91,13 +91,23 @@ void BM_HistoryQueryOneFieldThirtyDays(benchmark::State& state) {
         benchmark::DoNotOptimize(table);
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["query_ms"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / 1000,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["goal_ms"] = kGoalMs;
     if (buildS > 0.5) state.counters["build_s"] = buildS;
 }
 BENCHMARK(BM_HistoryQueryOneFieldThirtyDays)->Unit(benchmark::kMillisecond);
+
+// The part SQLite does: one field's points of the month, without the table.
+void BM_HistoryPointsOneFieldThirtyDays(benchmark::State& state) {
+    static const BenchHistory history;
+    HistoryReader::Opening opening = HistoryReader::open(history.path);
+    if (!opening.reader) {
+        state.SkipWithError(opening.reason.c_str());
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(opening.reader->rawPoints("1", "power_w", INT64_MIN, INT64_MAX));
+}
+BENCHMARK(BM_HistoryPointsOneFieldThirtyDays)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -52,20 +52,23 @@ HistoryReader::Opening HistoryReader::open(const std::string& path) {
     }
     std::unique_ptr<HistoryReader> reader(new HistoryReader(std::move(file.database)));
     SqliteDatabase& db = *reader->database;
+    // Pages mapped rather than copied into SQLite's cache: a query of a month
+    // of one field reads a few megabytes of one b-tree.
+    db.execute("PRAGMA mmap_size = 1073741824");
     reader->listDevices = db.prepare("SELECT DISTINCT device FROM series");
     reader->listFields = db.prepare("SELECT field FROM series WHERE device = ?1 ORDER BY id");
+    // The first key of the series: one seek, not a pass over its rows.
     reader->oldestRaw = db.prepare(
-        "SELECT min(raw.time) FROM raw JOIN series ON raw.series = series.id "
-        "WHERE series.device = ?1 AND series.field = 'ok'");
+        "SELECT time FROM raw WHERE series = (SELECT id FROM series WHERE device = ?1 AND "
+        "field = 'ok') ORDER BY time LIMIT 1");
+    reader->findSeries = db.prepare("SELECT id FROM series WHERE device = ?1 AND field = ?2");
+    // One run of the key (series, time) each: no join per row.
     reader->selectRaw = db.prepare(
-        "SELECT raw.time, raw.value FROM series JOIN raw ON raw.series = series.id "
-        "WHERE series.device = ?1 AND series.field = ?2 AND raw.time BETWEEN ?3 AND ?4 "
-        "ORDER BY raw.time");
+        "SELECT time, value FROM raw WHERE series = ?1 AND time BETWEEN ?2 AND ?3 "
+        "ORDER BY time");
     reader->selectMinutes = db.prepare(
-        "SELECT minute.time, CASE WHEN minute.count > 0 THEN minute.sum / minute.count "
-        "ELSE minute.last END FROM series JOIN minute ON minute.series = series.id "
-        "WHERE series.device = ?1 AND series.field = ?2 AND minute.time BETWEEN ?3 AND ?4 "
-        "ORDER BY minute.time");
+        "SELECT time, CASE WHEN count > 0 THEN sum / count ELSE last END FROM minute "
+        "WHERE series = ?1 AND time BETWEEN ?2 AND ?3 ORDER BY time");
     reader->selectDays = db.prepare(
         "SELECT day, first_wh, last_wh FROM daily_energy WHERE device = ?1 AND day <= ?3 "
         "AND day >= (SELECT coalesce(max(day), ?2) FROM daily_energy "
@@ -74,7 +77,7 @@ HistoryReader::Opening HistoryReader::open(const std::string& path) {
     const bool prepared = reader->listDevices.prepared() && reader->listFields.prepared() &&
                           reader->oldestRaw.prepared() && reader->selectRaw.prepared() &&
                           reader->selectMinutes.prepared() && reader->selectDays.prepared() &&
-                          reader->selectEventMark.prepared();
+                          reader->selectEventMark.prepared() && reader->findSeries.prepared();
     if (!prepared) {
         opening.reason = reader->reason();
         return opening;
@@ -114,9 +117,9 @@ std::optional<std::optional<int64_t>> HistoryReader::oldestRawTime(const std::st
     oldestRaw.bind(1, device);
     const SqliteStatement::Step step = oldestRaw.step();
     std::optional<int64_t> oldest;
-    if (step == SqliteStatement::Step::Row && !oldestRaw.isNull(0)) oldest = oldestRaw.integer(0);
+    if (step == SqliteStatement::Step::Row) oldest = oldestRaw.integer(0);
     oldestRaw.reset();
-    if (step != SqliteStatement::Step::Row) return std::nullopt;
+    if (step == SqliteStatement::Step::Failed) return std::nullopt;
     return oldest;
 }
 
@@ -125,10 +128,16 @@ std::optional<std::vector<HistoryReader::Point>> HistoryReader::points(SqliteSta
                                                                        const std::string& field,
                                                                        int64_t from, int64_t to) {
     std::vector<Point> found;
-    statement.bind(1, device);
-    statement.bind(2, field);
-    statement.bind(3, from);
-    statement.bind(4, to);
+    findSeries.bind(1, device);
+    findSeries.bind(2, field);
+    const SqliteStatement::Step known = findSeries.step();
+    const int64_t series = known == SqliteStatement::Step::Row ? findSeries.integer(0) : 0;
+    findSeries.reset();
+    if (known == SqliteStatement::Step::Failed) return std::nullopt;
+    if (known == SqliteStatement::Step::Done) return found;
+    statement.bind(1, series);
+    statement.bind(2, from);
+    statement.bind(3, to);
     SqliteStatement::Step step;
     while ((step = statement.step()) == SqliteStatement::Step::Row)
         found.push_back({statement.integer(0), statement.value(1)});

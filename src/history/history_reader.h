@@ -69,6 +69,7 @@ class HistoryReader {
     SqliteStatement listDevices;
     SqliteStatement listFields;
     SqliteStatement oldestRaw;
+    SqliteStatement findSeries;
     SqliteStatement selectRaw;
     SqliteStatement selectMinutes;
     SqliteStatement selectDays;

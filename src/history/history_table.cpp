@@ -38,7 +38,8 @@ std::optional<std::vector<HistoryReader::Point>> devicePoints(
     if (oldestRaw && std::max(query.from, *oldestRaw) <= query.to) {
         auto raw = reader.rawPoints(device, field, std::max(query.from, *oldestRaw), query.to);
         if (!raw) return std::nullopt;
-        points.insert(points.end(), raw->begin(), raw->end());
+        points.insert(points.end(), std::make_move_iterator(raw->begin()),
+                      std::make_move_iterator(raw->end()));
     }
     return points;
 }
@@ -95,6 +96,7 @@ HistoryTable readHistoryTable(HistoryReader& reader, const HistoryQuery& query) 
         auto rounds = devicePoints(reader, device, kAnsweredField, query, *oldest, minutes);
         if (!rounds) return failed(reader.reason());
         const size_t first = table.rows.size();
+        table.rows.reserve(first + rounds->size());
         for (size_t i = 0; i < rounds->size(); ++i) {
             HistoryTableRow row{(*rounds)[i].time, device, i < minutes, {}};
             row.values.assign(table.columns.size(), nullptr);
@@ -115,9 +117,13 @@ HistoryTable readHistoryTable(HistoryReader& reader, const HistoryQuery& query) 
             }
         }
     }
-    // Devices came in their order; rows of one time keep it.
-    std::stable_sort(
-        table.rows.begin(), table.rows.end(),
-        [](const HistoryTableRow& a, const HistoryTableRow& b) { return a.time < b.time; });
+    // Devices came in their order; rows of one time keep it.  One device's
+    // rows are in order already, and moving a month of rows costs more than
+    // reading them.
+    const auto earlier = [](const HistoryTableRow& a, const HistoryTableRow& b) {
+        return a.time < b.time;
+    };
+    if (!std::is_sorted(table.rows.begin(), table.rows.end(), earlier))
+        std::stable_sort(table.rows.begin(), table.rows.end(), earlier);
     return table;
 }
