@@ -11,9 +11,10 @@
 #                                   nothing else needs clang
 set -e
 # turbinectl includes the headers of nlohmann-json, libmosquitto (found with
-# pkg-config) and libedit; it opens the two libraries when it first needs them;
+# pkg-config), libedit and SQLite; it opens the three libraries when it first
+# needs them;
 # turbinectl-sim needs the C++ runtime only.
-build_packages="cmake g++ make pkg-config nlohmann-json3-dev libmosquitto-dev libedit-dev"
+build_packages="cmake g++ make pkg-config nlohmann-json3-dev libmosquitto-dev libedit-dev libsqlite3-dev"
 # The tests: GoogleTest, the JSON schema check, the MQTT broker, gnuplot for
 # plot, mandoc for the man-page lint, man-db (man) to render the packaged
 # pages, dpkg-dev (dpkg-shlibdeps) for the dependencies of the package the

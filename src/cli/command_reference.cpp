@@ -23,7 +23,11 @@ constexpr FamilyHeading kFamilies[] = {
      "turb) an answer from another turbine fails. watch points it at each turbine it polls and "
      "back (docs/watch.md)."},
     {"plot", "watch CSV logs drawn as PNG or SVG images",
-     "Needs gnuplot (Debian package gnuplot-nox) and no device (docs/plot.md)."},
+     "Needs gnuplot (Debian package gnuplot-nox) and no device (docs/plot.md). A production "
+     "history file (history.sqlite, docs/history.md) draws as a log does."},
+    {"history", "the production history in SQLite, exported as CSV or JSON",
+     "Reads $STATE_DIRECTORY/history.sqlite, else $XDG_STATE_HOME/turbinectl/history.sqlite "
+     "(~/.local/state/...), or --history FILE; needs no device (docs/history.md)."},
     {"replay", "recordings of the radio traffic (--record)",
      "Needs no device; -D sim:replay=FILE plays a recording back as the site "
      "(docs/recording.md)."},

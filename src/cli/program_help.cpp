@@ -72,6 +72,7 @@ void printProgramHelp() {
         "                                      (--mqtt HOST[:PORT]: also to an MQTT broker)\n"
         "  plot                                a watch CSV log drawn as PNG or SVG (gnuplot)\n"
         "  replay                              a recording (--record) as text or JSON\n"
+        "  history                             the production history exported as CSV or JSON\n"
         "  inv, turb, secu, key, ena           inverter records and control\n"
         "  sp                                  setpoint tables and configuration files\n"
         "  boot, buffer                        firmware update through the bootloader\n"
@@ -80,7 +81,7 @@ void printProgramHelp() {
         "  set, sleep, wait, file, read, clr   settings, pauses, scripts, link state\n"
         "  end                                 ends the console or the current script\n"
         "plot and help, given as the command line, run without a device (no -D needed)\n"
-
+        "history and replay too run without a device\n"
         "\n"
         "exit codes: 0 when every command succeeded (and after --help or --version);\n"
         "1 when the program could not start (-h, a refused option, a refused firmware\n"

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/utc_time_text.h"
+
 // The series a watch CSV log holds for the fields asked for: per field, one
 // series per turbine, each point its row's host time and value.  Columns are
 // found by their header names, so the log's column order does not matter.
@@ -43,6 +45,3 @@ struct LoggedSeriesReading {
 // passed over.
 LoggedSeriesReading readLoggedSeries(std::string_view name, std::string_view text,
                                      const std::vector<std::string>& fields);
-
-// "2026-12-14T12:00:00Z" as seconds since 1970; nothing for any other text.
-std::optional<int64_t> isoUtcSeconds(std::string_view text);

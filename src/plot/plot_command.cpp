@@ -14,6 +14,7 @@
 #include "core/interrupt.h"
 #include "plot/gnuplot_run.h"
 #include "plot/gnuplot_script.h"
+#include "plot/history_series.h"
 #include "plot/image_draft.h"
 #include "plot/logged_series.h"
 #include "plot/plot_request.h"
@@ -101,9 +102,14 @@ CommandOutcome PlotCommand::run(const char*, CommandArgs& args, CommandContext&)
     const std::string wrong = readPlotRequest(args, request);
     if (!wrong.empty()) return commandNotUnderstood(wrong);
 
-    const LogText log = readLogFile(request.logPath);
-    if (!log.fault.empty()) return commandFailed(log.fault);
-    const LoggedSeriesReading reading = readLoggedSeries(request.logPath, log.text, request.fields);
+    LoggedSeriesReading reading;
+    if (startsAsSqliteFile(request.logPath)) {
+        reading = readHistorySeries(request.logPath, request.fields);
+    } else {
+        const LogText log = readLogFile(request.logPath);
+        if (!log.fault.empty()) return commandFailed(log.fault);
+        reading = readLoggedSeries(request.logPath, log.text, request.fields);
+    }
     if (!reading.fault.empty()) return commandFailed(reading.fault);
 
     const PlotPicture picture{request.format, request.width, request.height, pictureTitle(request)};

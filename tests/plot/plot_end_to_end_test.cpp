@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/csv_line.h"
+#include "history/history_writer.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -232,3 +233,32 @@ TEST(PlotEndToEnd, NamesThePackageWhenGnuplotIsMissingAndKeepsTheOldImageOnFailu
 }
 
 }  // namespace
+
+// A production history is drawn like a log: plot knows it by its first bytes.
+TEST(PlotEndToEnd, DrawsAProductionHistory) {
+    const std::string folder = freshFolder("history");
+    const std::string history = folder + "/history.sqlite";
+    {
+        HistoryWriter::Opening opening = HistoryWriter::open(history);
+        ASSERT_TRUE(opening.writer) << opening.reason;
+        for (int64_t r = 0; r < 4; ++r) {
+            HistoryRound round{1797249600 + 10 * r, {}, {}};
+            for (int k = 1; k <= 2; ++k)
+                round.rows.push_back(
+                    {std::to_string(k), true, "", {{"power_w", 100 * k + r}, {"rpm", 200 + r}}});
+            ASSERT_EQ(opening.writer->writeRound(round), "");
+        }
+    }
+    const std::string svg = folder + "/history.svg";
+    RunResult r = runTurbinectl({"plot", history, "--fields", "power_w,rpm", "-o", svg});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string outline = svgOutline(svg);
+    for (const char* line : {"history.sqlite: power_w, rpm", "power_w (W)", "rpm", "turbine 1",
+                             "turbine 2", "host time (UTC), 2026-12-14"})
+        EXPECT_TRUE(hasLine(outline, line)) << line << " in\n" << outline;
+
+    r = runTurbinectl({"plot", history, "--fields", "cpu9_temp_c", "-o", svg});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "turbinectl: " + history + " has no field 'cpu9_temp_c'\n");
+}

@@ -1,0 +1,114 @@
+// A query of the production history: 30 days of one field of one turbine,
+// from a history of 30 days of 10 s rounds (259,200 rows a turbine), as
+// `history --turbine 1 --fields power_w --from -30d` reads it.  The goal is
+// 100 ms a query: the Time column beside goal_ms.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "history/history_reader.h"
+#include "history/history_table.h"
+#include "history/history_writer.h"
+#include "history/sqlite_database.h"
+
+namespace {
+
+constexpr int64_t kStart = 1797249600;  // 2026-12-14T12:00:00Z
+constexpr int64_t kRounds = 30 * 86400 / 10;
+constexpr double kGoalMs = 100;
+constexpr int kTurbines = 3;
+constexpr const char* kFields[] = {"ok", "inverter", "power_w", "rpm", "line1_v", "energy_wh"};
+
+// The rows are made inside SQLite by one statement a series, in one
+// transaction: seconds rather than the minutes of 777,600 rounds written one
+// by one, each synced.  The layout is the writer's own.
+struct BenchHistory {
+    std::string folder;
+    std::string path;
+
+    BenchHistory() {
+        char name[] = "/tmp/turbinectl-history-bench-XXXXXX";
+        folder = mkdtemp(name) ? name : "";
+        path = folder + "/history.sqlite";
+        if (!HistoryWriter::open(path).writer) std::abort();
+        SqliteDatabase::Opening opened =
+            SqliteDatabase::open(path, SqliteDatabase::Access::ReadWrite);
+        if (!opened.database) std::abort();
+        SqliteDatabase& db = *opened.database;
+        SqliteStatement addSeries =
+            db.prepare("INSERT INTO series (device, field) VALUES (?1, ?2)");
+        SqliteStatement lastSeries = db.prepare("SELECT max(id) FROM series");
+        SqliteStatement fill = db.prepare(
+            "WITH RECURSIVE round(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM round WHERE i + 1 < "
+            "?2) "
+            "INSERT INTO raw (series, time, value) SELECT ?1, ?3 + 10 * i, ?4 + i % 97 FROM round");
+        if (!addSeries.prepared() || !lastSeries.prepared() || !fill.prepared()) std::abort();
+        db.execute("BEGIN");
+        for (int k = 1; k <= kTurbines; ++k) {
+            for (const char* field : kFields) {
+                addSeries.bind(1, std::to_string(k));
+                addSeries.bind(2, std::string(field));
+                if (!addSeries.run()) std::abort();
+                lastSeries.step();
+                const int64_t series = lastSeries.integer(0);
+                lastSeries.reset();
+                fill.bind(1, series);
+                fill.bind(2, kRounds);
+                fill.bind(3, kStart);
+                fill.bind(4, int64_t{100 * k});
+                if (!fill.run()) std::abort();
+            }
+        }
+        if (!db.execute("COMMIT")) std::abort();
+    }
+    ~BenchHistory() { std::filesystem::remove_all(folder); }
+};
+
+void BM_HistoryQueryOneFieldThirtyDays(benchmark::State& state) {
+    const auto built = std::chrono::steady_clock::now();
+    static const BenchHistory history;  // built once for every repetition
+    const double buildS =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
+    HistoryReader::Opening opening = HistoryReader::open(history.path);
+    if (!opening.reader) {
+        state.SkipWithError(opening.reason.c_str());
+        return;
+    }
+    HistoryQuery query;
+    query.device = "1";
+    query.fields = {"power_w"};
+    query.from = kStart + kRounds * 10 - 30 * 86400;
+    query.to = kStart + kRounds * 10;
+    size_t rows = 0;
+    for (auto _ : state) {
+        const HistoryTable table = readHistoryTable(*opening.reader, query);
+        rows = table.rows.size();
+        benchmark::DoNotOptimize(table);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["goal_ms"] = kGoalMs;
+    if (buildS > 0.5) state.counters["build_s"] = buildS;
+}
+BENCHMARK(BM_HistoryQueryOneFieldThirtyDays)->Unit(benchmark::kMillisecond);
+
+// The part SQLite does: one field's points of the month, without the table.
+void BM_HistoryPointsOneFieldThirtyDays(benchmark::State& state) {
+    static const BenchHistory history;
+    HistoryReader::Opening opening = HistoryReader::open(history.path);
+    if (!opening.reader) {
+        state.SkipWithError(opening.reason.c_str());
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(opening.reader->rawPoints("1", "power_w", INT64_MIN, INT64_MAX));
+}
+BENCHMARK(BM_HistoryPointsOneFieldThirtyDays)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

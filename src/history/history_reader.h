@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/sqlite_database.h"
+
+// A history file opened for reading only: any number of readers beside the
+// one writer, each seeing whole rounds (docs/history.md).
+class HistoryReader {
+  public:
+    struct Opening {
+        std::unique_ptr<HistoryReader> reader;  // null when not opened
+        std::string reason;                     // then why, naming the file
+    };
+    // Refused: a missing file ("no history at ..."), a file that is not a
+    // history, or one of another layout version.
+    static Opening open(const std::string& path);
+
+    struct Point {
+        int64_t time = 0;  // seconds since 1970; a minute's start for a minute point
+        SqlValue value;
+    };
+
+    // Every device of the history: turbines by their number, then the others
+    // ("anemometer") by name.  Nothing when a statement failed.
+    std::optional<std::vector<std::string>> devices();
+    // A device's fields in the order they first came.
+    std::optional<std::vector<std::string>> fields(const std::string& device);
+    // The time of a device's oldest raw row: from there on the raw rows are
+    // kept, before it the minute averages.  Null when it has none.
+    std::optional<std::optional<int64_t>> oldestRawTime(const std::string& device);
+
+    // The raw values of one field of one device from `from` to `to`
+    // (inclusive), by time.
+    std::optional<std::vector<Point>> rawPoints(const std::string& device, const std::string& field,
+                                                int64_t from, int64_t to);
+    // The minutes that start from `from` to `to`: each the mean of the
+    // minute's numbers, or its last value when it had none.
+    std::optional<std::vector<Point>> minutePoints(const std::string& device,
+                                                   const std::string& field, int64_t from,
+                                                   int64_t to);
+
+    // The energy counter at the last round of each UTC day of a device and
+    // what the day produced: that minus the last of the day before, or minus
+    // the day's first when there is none before or the counter went back.
+    struct DayEnergy {
+        int64_t day = 0;  // days since 1970
+        double lastWh = 0;
+        double producedWh = 0;
+    };
+    std::optional<std::vector<DayEnergy>> dailyEnergy(const std::string& device, int64_t fromDay,
+                                                      int64_t toDay);
+
+    // The last inverter event index written for a device.
+    std::optional<std::optional<int64_t>> lastEventIndex(const std::string& device);
+
+    const std::string& path() const { return database->path(); }
+    std::string reason() const { return database->reason(); }
+
+  private:
+    explicit HistoryReader(std::unique_ptr<SqliteDatabase> database);
+    std::optional<std::vector<Point>> points(SqliteStatement& statement, const std::string& device,
+                                             const std::string& field, int64_t from, int64_t to);
+
+    std::unique_ptr<SqliteDatabase> database;
+    SqliteStatement listDevices;
+    SqliteStatement listFields;
+    SqliteStatement oldestRaw;
+    SqliteStatement findSeries;
+    SqliteStatement selectRaw;
+    SqliteStatement selectMinutes;
+    SqliteStatement selectDays;
+    SqliteStatement selectEventMark;
+};
