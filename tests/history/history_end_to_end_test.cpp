@@ -195,8 +195,8 @@ TEST(HistoryEndToEnd, WatchPollsComeBackUnderTheirCsvColumns) {
     std::string header;
     for (const std::string& column : watchHeader) header += (header.empty() ? "" : ",") + column;
     EXPECT_EQ(lines[0] + "\n", header + "\r\n") << "the history has every field of a watch row";
-    const std::string watchRow = csvLine(watchCsvRow(poll));
+    const std::string logRow = csvLine(watchCsvRow(watchRow(poll)));
     // The version columns: the log keeps its numbers (3.1), the history the
     // record's text (3.10); every other column is the same.
-    EXPECT_EQ(lines[1] + "\n", std::regex_replace(watchRow, std::regex(",3\\.1,"), ",3.10,"));
+    EXPECT_EQ(lines[1] + "\n", std::regex_replace(logRow, std::regex(",3\\.1,"), ",3.10,"));
 }
