@@ -171,6 +171,10 @@ stat_pattern='^STAT: Turb 101; +-?[0-9]+ WHr :: -?[0-9]+ rpm - -?[0-9]+\.[0-9][0
 max_energy_gap_whr=100
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/fault-soak.XXXXXX")
+# The firmware images of every run: image-<seed>.coff (step 4) and
+# update-<seed>.coff (step 5).
+images=$work/images
+mkdir -p "$images"
 
 # Table lines of a print-form file (tables 0-8 by letter, table 9 as ';').
 table_lines() {
@@ -334,10 +338,10 @@ soak_run() {
         note_corrupt wrong-turbine
     fi
 
-    # 4. firmware
-    local pages crc
-    read -r pages crc < <(python3 "$image_maker" "$seed" "$dir/image.coff")
-    printf 'boot enter\nboot coff %s\n' "$dir/image.coff" > "$dir/firmware.cmd"
+    # 4. firmware (the images are the job's, made before its first run)
+    local pages crc update_pages update_crc
+    read -r pages crc update_pages update_crc <<< "${image_figures[$seed]}"
+    printf 'boot enter\nboot coff %s\n' "$images/image-$seed.coff" > "$dir/firmware.cmd"
     over_faulty_line file "$dir/firmware.cmd" > "$dir/firmware.out" 2> "$dir/firmware.err"
     status=$?
     local firmware_claimed=0
@@ -351,9 +355,8 @@ soak_run() {
     fi
 
     # 5. update
-    local update_pages update_crc update_outcome=ok
-    read -r update_pages update_crc < <(python3 "$image_maker" --update "$seed" "$dir/update.coff")
-    over_faulty_line boot update "$dir/update.coff" --version 7 --force > "$dir/update.out" 2> "$dir/update.err"
+    local update_outcome=ok
+    over_faulty_line boot update "$images/update-$seed.coff" --version 7 --force > "$dir/update.out" 2> "$dir/update.err"
     status=$?
     local update_claimed=0
     if [ $status -eq 0 ] && grep -q '^+ updated:' "$dir/update.out"; then
@@ -409,9 +412,18 @@ soak_run() {
     fi
 }
 
-# Job j takes runs j, j+jobs, j+2*jobs, ...
+# Job j takes runs j, j+jobs, j+2*jobs, ...  One Python process makes the
+# images of all its runs first (scripts/soak-coff-image.py --each): started
+# once a run, it took most of a virtual run's time.
 worker() {
-    local job=$1 i
+    local job=$1 i seed figures
+    local -a seeds=()
+    declare -gA image_figures=()
+    for ((i = job; i < runs; i += jobs)); do seeds+=($((first + i))); done
+    [ ${#seeds[@]} -gt 0 ] || return
+    while read -r seed figures; do
+        image_figures[$seed]=$figures
+    done < <(python3 "$image_maker" --each "$images" "${seeds[@]}")
     for ((i = job; i < runs; i += jobs)); do
         local entry=${mixes[i % ${#mixes[@]}]}
         soak_run $((first + i)) "${entry%%|*}" "${entry#*|}" "$work/results-$job"
