@@ -1,5 +1,6 @@
-// Every kind of failure a person can act on, end to end over a
-// pseudo-terminal: standard output keeps the program's own lines, standard
+// Every kind of failure a person can act on, end to end against the simulated
+// site (in process on virtual time; turbinectl-sim's pseudo-terminal where the
+// serial line itself fails): standard output keeps the program's own lines, standard
 // error gets one reason line naming what failed, and the exit status says
 // whether the run could start (1) or a command failed (2).
 #include <fcntl.h>
