@@ -171,6 +171,10 @@ stat_pattern='^STAT: Turb 101; +-?[0-9]+ WHr :: -?[0-9]+ rpm - -?[0-9]+\.[0-9][0
 max_energy_gap_whr=100
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/fault-soak.XXXXXX")
+# The firmware images of every run: image-<seed>.coff (step 4) and
+# update-<seed>.coff (step 5).
+images=$work/images
+mkdir -p "$images"
 
 # Table lines of a print-form file (tables 0-8 by letter, table 9 as ';').
 table_lines() {
@@ -218,8 +222,17 @@ make_restore() {
 }
 
 # The energy figure of the summary line in $1, empty when there is none.
+# Into the variable named $2; read by bash itself, as the judging of a run
+# takes more processes than its turbinectl runs otherwise.
 energy_of() {
-    sed -nE 's/^STAT: Turb [0-9]+; +(-?[0-9]+) WHr.*/\1/p' "$1" | head -n 1
+    local line
+    printf -v "$2" '%s' ""
+    while IFS= read -r line; do
+        if [[ $line =~ ^STAT:\ Turb\ [0-9]+\;\ +(-?[0-9]+)\ WHr ]]; then
+            printf -v "$2" '%s' "${BASH_REMATCH[1]}"
+            return
+        fi
+    done < "$1"
 }
 
 # The steps of the current run that did not claim success, and those that
@@ -247,8 +260,11 @@ stop_sim() {
     wait "$1" 2> /dev/null
 }
 
-# Seconds since the epoch, with fractions.
-now() { date +%s.%N; }
+# Seconds since the epoch, with fractions (bash's own clock: no process).
+now() { echo "$EPOCHREALTIME"; }
+
+# Microseconds since the epoch, into the variable named $1.
+now_us() { printf -v "$1" '%s' "${EPOCHREALTIME/./}"; }
 
 # One run: seed, mix name, simulator options.  Appends
 # "mix outcome seed seconds update-outcome steps..." to the result file $4.
@@ -256,8 +272,8 @@ soak_run() {
     local seed=$1 mix=$2 options=$3 results=$4
     local dir=$work/run-$seed
     mkdir -p "$dir"
-    local said="" corrupt="" began
-    began=$(now)
+    local said="" corrupt="" began crc_hex update_crc_hex
+    now_us began
     # The radio module cache of this run alone: a turbine found in one run
     # must not be taken for granted by another.
     export XDG_CACHE_HOME=$dir/cache
@@ -334,31 +350,32 @@ soak_run() {
         note_corrupt wrong-turbine
     fi
 
-    # 4. firmware
-    local pages crc
-    read -r pages crc < <(python3 "$image_maker" "$seed" "$dir/image.coff")
-    printf 'boot enter\nboot coff %s\n' "$dir/image.coff" > "$dir/firmware.cmd"
+    # 4. firmware (the images are the job's, made before its first run)
+    local pages crc update_pages update_crc
+    read -r pages crc update_pages update_crc <<< "${image_figures[$seed]}"
+    printf -v crc_hex '%04x' "$crc"
+    printf -v update_crc_hex '%04x' "$update_crc"
+    printf 'boot enter\nboot coff %s\n' "$images/image-$seed.coff" > "$dir/firmware.cmd"
     over_faulty_line file "$dir/firmware.cmd" > "$dir/firmware.out" 2> "$dir/firmware.err"
     status=$?
     local firmware_claimed=0
     if [ $status -eq 0 ] && grep -q '+ sent [0-9]* pages' "$dir/firmware.out" &&
         ! grep -q '^- fail' "$dir/firmware.out"; then
         firmware_claimed=1
-        grep -qF "+ sent $pages pages, ( 0x$(printf '%04x' "$crc") = $crc crc)" "$dir/firmware.out" ||
+        grep -qF "+ sent $pages pages, ( 0x$crc_hex = $crc crc)" "$dir/firmware.out" ||
             note_corrupt firmware-report
     else
         note_said firmware
     fi
 
     # 5. update
-    local update_pages update_crc update_outcome=ok
-    read -r update_pages update_crc < <(python3 "$image_maker" --update "$seed" "$dir/update.coff")
-    over_faulty_line boot update "$dir/update.coff" --version 7 --force > "$dir/update.out" 2> "$dir/update.err"
+    local update_outcome=ok
+    over_faulty_line boot update "$images/update-$seed.coff" --version 7 --force > "$dir/update.out" 2> "$dir/update.err"
     status=$?
     local update_claimed=0
     if [ $status -eq 0 ] && grep -q '^+ updated:' "$dir/update.out"; then
         update_claimed=1
-        if ! grep -q "^+ updated: .*(image crc 0x$(printf '%04x' "$update_crc"), version 7 recorded)$" "$dir/update.out"; then
+        if ! grep -q "^+ updated: .*(image crc 0x$update_crc_hex, version 7 recorded)$" "$dir/update.out"; then
             note_corrupt update-report
             update_outcome=silent-corrupt
         fi
@@ -375,19 +392,22 @@ soak_run() {
     if [ $restore_claimed = 1 ] && [ "$(compare_tables "$dir/verify.out" "$dir/expected.sp")" != same ]; then
         note_corrupt restore
     fi
-    if [ $firmware_claimed = 1 ] &&
-        [ "$(grep '^ + crc' "$dir/verify.out" | sed -n 1p)" != " + crc ( $(printf '%04x' "$crc") ) : $crc" ]; then
+    local line
+    local -a crc_lines=()
+    while IFS= read -r line; do
+        [[ $line == " + crc"* ]] && crc_lines+=("$line")
+    done < "$dir/verify.out"
+    if [ $firmware_claimed = 1 ] && [ "${crc_lines[0]-}" != " + crc ( $crc_hex ) : $crc" ]; then
         note_corrupt firmware
     fi
-    if [ $update_claimed = 1 ] &&
-        [ "$(grep '^ + crc' "$dir/verify.out" | sed -n 2p)" != " + crc ( $(printf '%04x' "$update_crc") ) : $update_crc" ]; then
+    if [ $update_claimed = 1 ] && [ "${crc_lines[1]-}" != " + crc ( $update_crc_hex ) : $update_crc" ]; then
         note_corrupt update
         update_outcome=silent-corrupt
     fi
     if [ $stat_claimed = 1 ]; then
         local before after
-        before=$(energy_of "$dir/stat.out")
-        after=$(energy_of "$dir/verify.out")
+        energy_of "$dir/stat.out" before
+        energy_of "$dir/verify.out" after
         if [ -n "$before" ] && [ -n "$after" ] &&
             { [ "$before" -gt "$after" ] || [ $((after - before)) -gt $max_energy_gap_whr ]; }; then
             note_corrupt stat-energy
@@ -396,8 +416,10 @@ soak_run() {
 
     [ -z "$sim_pid" ] || stop_sim $sim_pid "$results"
 
-    local took
-    took=$(awk -v a="$began" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }')
+    local ended tenths took
+    now_us ended
+    tenths=$(((ended - began + 50000) / 100000))
+    took=$((tenths / 10)).$((tenths % 10))
     if [ -n "$corrupt" ]; then
         echo "$mix silent-corrupt $seed $took $update_outcome$corrupt" >> "$results"
     elif [ -n "$said" ]; then
@@ -409,9 +431,18 @@ soak_run() {
     fi
 }
 
-# Job j takes runs j, j+jobs, j+2*jobs, ...
+# Job j takes runs j, j+jobs, j+2*jobs, ...  One Python process makes the
+# images of all its runs first (scripts/soak-coff-image.py --each): started
+# once a run, it took most of a virtual run's time.
 worker() {
-    local job=$1 i
+    local job=$1 i seed figures
+    local -a seeds=()
+    declare -gA image_figures=()
+    for ((i = job; i < runs; i += jobs)); do seeds+=($((first + i))); done
+    [ ${#seeds[@]} -gt 0 ] || return
+    while read -r seed figures; do
+        image_figures[$seed]=$figures
+    done < <(python3 "$image_maker" --each "$images" "${seeds[@]}")
     for ((i = job; i < runs; i += jobs)); do
         local entry=${mixes[i % ${#mixes[@]}]}
         soak_run $((first + i)) "${entry%%|*}" "${entry#*|}" "$work/results-$job"

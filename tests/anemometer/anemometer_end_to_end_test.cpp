@@ -1,5 +1,7 @@
-// The anem command against the simulated anemometer, through the real serial
-// code on a pseudo-terminal.
+// The anem command against the simulated anemometer: through the real serial
+// code on turbinectl-sim's pseudo-terminal for the counts and values, in
+// process on virtual time for the rest, where waiting out a silent
+// anemometer costs nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "support/program_runner.h"
+#include "support/stateful_sim_site.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ TEST(AnemometerEndToEnd, CountsAndValuesInBothFormsWithInterfaceOption) {
 }
 
 TEST(AnemometerEndToEnd, TextMessageAndInterfaceSelectedAtTheConsole) {
-    SimServer sim({"seed=6"});
+    StatefulSimSite sim({"seed=6"});
     ASSERT_TRUE(sim.ok());
     // "anem values" is a text message (not the values query); the answer line
     // is printed after "+ ".
@@ -58,7 +61,7 @@ TEST(AnemometerEndToEnd, TextMessageAndInterfaceSelectedAtTheConsole) {
 }
 
 TEST(AnemometerEndToEnd, WithInterfaceSStillSelectedTheTextDecoderStaysEmpty) {
-    SimServer sim({"seed=7"});
+    StatefulSimSite sim({"seed=7"});
     ASSERT_TRUE(sim.ok());
     // The answer arrives but goes to the packet interface, which waits in vain
     // for an inverter frame end: the exchange runs out and nothing is printed.
@@ -73,7 +76,7 @@ TEST(AnemometerEndToEnd, WithInterfaceSStillSelectedTheTextDecoderStaysEmpty) {
 
 TEST(AnemometerEndToEnd, NoAnswerPrintsNothing) {
     // With every frame lost the single 1200 ms cycle ends without a line.
-    SimServer sim({"loss=1"});
+    StatefulSimSite sim({"loss=1"});
     ASSERT_TRUE(sim.ok());
     RunResult r =
         runTurbinectl({"-D", sim.devicePath(), "-ia", "-z", kAnemometer, "anem", "count"});

@@ -183,9 +183,11 @@ TEST_F(BootRequests, UnconfirmedHaltTriesEachAttemptOnceThenPauses) {
     run.target().policy.attempts = 2;
     run.target().policy.timeoutMs = 100;
     start([](const SeenRequest&) { return FakeReply::words({2}); });
-    const auto begin = std::chrono::steady_clock::now();
+    // The pause is on the run's clock, the site's virtual one.
+    const Clock& clock = run.session.link.clock();
+    const int64_t begin = clock.nowMs();
     EXPECT_FALSE(bootHalt(run.session, run.target()));
-    const auto took = std::chrono::steady_clock::now() - begin;
+    const int64_t took = clock.nowMs() - begin;
     EXPECT_EQ(requests().size(), 2u);
-    EXPECT_GE(took, std::chrono::milliseconds(3000));
+    EXPECT_GE(took, 3000);
 }

@@ -1,4 +1,4 @@
-// The built turbinectl against turbinectl-sim over a pseudo-terminal.  The
+// The built turbinectl against the simulated site (see the note on the sites below).  The
 // simulated turbine's figures move with time, so readings are checked by
 // their shape; everything that does not depend on the turbine is exact.
 
@@ -11,13 +11,19 @@
 
 #include "core/firmware_constants.h"
 #include "support/program_runner.h"
+#include "support/stateful_sim_site.h"
 
 namespace {
+
+// The site is the in-process one on virtual time (StatefulSimSite), where the
+// time-outs cost nothing; StatusViews takes turbinectl-sim's pseudo-terminal
+// (SimServer), so that the serial driver and the wall clock stay covered.
 
 // Fast failure: one attempt, 300 ms.
 const std::vector<std::string> kQuick = {"-r1", "-d300"};
 
-std::vector<std::string> argsFor(const SimServer& sim, const std::vector<std::string>& options,
+template <typename Site>
+std::vector<std::string> argsFor(const Site& sim, const std::vector<std::string>& options,
                                  const std::string& command) {
     std::vector<std::string> args = {"-D", sim.devicePath()};
     args.insert(args.end(), options.begin(), options.end());
@@ -31,13 +37,15 @@ std::vector<std::string> argsFor(const SimServer& sim, const std::vector<std::st
     return args;
 }
 
-RunResult runCommand(const SimServer& sim, const std::string& command,
+template <typename Site>
+RunResult runCommand(const Site& sim, const std::string& command,
                      const std::vector<std::string>& options = {}) {
     return runTurbinectl(argsFor(sim, options, command));
 }
 
 // Console lines on standard input; the "% " prompts are taken out of the output.
-RunResult runScript(const SimServer& sim, const std::string& lines,
+template <typename Site>
+RunResult runScript(const Site& sim, const std::string& lines,
                     const std::vector<std::string>& options = {},
                     const std::vector<std::pair<std::string, std::string>>& env = {}) {
     RunResult r = runTurbinectl(argsFor(sim, options, ""), lines, env);
@@ -113,7 +121,8 @@ struct Case {
     std::string out;  // a regular expression for the whole of standard output
 };
 
-void expectShapes(const SimServer& sim, const std::vector<Case>& cases) {
+template <typename Site>
+void expectShapes(const Site& sim, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         const RunResult r = runCommand(sim, c.command);
         EXPECT_EQ(r.status, 0) << c.command;
@@ -168,7 +177,7 @@ TEST(MonitorCommandsEndToEnd, StatusViews) {
 }
 
 TEST(MonitorCommandsEndToEnd, InverterSubWords) {
-    SimServer sim({"seed=3"});
+    StatefulSimSite sim({"seed=3"});
     ASSERT_TRUE(sim.ok());
     const std::string stamp =
         "Timestamp (entered|recorded) \\(utime\\): \\d+\n"
@@ -247,7 +256,7 @@ TEST(MonitorCommandsEndToEnd, InverterSubWords) {
 
 // Dates are UTC whatever the local time zone.
 TEST(MonitorCommandsEndToEnd, InverterClock) {
-    SimServer sim({"seed=3"});
+    StatefulSimSite sim({"seed=3"});
     ASSERT_TRUE(sim.ok());
     const RunResult raw = runCommand(sim, "inv mtime");
     std::smatch m;
@@ -271,7 +280,7 @@ TEST(MonitorCommandsEndToEnd, InverterClock) {
 }
 
 TEST(MonitorCommandsEndToEnd, SetClockAndAClockPast2To31) {
-    SimServer sim({"seed=3"});
+    StatefulSimSite sim({"seed=3"});
     ASSERT_TRUE(sim.ok());
     const RunResult r =
         runScript(sim, "inv sdt 1700000000\ninv mtime\ninv sdt -2147483600\ninv time\n");
@@ -294,7 +303,7 @@ TEST(MonitorCommandsEndToEnd, ClockDelta) {
         {"clock-offset=-20000", "\\+ inv time delta -5:33:(20|21)\n"},
     };
     for (const auto& c : cases) {
-        SimServer sim({c.offset});
+        StatefulSimSite sim({c.offset});
         ASSERT_TRUE(sim.ok());
         const RunResult r = runCommand(sim, "inv dt");
         EXPECT_TRUE(matches(r.out, c.out)) << c.offset << "\n" << r.out;
@@ -305,7 +314,7 @@ TEST(MonitorCommandsEndToEnd, ClockDelta) {
 // naming the turbine, the radio, the request and the attempts, and the run
 // ends with status 2.
 TEST(MonitorCommandsEndToEnd, FailuresWhenTheTurbineDoesNotAnswer) {
-    SimServer sim({"silent=1"});
+    StatefulSimSite sim({"silent=1"});
     ASSERT_TRUE(sim.ok());
     auto noAnswer = [](const char* code, int attempts) {
         return std::string(
@@ -357,7 +366,7 @@ TEST(MonitorCommandsEndToEnd, FailuresWhenTheTurbineDoesNotAnswer) {
 }
 
 TEST(MonitorCommandsEndToEnd, RequestsOnTheWire) {
-    SimServer sim({"seed=3"});
+    StatefulSimSite sim({"seed=3"});
     ASSERT_TRUE(sim.ok());
     const RunResult r = runScript(sim,
                                   "set verbose 2\n"
@@ -465,7 +474,7 @@ TEST(MonitorCommandsEndToEnd, EventRangesGoOnPastUnansweredEvents) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.range);
-        SimServer sim({std::string("seed=3,silent-events=") + c.silentEvents});
+        StatefulSimSite sim({std::string("seed=3,silent-events=") + c.silentEvents});
         ASSERT_TRUE(sim.ok());
         const RunResult r = runCommand(sim, c.range, kQuick);
         EXPECT_EQ(r.status, c.status);
@@ -480,7 +489,7 @@ TEST(MonitorCommandsEndToEnd, EventRangesGoOnPastUnansweredEvents) {
 // exactly 4 attempts whatever the retry setting.  The radio target is given,
 // so turbine 7 chooses no module of its own.
 TEST(MonitorCommandsEndToEnd, StatusAsksAddressZeroFourTimes) {
-    SimServer sim({"silent=1"});
+    StatefulSimSite sim({"silent=1"});
     ASSERT_TRUE(sim.ok());
     // verbose levels 2 and 3: each request once, the radio frames of each attempt.
     const RunResult stat = runScript(sim, "turb 7\nset verbose 2\nset verbose 3\nstat\n",
@@ -497,7 +506,7 @@ TEST(MonitorCommandsEndToEnd, StatusAsksAddressZeroFourTimes) {
 }
 
 TEST(MonitorCommandsEndToEnd, TargetTurbineAddressesTheInverterRequests) {
-    SimServer sim({"turbines=2"});
+    StatefulSimSite sim({"turbines=2"});
     ASSERT_TRUE(sim.ok());
     // The turbine number chooses its radio module: 102's requests reach 102.
     const RunResult r =
@@ -520,7 +529,7 @@ TEST(MonitorCommandsEndToEnd, TargetTurbineAddressesTheInverterRequests) {
 
 // A key-locked turbine answers nothing until its site key is reset.
 TEST(MonitorCommandsEndToEnd, SiteKeyResetUnlocksTheTurbine) {
-    SimServer sim({"keylocked=1"});
+    StatefulSimSite sim({"keylocked=1"});
     ASSERT_TRUE(sim.ok());
     const RunResult r = runScript(sim, "stat t\nturb 101\nkey reset\nstat t\n", kQuick);
     EXPECT_EQ(r.out, "+ok\n+ok STAT ( 000101 ) : ... [78] \n");

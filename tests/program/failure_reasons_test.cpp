@@ -1,5 +1,6 @@
-// Every kind of failure a person can act on, end to end over a
-// pseudo-terminal: standard output keeps the program's own lines, standard
+// Every kind of failure a person can act on, end to end against the simulated
+// site (in process on virtual time; turbinectl-sim's pseudo-terminal where the
+// serial line itself fails): standard output keeps the program's own lines, standard
 // error gets one reason line naming what failed, and the exit status says
 // whether the run could start (1) or a command failed (2).
 #include <fcntl.h>
@@ -7,10 +8,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/program_runner.h"
+#include "support/stateful_sim_site.h"
 
 namespace {
 
@@ -33,7 +36,8 @@ TEST(FailureReasons, EachKindEndsWithItsReasonAndStatus) {
         std::string input;
         std::string out;
         int status;
-        std::string err;  // {dev} and {file} are filled in
+        std::string err;          // {dev} and {file} are filled in
+        bool serialLine = false;  // needs a serial device: turbinectl-sim's pseudo-terminal
     } cases[] = {
         {"unknown word",
          {},
@@ -114,18 +118,31 @@ TEST(FailureReasons, EachKindEndsWithItsReasonAndStatus) {
          "turbinectl: 12300 baud cannot be set on {dev}; it takes 50, 75, 110, 134, 150, 200, "
          "300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, "
          "500000, 576000, 921600, 1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, "
-         "4000000 (-bN gives hundreds: -b1152 is 115200)\nunable to establish comm.\n"},
+         "4000000 (-bN gives hundreds: -b1152 is 115200)\nunable to establish comm.\n",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        SimServer sim(c.sim);
-        ASSERT_TRUE(sim.ok());
-        std::vector<std::string> args = {"-D", sim.devicePath()};
+        // The site in process on virtual time, unless the case is about the
+        // serial line itself.
+        std::unique_ptr<SimServer> server;
+        std::unique_ptr<StatefulSimSite> inProcess;
+        std::string device;
+        if (c.serialLine) {
+            server = std::make_unique<SimServer>(c.sim);
+            ASSERT_TRUE(server->ok());
+            device = server->devicePath();
+        } else {
+            inProcess = std::make_unique<StatefulSimSite>(c.sim);
+            ASSERT_TRUE(inProcess->ok());
+            device = inProcess->devicePath();
+        }
+        std::vector<std::string> args = {"-D", device};
         for (const std::string& a : c.args) args.push_back(replaced(a, "{file}", file));
         const RunResult r = runTurbinectl(args, c.input);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, replaced(replaced(c.err, "{file}", file), "{dev}", sim.devicePath()));
+        EXPECT_EQ(r.err, replaced(replaced(c.err, "{file}", file), "{dev}", device));
     }
 }
 
@@ -166,7 +183,7 @@ const std::vector<FamilyRun>& familyRuns() {
 // Retries hide a little radio loss: every family succeeds.
 TEST(FailureReasons, RetriesHideALittleLossInEveryFamily) {
     for (const char* seed : {"seed=1", "seed=2"}) {
-        SimServer sim({"loss=0.05", seed});
+        StatefulSimSite sim({"loss=0.05", seed});
         ASSERT_TRUE(sim.ok());
         for (const FamilyRun& f : familyRuns()) {
             std::vector<std::string> args = {"-D", sim.devicePath()};
@@ -182,7 +199,7 @@ TEST(FailureReasons, RetriesHideALittleLossInEveryFamily) {
 // per failed command; the radio modules and the anemometer are other devices
 // and answer.
 TEST(FailureReasons, ASilentInverterFailsEveryFamilyThatAsksIt) {
-    SimServer sim({"silent=1"});
+    StatefulSimSite sim({"silent=1"});
     ASSERT_TRUE(sim.ok());
     for (const FamilyRun& f : familyRuns()) {
         std::vector<std::string> args = {"-D", sim.devicePath(), "-r1", "-d300"};

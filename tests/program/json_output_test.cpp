@@ -17,6 +17,7 @@
 #include "firmware/coff_writer.h"
 #include "support/json_schema_check.h"
 #include "support/program_runner.h"
+#include "support/stateful_sim_site.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ TEST(JsonOutput, TurbineIsTheInverterAndNodeTheModuleInEveryObject) {
 // A silent inverter: the failure object on standard output, the same reason
 // on standard error, and the run's status 2, for every status word.
 TEST(JsonOutput, AFailedPollWritesItsReasonBothWays) {
-    SimServer sim({"silent=1"});
+    StatefulSimSite sim({"silent=1"});
     ASSERT_TRUE(sim.ok());
     std::vector<std::string> all;
     for (const char* word : {"stat", "msta", "dsta"}) {
@@ -343,7 +344,7 @@ TEST(JsonOutput, InverterClockEventAndInformationRecordsMatchTheSchema) {
 // A silent inverter under an inverter command: the failure object, the same
 // reason on standard error and nothing else there, status 2.
 TEST(JsonOutput, ASilentInverterFailsAnInverterCommandBothWays) {
-    SimServer sim({"silent=1"});
+    StatefulSimSite sim({"silent=1"});
     ASSERT_TRUE(sim.ok());
     std::vector<std::string> all;
     for (const char* word : {"time", "erange"}) {
@@ -429,7 +430,7 @@ TEST(JsonOutput, SetpointRecordsMatchTheSchemaAndTheTextForms) {
 // object, the same reason on standard error, status 2.  Reading every table
 // stops at the first that fails and names the rest.
 TEST(JsonOutput, SetpointFailuresWriteTheirReasonBothWays) {
-    SimServer sim({"silent=1"});
+    StatefulSimSite sim({"silent=1"});
     ASSERT_TRUE(sim.ok());
     const struct {
         std::vector<std::string> args;
@@ -620,7 +621,7 @@ TEST(JsonOutput, ADayRecordHoldsTheNumbersOfItsLineForm) {
 }
 
 TEST(JsonOutput, ASilentInverterFailsDataLogAndSetWordsBothWays) {
-    SimServer sim({"silent=1"});
+    StatefulSimSite sim({"silent=1"});
     ASSERT_TRUE(sim.ok());
     expectFailureObjects(
         {
@@ -669,7 +670,7 @@ TEST(JsonOutput, ControlAndSettingRecordsMatchTheSchema) {
 }
 
 TEST(JsonOutput, ASilentInverterFailsControlWordsBothWays) {
-    SimServer sim({"silent=1"});
+    StatefulSimSite sim({"silent=1"});
     ASSERT_TRUE(sim.ok());
     expectFailureObjects(
         {
@@ -831,7 +832,7 @@ TEST(JsonOutput, BootAndBufferRecordsMatchTheSchemaAndHideTheConstants) {
 }
 
 TEST(JsonOutput, ASilentBootloaderFailsBootAndBufferWordsBothWays) {
-    SimServer sim({"silent=1"});
+    StatefulSimSite sim({"silent=1"});
     ASSERT_TRUE(sim.ok());
     expectFailureObjects(
         {

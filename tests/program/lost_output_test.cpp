@@ -129,7 +129,8 @@ TEST(LostOutput, ACommandWhoseOutputCannotBeWrittenFails) {
         {"--json", "watch", "-n", "0", "all"},
     };
     for (const auto& command : commands) {
-        std::vector<std::string> args = {"-D", "sim:turbines=2"};
+        // This runner passes the device as it is: virtual time is asked here.
+        std::vector<std::string> args = {"-D", "sim:turbines=2,virtual-time=1"};
         args.insert(args.end(), command.begin(), command.end());
         const RunResult r = runIntoFullDevice(args);
         EXPECT_EQ(r.status, 2) << command[0] << "\n" << r.err;

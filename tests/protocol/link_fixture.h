@@ -1,9 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "link/api_frame_dispatcher.h"
 #include "link/link.h"
 #include "link/tx_frame.h"
@@ -15,13 +12,12 @@
 #include "scripted_radio.h"
 #include "support/test_session.h"
 
-// The real link over a pseudo-terminal, with a scripted radio module on the
-// other side.  Each test is a run of its own: its session (link, sequence
-// numbers from 10, security, nothing learnt of the inverter's replies) and a
-// target of turbine 101 with short time-outs that keep failing attempts quick.
+// The real link, with a scripted radio module at the other end of a virtual
+// line: the module answers at once, and time-outs pass in virtual time.  Each test is a run of its
+// own: its session (link, sequence numbers from 10, security, nothing learnt of the inverter's
+// replies) and a target of turbine 101 with short time-outs that keep failing attempts quick.
 class LinkFixture : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(radio.terminal.ok()); }
     void TearDown() override { radio.stop(); }
 
     // Connects the run's link to the module, which then plays `script`.
@@ -32,16 +28,12 @@ class LinkFixture : public ::testing::Test {
     Target& target() { return run.target(); }
     CommandContext& context() { return run.context; }
 
-    // The module records frames on its own thread; give it a moment to catch
-    // up with what has certainly been written.
-    std::vector<ApiFrame> framesSent() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return radio.frames();
-    }
+    // The module records every frame inside the write that completes it.
+    std::vector<ApiFrame> framesSent() { return radio.frames(); }
     std::vector<SentRequest> requestsSent() { return sentRequests(framesSent()); }
 
     // Declared before the run, so the run's link closes its port before the
-    // terminal goes.
+    // module goes.
     ScriptedRadio radio;
     TestRun run{101, 300, 3};
 };

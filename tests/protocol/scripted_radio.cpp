@@ -1,11 +1,6 @@
 #include "scripted_radio.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <memory>
-
-#include "link/connection.h"
 
 std::vector<uint8_t> apiFrameBytes(const std::vector<uint8_t>& frameData) {
     std::vector<uint8_t> out = {0x7E, static_cast<uint8_t>(frameData.size() >> 8),
@@ -34,36 +29,25 @@ ScriptedRadio::~ScriptedRadio() {
 }
 
 bool ScriptedRadio::start(RadioLink& link, Script script) {
-    if (!terminal.ok()) return false;
+    stop();
     script_ = std::move(script);
-    if (!connectDevice(link, terminal.slavePath().c_str(), 115200)) return false;
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
-    return true;
+    pending_.clear();
+    line_ = VirtualLine::attach(link, "scripted-radio",
+                                [this](const std::vector<uint8_t>& chunk) { take(chunk); });
+    return link.connected();
 }
 
 void ScriptedRadio::stop() {
-    running_ = false;
-    if (thread_.joinable()) thread_.join();
+    if (line_) line_->detach();
 }
 
 void ScriptedRadio::send(const std::vector<uint8_t>& bytes) {
-    terminal.write(bytes);
+    if (line_) line_->deliver(bytes);
 }
 
 std::vector<ApiFrame> ScriptedRadio::frames() {
     std::lock_guard<std::mutex> lock(mutex_);
     return frames_;
-}
-
-void ScriptedRadio::run() {
-    uint8_t chunk[512];
-    while (running_) {
-        pollfd p{terminal.master, POLLIN, 0};
-        if (::poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) continue;
-        ssize_t n = ::read(terminal.master, chunk, sizeof chunk);
-        if (n > 0) take(std::vector<uint8_t>(chunk, chunk + n));
-    }
 }
 
 void ScriptedRadio::take(const std::vector<uint8_t>& chunk) {

@@ -1,15 +1,14 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "inverter_frames.h"
 #include "link/radio_link.h"
 #include "support/hex_bytes.h"
-#include "support/pseudo_terminal.h"
+#include "support/virtual_line.h"
 
 // One radio API frame as the local module receives it.
 struct ApiFrame {
@@ -32,10 +31,12 @@ std::vector<uint8_t> txStatusFrame(uint8_t frameId, uint8_t delivery = 0);
 // Receive packet (0x90) from turbine 1's module carrying radio data.
 std::vector<uint8_t> receivePacketFrame(const std::vector<uint8_t>& radioData);
 
-// Plays the local radio module on the master side of a pseudo-terminal: each
-// complete API frame written by the code under test is recorded and handed to
-// the script, which answers through send().  The script runs on the radio's
-// own thread while the code under test blocks in its waits.
+// Plays the local radio module at the far end of a virtual line
+// (support/virtual_line.h): each complete API frame written by the code under
+// test is recorded and handed to the script, which answers through send().
+// The script runs inside the write that completed the frame, and the line
+// runs on a virtual clock, so what the script sends is there at the next read
+// and a frame it leaves unanswered costs its time-out in virtual time only.
 class ScriptedRadio {
   public:
     using Script = std::function<void(ScriptedRadio& radio, const ApiFrame& frame)>;
@@ -43,22 +44,18 @@ class ScriptedRadio {
     ScriptedRadio() = default;
     ~ScriptedRadio();
 
-    // Connects the run's link to the slave side (115200 baud) and starts the
-    // module.
+    // Makes the module the run's link port and starts it.
     bool start(RadioLink& link, Script script);
+    // The module takes no more frames.
     void stop();
     void send(const std::vector<uint8_t>& bytes);
     std::vector<ApiFrame> frames();
 
-    PseudoTerminal terminal;
-
   private:
-    void run();
     void take(const std::vector<uint8_t>& chunk);
 
     Script script_;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
+    std::shared_ptr<VirtualLine> line_;
     std::mutex mutex_;
     std::vector<ApiFrame> frames_;
     std::vector<uint8_t> pending_;

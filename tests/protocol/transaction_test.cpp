@@ -206,7 +206,6 @@ TEST_F(TransactionTest, LongRequestWaitsForTheConfirmationOfEachLeadingFrame) {
                       .answered(),
                   c.succeeds);
 
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         auto frames = module.frames();
         ASSERT_EQ(frames.size(), c.framesSent);
         EXPECT_EQ(frames[0].frameId(), 32);

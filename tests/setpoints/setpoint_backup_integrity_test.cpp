@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/program_runner.h"
+#include "support/stateful_sim_site.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string faultFreeBackup(const std::string& seed) {
     return r.out;
 }
 
-RunResult backupThrough(const SimServer& sim) {
+RunResult backupThrough(const StatefulSimSite& sim) {
     return runTurbinectl({"-D", sim.devicePath(), "sp", "print", "all"}, "", {}, 120000);
 }
 
@@ -42,7 +43,7 @@ TEST(SetpointBackupIntegrity, LateAndDuplicatedRepliesNeverChangeTheBackup) {
     for (const auto& c : cases) {
         std::vector<std::string> options = c.faults;
         options.push_back(std::string("seed=") + c.seed);
-        SimServer sim(options);
+        StatefulSimSite sim(options);
         ASSERT_TRUE(sim.ok());
         const std::string expected = faultFreeBackup(c.seed);
         ASSERT_FALSE(expected.empty());

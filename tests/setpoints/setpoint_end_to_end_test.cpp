@@ -1,5 +1,8 @@
-// turbinectl against the simulated site over a pseudo-terminal: the site keeps
-// its tables between runs, so each run is one command line.
+// turbinectl against the simulated site, in process on virtual time with its
+// state in a file, or turbinectl-sim's pseudo-terminal where a test counts the
+// writes the inverter took over several runs (WC, which only turbinectl-sim's
+// long-lived site keeps): the site keeps its tables between runs, so each run
+// is one command line.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -109,7 +112,7 @@ TEST(SetpointEndToEnd, PrintedTablesLoadBackExactly) {
 }
 
 TEST(SetpointEndToEnd, ConfigRecordsIdTablesAndCrcs) {
-    SimServer sim;
+    StatefulSimSite sim;
     ASSERT_TRUE(sim.ok());
     const std::string factoryGrid = run(sim, {"sp", "print", "G"});
     const std::string file = writeTempFile("turbine.csv", "; site 4\nG,2,2500,-2\nO 1 7\n");
@@ -161,7 +164,7 @@ TEST(SetpointEndToEnd, ConfigReachesAKeyLockedTurbine) {
 // The configuration restores the defaults and sets the id before it loads the
 // file, so a file it cannot load must stop it before the first request.
 TEST(SetpointEndToEnd, ConfigRefusesAFileItCannotLoadBeforeTouchingTheTurbine) {
-    SimServer sim;
+    StatefulSimSite sim;
     ASSERT_TRUE(sim.ok());
     EXPECT_EQ(run(sim, {"sp", "setv", "O", "0", "99"}), "+ element 0 set 99\n");
     const std::string changed = run(sim, {"sp", "print", "O"});
@@ -189,7 +192,7 @@ TEST(SetpointEndToEnd, ConfigRefusesAFileItCannotLoadBeforeTouchingTheTurbine) {
 }
 
 TEST(SetpointEndToEnd, AnUnansweredWriteShowsInTheProgressLine) {
-    SimServer sim({"spwrite-fail=2"});
+    StatefulSimSite sim({"spwrite-fail=2"});
     ASSERT_TRUE(sim.ok());
     const auto before = values(run(sim, {"sp", "print", "G"}));
     const std::string file = writeTempFile("partial.csv", "G,3,1,2,3\nO,1,5\n");
@@ -210,7 +213,7 @@ namespace {
 TEST(SetpointEndToEnd, TableReadsCompleteThroughRetriesUnderFrameLoss) {
     // Each table read is long enough to span several radio frames; with 5% of
     // the frames lost some attempts fail and the retries must carry the read.
-    SimServer lossy({"loss=0.05", "seed=11"});
+    StatefulSimSite lossy({"loss=0.05", "seed=11"});
     ASSERT_TRUE(lossy.ok());
     const std::vector<std::string> printed = lines(run(lossy, {"sp", "print", "all"}, {"-r8"}));
     ASSERT_EQ(printed.size(), 10u);
@@ -218,7 +221,7 @@ TEST(SetpointEndToEnd, TableReadsCompleteThroughRetriesUnderFrameLoss) {
 }
 
 TEST(SetpointEndToEnd, WithEveryFrameLostNothingIsPrintedAndTheProgramEnds) {
-    SimServer deaf({"loss=1"});
+    StatefulSimSite deaf({"loss=1"});
     ASSERT_TRUE(deaf.ok());
     // The local module still confirms the one transmission; no packet comes back.
     EXPECT_EQ(
@@ -326,7 +329,7 @@ TEST(SetpointPlan, ApplyUnderLossEndsWithTheFile) {
 }
 
 TEST(SetpointPlan, RefusesWhatSpReadRefuses) {
-    SimServer sim;
+    StatefulSimSite sim;
     ASSERT_TRUE(sim.ok());
     const std::string comments = writeTempFile("comments.csv", "; nothing but a comment\n");
     const struct {

@@ -1,17 +1,8 @@
 #include "support/scripted_inverter_site.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
-#include <string>
 
 #include "core/crc16.h"
-#include "link/connection.h"
-#include "link/link.h"
-#include "link/port_factory.h"
-#include "link/posix_serial_port.h"
 
 namespace {
 
@@ -78,82 +69,16 @@ std::vector<uint8_t> apiFrame(const std::vector<uint8_t>& frameData) {
     return frame;
 }
 
-// The serial port on the slave side of the site's pseudo-terminal, whose read
-// time-out ends only once the site's traffic has settled (see SiteTraffic).
-class SettlingPort : public SerialPort, public StreamLayer {
-  public:
-    SettlingPort(PosixSerialPort* port, std::shared_ptr<SiteTraffic> counts)
-        : serial(port), traffic(std::move(counts)) {}
-    ~SettlingPort() override { delete serial; }
-
-    void setReadTimeout(int ms) override { serial->setReadTimeout(ms); }
-
-    int read(uint8_t* buffer, int max) override {
-        // A site thread that never settles is a broken test: give up on it
-        // long before the test's own time limit, as a plain time-out.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            const int n = serial->read(buffer, max);
-            if (n > 0) traffic->delivered += static_cast<uint64_t>(n);
-            if (n != 0 || traffic->settled() || std::chrono::steady_clock::now() > giveUp) return n;
-        }
-    }
-
-    using Stream::write;
-    int write(const uint8_t* data, int count) override {
-        const int n = serial->write(data, count);
-        if (n > 0) traffic->toSite += static_cast<uint64_t>(n);
-        return n;
-    }
-
-  private:
-    PosixSerialPort* serial;
-    std::shared_ptr<SiteTraffic> traffic;
-};
-
-constexpr char kDevicePrefix[] = "scripted-site:";
-
-// The traffic counts of the site that is connecting; set only for the
-// duration of its connectDevice call.
-std::shared_ptr<SiteTraffic> connectingTraffic;
-
-// Claims "scripted-site:<pseudo-terminal path>".
-class SettlingPortFactory : public PortFactory {
-  public:
-    bool accepts(const char* device) override {
-        return device && std::strncmp(device, kDevicePrefix, sizeof kDevicePrefix - 1) == 0;
-    }
-    Link* create(StreamLayer*& layer, const char* device, int baud, bool verbose) override {
-        layer = nullptr;
-        if (!connectingTraffic) return nullptr;
-        PosixSerialPort* serial =
-            PosixSerialPort::open(device + sizeof kDevicePrefix - 1, baud, verbose);
-        if (!serial) return nullptr;
-        SettlingPort* port = new SettlingPort(serial, connectingTraffic);
-        layer = port;
-        return new Link(port, port);
-    }
-};
-
-SettlingPortFactory settlingPortFactory;
-
 }  // namespace
 
 ScriptedInverterSite::ScriptedInverterSite(RadioLink& radio, Answer a)
     : answer(std::move(a)), link(radio) {
-    if (!pty.ok()) return;
-    connectingTraffic = traffic;
-    linked = connectDevice(link, (kDevicePrefix + pty.slavePath()).c_str(), 115200);
-    connectingTraffic.reset();
-    worker = std::thread([this] { run(); });
+    line = VirtualLine::attach(link, "scripted-site",
+                               [this](const std::vector<uint8_t>& written) { take(written); });
 }
 
 ScriptedInverterSite::~ScriptedInverterSite() {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        stopping = true;
-    }
-    if (worker.joinable()) worker.join();
+    line->detach();
     link.drop();
 }
 
@@ -167,41 +92,19 @@ void ScriptedInverterSite::clearRequests() {
     seen.clear();
 }
 
-void ScriptedInverterSite::run() {
+void ScriptedInverterSite::take(const std::vector<uint8_t>& written) {
+    input.insert(input.end(), written.begin(), written.end());
+    // Cut whole API frames: 7E | length (2, MSB first) | data | checksum.
     for (;;) {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            if (stopping) return;
-        }
-        pollfd p{pty.master, POLLIN, 0};
-        if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
-        uint8_t chunk[512];
-        const ssize_t n = ::read(pty.master, chunk, sizeof chunk);
-        if (n <= 0) continue;
-        input.insert(input.end(), chunk, chunk + n);
-        // Cut whole API frames: 7E | length (2, MSB first) | data | checksum.
-        for (;;) {
-            auto start = std::find(input.begin(), input.end(), 0x7E);
-            input.erase(input.begin(), start);
-            if (input.size() < 3) break;
-            const size_t length = (input[1] << 8) | input[2];
-            if (input.size() < length + 4) break;
-            std::vector<uint8_t> frameData(input.begin() + 3, input.begin() + 3 + length);
-            input.erase(input.begin(), input.begin() + length + 4);
-            takeFrame(frameData);
-        }
-        // Counted only now: until the answers to these bytes are written, the
-        // code under test must not take their absence for a time-out.
-        traffic->taken += static_cast<uint64_t>(n);
+        auto start = std::find(input.begin(), input.end(), 0x7E);
+        input.erase(input.begin(), start);
+        if (input.size() < 3) break;
+        const size_t length = (input[1] << 8) | input[2];
+        if (input.size() < length + 4) break;
+        std::vector<uint8_t> frameData(input.begin() + 3, input.begin() + 3 + length);
+        input.erase(input.begin(), input.begin() + length + 4);
+        takeFrame(frameData);
     }
-}
-
-void ScriptedInverterSite::send(const std::vector<uint8_t>& wire) {
-    // Counted before the write, so that the bytes are awaited from the moment
-    // they can arrive; a write that fails takes its count back, so that the
-    // code under test does not wait for bytes that never come.
-    traffic->fromSite += wire.size();
-    if (!pty.write(wire)) traffic->fromSite -= wire.size();
 }
 
 void ScriptedInverterSite::takeFrame(const std::vector<uint8_t>& frameData) {
@@ -224,14 +127,15 @@ void ScriptedInverterSite::takeFrame(const std::vector<uint8_t>& frameData) {
             crc.update(ByteView(packet.data(), static_cast<uint32_t>(packet.size() - 2)));
             request.crcOk =
                 crc.value() == (packet[packet.size() - 2] | (packet[packet.size() - 1] << 8));
-            request.at = std::chrono::steady_clock::now();
+            request.at = std::chrono::steady_clock::time_point(
+                std::chrono::microseconds(line->clock.nowUs()));
             std::lock_guard<std::mutex> guard(lock);
             seen.push_back(request);
             response = answer ? answer(request) : FakeReply{};
         }
     }
     // Transmit status: frame id | network address FFFE | retries 0 | delivered | no discovery
-    send(apiFrame({kTransmitStatus, frameData[1], 0xFF, 0xFE, 0, 0, 0}));
+    line->deliver(apiFrame({kTransmitStatus, frameData[1], 0xFF, 0xFE, 0, 0, 0}));
     if (response.send) reply(request, sequence, response);
 }
 
@@ -277,5 +181,5 @@ void ScriptedInverterSite::reply(const SeenRequest& request, uint8_t sequence,
         const std::vector<uint8_t> frame = apiFrame(data);
         wire.insert(wire.end(), frame.begin(), frame.end());
     }
-    send(wire);
+    line->deliver(wire);
 }

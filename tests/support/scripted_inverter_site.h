@@ -1,16 +1,14 @@
 #pragma once
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "link/radio_link.h"
-#include "support/pseudo_terminal.h"
+#include "support/virtual_line.h"
 
 // One inverter request as the inverter received it.
 struct SeenRequest {
@@ -19,7 +17,7 @@ struct SeenRequest {
     uint16_t code = 0;
     std::vector<uint8_t> payload;              // after the 9-byte header, without the CRC
     bool crcOk = false;                        // the request's CRC matched its bytes
-    std::chrono::steady_clock::time_point at;  // when the request was complete
+    std::chrono::steady_clock::time_point at;  // when the request was complete, on the run's clock
 
     // Argument word i (low byte first), 0 past the end.
     uint16_t word(size_t i) const {
@@ -52,33 +50,17 @@ struct FakeReply {
     }
 };
 
-// The bytes between the code under test and the site, counted at both ends of
-// the pseudo-terminal.  The site's thread and the kernel's pseudo-terminal
-// work may run late on a loaded machine; the port the site connects therefore
-// lets a read time-out end only once the traffic has settled: the site has
-// taken every byte written to it and every byte it wrote has been read.  An
-// answer the site gives is then always seen within the attempt it answers,
-// and only a request the site leaves unanswered runs into its time-out.
-struct SiteTraffic {
-    std::atomic<uint64_t> toSite{0};     // written by the code under test
-    std::atomic<uint64_t> taken{0};      // read and acted on by the site
-    std::atomic<uint64_t> fromSite{0};   // written by the site
-    std::atomic<uint64_t> delivered{0};  // read by the code under test
-
-    bool settled() const { return taken >= toSite && delivered >= fromSite; }
-};
-
-// Plays the local radio module and turbine 1's inverter (address 101) on the
-// master side of a real pseudo-terminal; the constructor connects the given
-// radio link of the code under test to the slave side, the destructor closes
-// it again.
+// Plays the local radio module and turbine 1's inverter (address 101) at the
+// far end of a virtual line (support/virtual_line.h); the constructor makes it
+// the port of the given radio link of the code under test, the destructor
+// closes it again.
 // Every transmit request gets a transmit status; the radio data is collected
 // until an inverter frame is complete (a long request spans several transmit
-// requests), which is recorded and answered by `answer` on the fake's own
-// thread.  Replies travel back in receive packets of at most 72 data bytes.
-// The code under test waits on the site's traffic, not on the clock (see
-// SiteTraffic), so its answer time-outs can be short without making a test
-// depend on the machine's load.
+// requests), which is recorded and answered by `answer` at once, inside the
+// write that completed it.  Replies travel back in receive packets of at most
+// 72 data bytes.  The line runs on a virtual clock: an answer is always there
+// within the attempt it answers, only a request the site leaves unanswered
+// runs into its time-out, and that time-out takes no wall time.
 class ScriptedInverterSite {
   public:
     using Answer = std::function<FakeReply(const SeenRequest&)>;
@@ -88,27 +70,22 @@ class ScriptedInverterSite {
     ScriptedInverterSite(const ScriptedInverterSite&) = delete;
     ScriptedInverterSite& operator=(const ScriptedInverterSite&) = delete;
 
-    bool connected() const { return linked; }
+    bool connected() const { return line != nullptr; }
     std::vector<SeenRequest> requests();
     void clearRequests();
 
     static constexpr uint32_t kOwnAddress = 101;
 
   private:
-    void run();
+    void take(const std::vector<uint8_t>& written);
     void takeFrame(const std::vector<uint8_t>& frameData);
     void reply(const SeenRequest& request, uint8_t sequence, const FakeReply& answer);
-    void send(const std::vector<uint8_t>& wire);
 
-    PseudoTerminal pty;
-    std::shared_ptr<SiteTraffic> traffic = std::make_shared<SiteTraffic>();
     Answer answer;
     std::mutex lock;
     std::vector<SeenRequest> seen;
     std::vector<uint8_t> input;
     std::vector<uint8_t> radioData;
     RadioLink& link;
-    bool linked = false;
-    bool stopping = false;
-    std::thread worker;
+    std::shared_ptr<VirtualLine> line;
 };

@@ -11,6 +11,8 @@ class StatefulSimSite {
     // `options` as turbinectl-sim takes them ("seed=3", "loss=0.1").
     explicit StatefulSimSite(const std::vector<std::string>& options = {});
 
+    // Whether the state file has a place (the per-test temporary folder).
+    bool ok() const { return !stateFile.empty(); }
     // The text to give turbinectl with -D.
     const std::string& devicePath() const { return device; }
     // Later runs take the site without its fault options (what SIGUSR2 does
