@@ -19,7 +19,9 @@
 // steps.
 class PacedSite {
   public:
-    explicit PacedSite(int baud) : baud_(baud), server(options(baud)) {
+    // `faults`: more site options ("txfail=0.02,seed=3"), empty for none.
+    explicit PacedSite(int baud, const std::string& faults = "")
+        : baud_(baud), server(options(baud, faults)) {
         if (!parsed) return;
         if (!server.open(error)) return;
         serving = std::thread([this] {
@@ -52,9 +54,10 @@ class PacedSite {
     }
 
   private:
-    SimOptions options(int baud) {
+    SimOptions options(int baud, const std::string& faults) {
         SimOptions o;
-        parsed = o.parse("baud=" + std::to_string(baud), error);
+        parsed =
+            o.parse("baud=" + std::to_string(baud) + (faults.empty() ? "" : "," + faults), error);
         return o;
     }
 

@@ -53,9 +53,10 @@ bool TransmitWindow::onTransmitStatus(uint8_t frameId, uint8_t deliveryStatus) {
         s = FrameState::Free;
         return false;
     }
-    // Outside a streamed request the statuses belong to the frames sent one
-    // by one, which are not the window's to judge.
-    if (!open_) return false;
+    // Outside a streamed request the statuses of identifiers the window
+    // never sent belong to the frames sent one by one, which are not the
+    // window's to judge; a second status for a frame it settled is its own.
+    if (!open_ && s == FrameState::Free) return false;
     ++strayStatuses;
     if (verbosity)
         std::fprintf(stderr,
