@@ -19,8 +19,8 @@
 // the three side by side follows the benchmark lines.
 //
 // boot coff also reports the least it could take: the wire time plus the
-// drains (one per transmit frame; the frame count is the transmit-status
-// count of the traffic report, -l), and a second floor that adds the waits
+// drains (one per request, before its first frame; the request count is the
+// reply count of the traffic report, -l), and a second floor that adds the waits
 // the site itself imposes: the transmit status of every leading frame comes
 // two radio hops after the frame, and every reply one hop up, the inverter's
 // turnaround and one hop down after the last frame of its request.
@@ -39,7 +39,7 @@
 namespace {
 
 constexpr int kBaud = 115200;
-constexpr double kDrainPerFrameMs = 3 * 10.0;
+constexpr double kDrainPerRequestMs = 3 * 10.0;
 constexpr uint32_t kImageWords = 32 * 1024;  // 64 KiB, 128 pages
 constexpr uint32_t kPageBytes = 512;
 constexpr uint32_t kChangedPage = 77;  // of the image one page away
@@ -160,7 +160,9 @@ void BM_ProgramImageOverPacedPseudoTerminal(benchmark::State& state) {
             failed = true;
         line.add(run);
         const Traffic traffic = trafficOf(run.result.out);
-        drainMs += traffic.frames * kDrainPerFrameMs;
+        // Under a frame window the drain comes before the first frame of a
+        // request only, not before every frame.
+        drainMs += traffic.replies * kDrainPerRequestMs;
         siteMs += (traffic.frames - traffic.replies) * 2 * kHopMs +
                   traffic.replies * (2 * kHopMs + kTurnaroundMs);
     }

@@ -113,7 +113,8 @@ constexpr ReferenceEntry kBoot[] = {
     {"boot", "crce", "<pages> <first>", "CRC over that many flash pages from page first"},
     {"boot", "init", "", "bootloader init"},
     {"boot", "coff", "<file> [chunk]", "programs a COFF file, chunk bytes (128) per buffer write"},
-    {"boot", "update", "<file> [--dry-run] [--force] [--version N] [--chunk BYTES] [--drain MS]",
+    {"boot", "update",
+     "<file> [--dry-run] [--force] [--version N] [--chunk BYTES] [--drain MS] [--window K]",
      "the whole update in one step: link check, bootloader, only the pages that differ, "
      "verified, recorded, application confirmed; the same command resumes"},
     {"boot", "prog", "<pages> <crc> <version>", "records pages, CRC, version and the time"},
