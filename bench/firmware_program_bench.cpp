@@ -3,16 +3,24 @@
 //
 //   boot coff      the whole image, after "boot enter", in 128-byte chunks
 //                  with the usual drain of three 10-ms reads before a frame
-//   boot update    the same image onto a blank flash: every page written
+//   boot update    the same image onto a blank flash: every page written,
+//                  with 1, 2, 4 and 8 radio frames of a buffer write in
+//                  flight (--window), on a clean site and under two fault
+//                  mixes of the radio (failed transmit statuses; statuses
+//                  out of order and twice)
 //   boot update    an image one page away from what the flash holds
+//
+// The update's goals are printed beside what was measured: the full update
+// at the default window in at most 14 s with the line busy at least 80 %,
+// and the one-page update at most 3 % of the full one.
 //
 // Each reports its wall time, the bytes on the serial line both ways, their
 // wire time and how busy the line was (wire time over wall time).  A table of
 // the three side by side follows the benchmark lines.
 //
 // boot coff also reports the least it could take: the wire time plus the
-// drains (one per transmit frame; the frame count is the transmit-status
-// count of the traffic report, -l), and a second floor that adds the waits
+// drains (one per request, before its first frame; the request count is the
+// reply count of the traffic report, -l), and a second floor that adds the waits
 // the site itself imposes: the transmit status of every leading frame comes
 // two radio hops after the frame, and every reply one hop up, the inverter's
 // turnaround and one hop down after the last frame of its request.
@@ -24,13 +32,14 @@
 #include <utility>
 #include <vector>
 
+#include "link/transmit_window.h"
 #include "paced_site.h"
 #include "support/program_runner.h"
 
 namespace {
 
 constexpr int kBaud = 115200;
-constexpr double kDrainPerFrameMs = 3 * 10.0;
+constexpr double kDrainPerRequestMs = 3 * 10.0;
 constexpr uint32_t kImageWords = 32 * 1024;  // 64 KiB, 128 pages
 constexpr uint32_t kPageBytes = 512;
 constexpr uint32_t kChangedPage = 77;  // of the image one page away
@@ -151,7 +160,9 @@ void BM_ProgramImageOverPacedPseudoTerminal(benchmark::State& state) {
             failed = true;
         line.add(run);
         const Traffic traffic = trafficOf(run.result.out);
-        drainMs += traffic.frames * kDrainPerFrameMs;
+        // Under a frame window the drain comes before the first frame of a
+        // request only, not before every frame.
+        drainMs += traffic.replies * kDrainPerRequestMs;
         siteMs += (traffic.frames - traffic.replies) * 2 * kHopMs +
                   traffic.replies * (2 * kHopMs + kTurnaroundMs);
     }
@@ -164,18 +175,29 @@ void BM_ProgramImageOverPacedPseudoTerminal(benchmark::State& state) {
     state.counters["site_ms"] = siteMs / runs;
 }
 
+// The radio's fault mixes of the blank-flash update (the first: none).  The
+// seed is that of the run, so every run meets faults of its own.
+constexpr const char* kRadioMixes[] = {"", "txfail=0.02", "status-reorder=0.2,status-dup=0.1"};
+constexpr const char* kRadioMixNames[] = {"clean", "txfail 2%",
+                                          "statuses reordered 20%, twice 10%"};
+
 // Every run on a site of its own, so every run finds the flash blank.
+// Arguments: the window, the fault mix.
 void BM_UpdateOntoBlankFlash(benchmark::State& state) {
     const std::string image = writeImageFile("image64k.out");
+    const std::string window = std::to_string(state.range(0));
+    const std::string mix = kRadioMixes[state.range(1)];
     bool failed = false;
     LineFigures line;
+    int seed = 1;
     for (auto _ : state) {
-        PacedSite site(kBaud);
+        PacedSite site(kBaud, mix.empty() ? "" : mix + ",seed=" + std::to_string(seed++));
         if (!site.ok()) {
             state.SkipWithError(site.failure().c_str());
             return;
         }
-        const PacedRun run = runPaced(site, {"boot", "update", image, "--version", "7"});
+        const PacedRun run =
+            runPaced(site, {"boot", "update", image, "--version", "7", "--window", window});
         state.SetIterationTime(run.wallMs / 1000);
         if (!updatedWriting(run.result, 128)) failed = true;
         line.add(run);
@@ -218,7 +240,7 @@ class FirmwareJobsReporter : public RatioReporter {
         RatioReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred || run.counters.count("line_bytes") == 0) continue;
-            rows.push_back({jobOf(run.benchmark_name()), run.GetAdjustedRealTime(),
+            rows.push_back({jobOf(run), run.GetAdjustedRealTime(),
                             run.counters.at("line_bytes").value, run.counters.at("wire_ms").value,
                             run.counters.at("line_busy").value});
         }
@@ -226,30 +248,46 @@ class FirmwareJobsReporter : public RatioReporter {
     void Finalize() override {
         RatioReporter::Finalize();
         if (rows.empty()) return;
-        std::printf("\n%-38s %9s %9s %9s %6s\n", "64 KiB image, 115200 baud", "wall ms", "line B",
+        std::printf("\n%-58s %9s %9s %9s %6s\n", "64 KiB image, 115200 baud", "wall ms", "line B",
                     "wire ms", "busy");
         for (const Row& r : rows)
-            std::printf("%-38s %9.0f %9.0f %9.0f %5.1f%%\n", r.job.c_str(), r.wallMs, r.bytes,
+            std::printf("%-58s %9.0f %9.0f %9.0f %5.1f%%\n", r.job.c_str(), r.wallMs, r.bytes,
                         r.wireMs, 100 * r.busy);
-        const Row* full = find(kFullUpdate);
+        const Row* full = find(fullUpdateJob(kDefaultWindow, 0));
         const Row* onePage = find(kOnePageUpdate);
+        if (full)
+            std::printf(
+                "full update, window %d: %.1f s (goal <= 14 s), line busy %.1f%% "
+                "(goal >= 80%%)\n",
+                kDefaultWindow, full->wallMs / 1000, 100 * full->busy);
         if (full && onePage && full->wallMs > 0)
-            std::printf("one-page update: %.1f%% of the full update's wall time\n",
+            std::printf("one-page update: %.1f%% of the full update's wall time (goal <= 3%%)\n",
                         100 * onePage->wallMs / full->wallMs);
     }
 
   private:
-    static constexpr const char* kFullUpdate = "boot update, blank flash";
     static constexpr const char* kOnePageUpdate = "boot update, one page differs";
+    static constexpr int kDefaultWindow = static_cast<int>(TransmitWindow::kDefaultWindow);
+
+    static std::string fullUpdateJob(int64_t window, int64_t mix) {
+        return "boot update, blank flash, window " + std::to_string(window) +
+               (mix == 0 ? "" : std::string(", ") + kRadioMixNames[mix]);
+    }
 
     struct Row {
         std::string job;
         double wallMs, bytes, wireMs, busy;
     };
-    static std::string jobOf(const std::string& benchmark) {
+    static std::string jobOf(const Run& run) {
+        const std::string benchmark = run.benchmark_name();
+        if (benchmark.rfind("BM_UpdateOntoBlankFlash/", 0) == 0) {
+            int window = 0;
+            int mix = 0;
+            std::sscanf(benchmark.c_str(), "BM_UpdateOntoBlankFlash/%d/%d", &window, &mix);
+            return fullUpdateJob(window, mix);
+        }
         static const std::pair<const char*, const char*> kJobs[] = {
             {"BM_ProgramImageOverPacedPseudoTerminal", "boot coff (after boot enter)"},
-            {"BM_UpdateOntoBlankFlash", kFullUpdate},
             {"BM_UpdateOnePageAway", kOnePageUpdate},
         };
         for (const auto& [name, job] : kJobs)
@@ -272,7 +310,16 @@ BENCHMARK(BM_ProgramImageOverPacedPseudoTerminal)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
-BENCHMARK(BM_UpdateOntoBlankFlash)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_UpdateOntoBlankFlash)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->ArgsProduct({{1, 2, 4, 8}, {0}});
+BENCHMARK(BM_UpdateOntoBlankFlash)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->ArgsProduct({{1, 2, 4, 8}, {1, 2}});
 BENCHMARK(BM_UpdateOnePageAway)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 int main(int argc, char** argv) {

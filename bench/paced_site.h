@@ -19,9 +19,9 @@
 // steps.
 class PacedSite {
   public:
-    // `more`: further simulator options ("turbines=10").
-    explicit PacedSite(int baud, const std::string& more = "")
-        : baud_(baud), server(options(baud, more)) {
+    // `faults`: more site options ("txfail=0.02,seed=3"), empty for none.
+    explicit PacedSite(int baud, const std::string& faults = "")
+        : baud_(baud), server(options(baud, faults)) {
         if (!parsed) return;
         if (!server.open(error)) return;
         serving = std::thread([this] {
@@ -54,9 +54,10 @@ class PacedSite {
     }
 
   private:
-    SimOptions options(int baud, const std::string& more) {
+    SimOptions options(int baud, const std::string& faults) {
         SimOptions o;
-        parsed = o.parse("baud=" + std::to_string(baud) + (more.empty() ? "" : "," + more), error);
+        parsed =
+            o.parse("baud=" + std::to_string(baud) + (faults.empty() ? "" : "," + faults), error);
         return o;
     }
 

@@ -145,6 +145,7 @@ mixes=(
     "seq0-late|seq-echo=0,loss-up=0.15,late=0.3,late-ms=2500"
     "seq0-dup|seq-echo=0,duplicate=0.3,loss=0.05"
     "seq0-4000|seq-echo=0,late=0.3,late-ms=4000"
+    "statuses|status-reorder=0.3,status-dup=0.2,txfail=0.05,radio-buffers=2"
 )
 
 if [ -n "$only_mix" ]; then

@@ -25,6 +25,8 @@ constexpr uint16_t kNotFound16 = 0xFFFD;
 constexpr uint8_t kDelivered = 0x00;
 constexpr uint8_t kDeliveryFailed = 0x21;
 constexpr uint8_t kPayloadTooLarge = 0x74;
+// The module had no free buffer for the frame (resource error).
+constexpr uint8_t kNoFreeBuffer = 0x32;
 constexpr uint8_t kNoDiscovery = 0x00;
 constexpr uint8_t kAddressDiscovery = 0x01;
 constexpr uint8_t kRadioRetries = 3;
@@ -40,6 +42,9 @@ constexpr int64_t kDiscoveryStepUs = 120 * kMs;
 constexpr int64_t kDuplicateGapUs = 20 * kMs;
 constexpr int64_t kRemoteFailureUs = 40 * kMs;
 constexpr int64_t kAnnounceStepUs = 50 * kMs;
+// How long a reordered transmit status is held back: the statuses of the
+// next few frames pass it.
+constexpr int64_t kStatusHoldUs = 20 * kMs;
 
 double rate(const SimOptions& options, const char* specific, double general) {
     return options.number(specific, general);
@@ -54,6 +59,7 @@ SimSite::SimSite(const SimOptions& options, int64_t start, int64_t hostSecondsAt
       hostStart(hostSecondsAtStart),
       hopUs(options.integer("hop", 2) * kMs),
       lateUs(options.integer("late-ms", 2500) * kMs),
+      radioBuffers(static_cast<size_t>(std::max<int64_t>(1, options.integer("radio-buffers", 4)))),
       toModule(options.integer("baud", 0)),
       toWorkstation(options.integer("baud", 0)),
       lossUpRandom(static_cast<uint64_t>(options.integer("seed", 1)), 1),
@@ -61,7 +67,9 @@ SimSite::SimSite(const SimOptions& options, int64_t start, int64_t hostSecondsAt
       corruptRandom(static_cast<uint64_t>(options.integer("seed", 1)), 3),
       duplicateRandom(static_cast<uint64_t>(options.integer("seed", 1)), 4),
       txfailRandom(static_cast<uint64_t>(options.integer("seed", 1)), 5),
-      lateRandom(static_cast<uint64_t>(options.integer("seed", 1)), 6) {
+      lateRandom(static_cast<uint64_t>(options.integer("seed", 1)), 6),
+      reorderRandom(static_cast<uint64_t>(options.integer("seed", 1)), 7),
+      statusDuplicateRandom(static_cast<uint64_t>(options.integer("seed", 1)), 8) {
     if (options.has("replay"))
         replay = std::make_unique<SimReplay>(options.text("replay", ""), options.constants,
                                              options.integer("replay-speed", 1));
@@ -72,6 +80,9 @@ SimSite::SimSite(const SimOptions& options, int64_t start, int64_t hostSecondsAt
     faults.duplicate = options.number("duplicate", 0);
     faults.txfail = options.number("txfail", 0);
     faults.late = options.number("late", 0);
+    faults.statusReorder = options.number("status-reorder", 0);
+    faults.statusDuplicate = options.number("status-dup", 0);
+    faults.txfailAt = options.integer("txfail-at", 0);
 
     SimInstant at = instant(start);
     int turbines = static_cast<int>(options.integer("turbines", 1));
@@ -169,6 +180,8 @@ void SimSite::hangup() {
     toModule.clear();
     toWorkstation.clear();
     events.clear();
+    heldUntil.clear();
+    radioFreeUs = 0;
     parser.reset();
     for (SimNode& n : nodes)
         if (n.inverter) n.inverter->endSession();
@@ -201,6 +214,23 @@ void SimSite::emit(const std::vector<uint8_t>& frameData, int64_t t) {
 
 void SimSite::emitAt(std::vector<uint8_t> frameData, int64_t t) {
     events.at(t, [this, data = std::move(frameData)](int64_t at) { emit(data, at); });
+}
+
+void SimSite::emitStatus(const std::vector<uint8_t>& status, int64_t t) {
+    const int64_t at = reorderRandom.chance(faults.statusReorder) ? t + kStatusHoldUs : t;
+    emitAt(status, at);
+    if (statusDuplicateRandom.chance(faults.statusDuplicate)) emitAt(status, at + kDuplicateGapUs);
+}
+
+int64_t SimSite::takeIntoBuffer(int64_t t) {
+    while (!heldUntil.empty() && heldUntil.front() <= t) heldUntil.pop_front();
+    if (heldUntil.size() >= radioBuffers) return -1;
+    // Out over one hop, the acknowledgement back over another: then the
+    // radio is free for the next frame and the status leaves.
+    const int64_t start = std::max(t, radioFreeUs);
+    radioFreeUs = start + 2 * hopUs;
+    heldUntil.push_back(radioFreeUs);
+    return start;
 }
 
 void SimSite::handleFrame(const std::vector<uint8_t>& frame, int64_t t) {
@@ -286,6 +316,8 @@ void SimSite::transmit(const std::vector<uint8_t>& frame, int64_t t) {
     uint16_t dest16 = static_cast<uint16_t>(simReadBig(frame, 10, 2));
     std::vector<uint8_t> data(frame.begin() + 14, frame.end());
 
+    // From when the radio starts on the frame: the status comes two hops on.
+    int64_t start = t;
     auto status = [&](uint16_t network, uint8_t retries, uint8_t delivery, uint8_t discovery) {
         if (frameId == 0) return;
         std::vector<uint8_t> s{0x8B, frameId};
@@ -293,17 +325,25 @@ void SimSite::transmit(const std::vector<uint8_t>& frame, int64_t t) {
         s.push_back(retries);
         s.push_back(delivery);
         s.push_back(discovery);
-        emitAt(s, t + 2 * hopUs);
+        emitStatus(s, start + 2 * hopUs);
     };
 
     if (data.size() > kMaxRadioPayload) {
         status(kNotFound16, 0, kPayloadTooLarge, kNoDiscovery);
         return;
     }
+    start = takeIntoBuffer(t);
+    if (start < 0) {
+        // Refused at once, without going on the air.
+        start = t - 2 * hopUs;
+        status(kUnknown16, 0, kNoFreeBuffer, kNoDiscovery);
+        return;
+    }
     if (dest64 == kBroadcast64) {
         for (size_t i = 0; i < nodes.size(); ++i)
             if (!lossUpRandom.chance(faults.lossUp))
-                events.at(t + hopUs, [this, i, data](int64_t at) { deliver(nodes[i], data, at); });
+                events.at(start + hopUs,
+                          [this, i, data](int64_t at) { deliver(nodes[i], data, at); });
         status(kUnknown16, 0, kDelivered, kNoDiscovery);
         return;
     }
@@ -314,7 +354,8 @@ void SimSite::transmit(const std::vector<uint8_t>& frame, int64_t t) {
     }
     uint8_t discovery =
         (dest16 == kUnknown16 && dest64 != kCoordinator64) ? kAddressDiscovery : kNoDiscovery;
-    if (txfailRandom.chance(faults.txfail)) {
+    ++transmitsTaken;
+    if (txfailRandom.chance(faults.txfail) || transmitsTaken == faults.txfailAt) {
         status(node->module.network, kRadioRetries, kDeliveryFailed, discovery);
         return;
     }
@@ -323,7 +364,7 @@ void SimSite::transmit(const std::vector<uint8_t>& frame, int64_t t) {
     // took it: the workstation sees success and no answer.
     if (lossUpRandom.chance(faults.lossUp)) return;
     size_t index = static_cast<size_t>(node - nodes.data());
-    events.at(t + hopUs, [this, index, data](int64_t at) { deliver(nodes[index], data, at); });
+    events.at(start + hopUs, [this, index, data](int64_t at) { deliver(nodes[index], data, at); });
 }
 
 void SimSite::deliver(SimNode& node, const std::vector<uint8_t>& data, int64_t t) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,13 @@ struct SimFaultRates {
     double duplicate = 0;  // a reply reaches the workstation twice
     double txfail = 0;     // a transmit request fails with delivery status 0x21
     double late = 0;       // a reply is held back before it leaves the node
+    // A transmit status is held back, so the statuses of later frames pass it.
+    double statusReorder = 0;
+    // A transmit status reaches the workstation a second time, later.
+    double statusDuplicate = 0;
+    // The transmit request of this number (1: the first the module takes to
+    // a node) fails with delivery status 0x21; 0: none.
+    int64_t txfailAt = 0;
 };
 
 // The whole simulated site as the workstation's serial line sees it: the
@@ -95,6 +103,11 @@ class SimSite {
     void emit(const std::vector<uint8_t>& frameData, int64_t t);
     // Schedules a frame for the workstation at time t.
     void emitAt(std::vector<uint8_t> frameData, int64_t t);
+    // Schedules a transmit status, with the status faults.
+    void emitStatus(const std::vector<uint8_t>& status, int64_t t);
+    // Takes a transmit request into the module's buffers at t: when its
+    // radio starts sending it, or -1 when every buffer is taken.
+    int64_t takeIntoBuffer(int64_t t);
     SimNode* resolve(uint64_t dest64, uint16_t dest16);
 
     int64_t startUs;
@@ -102,10 +115,16 @@ class SimSite {
     int64_t hopUs;
     int64_t lateUs;  // how long a late reply is held back
     std::unique_ptr<SimReplay> replay;
+    // The module's transmit buffers: a transmit request is held from its
+    // last byte until its status leaves; the radio sends one at a time.
+    size_t radioBuffers;
+    std::deque<int64_t> heldUntil;
+    int64_t radioFreeUs = 0;
+    int64_t transmitsTaken = 0;
     SimApiFrameParser parser;
     SimSerialLine toModule;
     SimSerialLine toWorkstation;
     SimScheduler events;
     SimRandom lossUpRandom, lossDownRandom, corruptRandom, duplicateRandom, txfailRandom,
-        lateRandom;
+        lateRandom, reorderRandom, statusDuplicateRandom;
 };

@@ -163,6 +163,9 @@ int main(int argc, char** argv) {
     session.link.verbosity = options.verbosity;
     session.link.traceBits = options.verbosity;
     if (options.drainMs >= 0) session.link.drainMs = options.drainMs;
+    static_assert(TransmitWindow::kLargestWindow == 16, "--window's limit in program_options.cpp");
+    if (options.frameWindow > 0)
+        session.link.window.runWindow = static_cast<uint32_t>(options.frameWindow);
     session.fullDiscovery = options.fullDiscovery;
     session.knownSiteSeconds = options.knownSiteSeconds;
     JsonRecordWriter jsonWriter(stdout);

@@ -7,7 +7,8 @@
 void printUsage() {
     std::printf(
         "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
-        "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--discover] [--cache-age S] "
+        "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--window K] [--discover] "
+        "[--cache-age S] "
         "[--record FILE] "
         "[-h|--help|--version] [command line]\n");
 }
@@ -46,6 +47,7 @@ void printProgramHelp() {
         "  --json         results as JSON lines (see below)\n"
         "  --drain MS     wait up to MS ms for late replies before every frame\n"
         "                 (default 0: only what has already arrived)\n"
+        "  --window K     radio frames of a buffer write in flight, 1-16 (default 4)\n"
         "  --discover     each, link all and watch wait out node discovery's whole time\n"
         "                 even when every module the cache knows has answered\n"
         "  --cache-age S  each, link all and watch skip node discovery when the last one\n"

@@ -13,6 +13,9 @@ namespace {
 constexpr int kLogVerbosity = 1;
 // The link's kLongestDrainMs: the options know no link.
 constexpr long long kLongestOptionDrainMs = 1000;
+// TransmitWindow::kLargestWindow (the link lies above this folder; main
+// checks that the two agree).
+constexpr long long kLargestOptionWindow = 16;
 constexpr int kTraceAllVerbosity = 0x1FF;
 // A week: longer would trust a module cache nobody has confirmed for ages.
 constexpr long long kLongestCacheAgeSeconds = 7 * 24 * 3600;
@@ -122,6 +125,17 @@ ProgramOptions readProgramOptions(int argc, char** argv, const RadioTargetHandle
                                             std::to_string(kLongestOptionDrainMs) + ", not '" +
                                             value + "'");
             options.drainMs = static_cast<int>(n);
+            continue;
+        }
+        if (std::strcmp(arg, "--window") == 0) {
+            long long n = 0;
+            const char* value = i + 1 < argc ? argv[++i] : nullptr;
+            if (!value) return refused(options, "--window needs a number of frames");
+            if (!optionNumber(value, kLargestOptionWindow, n) || n < 1)
+                return refused(options,
+                               std::string("--window needs a number of frames from 1 to ") +
+                                   std::to_string(kLargestOptionWindow) + ", not '" + value + "'");
+            options.frameWindow = static_cast<int>(n);
             continue;
         }
         const std::string unknown = std::string("unknown option '") + arg + "'";

@@ -25,6 +25,7 @@ struct ProgramOptions {
     int reportMode = 0;                // -l: 1, -lf: 5 (bit 2 selects the log file)
     bool json = false;                 // --json: results as JSON lines (docs/json.md)
     int drainMs = -1;                  // --drain MS: -1 when not given
+    int frameWindow = 0;               // --window K: 0 when not given
     int64_t knownSiteSeconds = 600;    // --cache-age: how long a known site stands
     bool fullDiscovery = false;        // --discover: node discovery waits its whole time
     const char* recordPath = nullptr;  // --record FILE: the radio traffic as pcapng

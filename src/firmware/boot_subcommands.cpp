@@ -302,7 +302,7 @@ constexpr WordEntry kBootSubcommands[] = {
     {"coff", sendCoffFile, "<file> [chunk]",
      "programs a COFF file, chunk bytes (128) per buffer write"},
     {"update", updateFirmware,
-     "<file> [--dry-run] [--force] [--version N] [--chunk BYTES] [--drain MS]",
+     "<file> [--dry-run] [--force] [--version N] [--chunk BYTES] [--drain MS] [--window K]",
      "the whole update in one step: link check, bootloader, only the pages that differ, "
      "verified, recorded, application confirmed; the same command resumes"},
     {"prog", programInfo, "<pages> <crc> <version>", "records pages, CRC, version and the time"},

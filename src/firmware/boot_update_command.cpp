@@ -14,6 +14,7 @@
 #include "firmware/firmware_update.h"
 #include "firmware/image_programmer.h"
 #include "firmware/update_progress.h"
+#include "link/transmit_window.h"
 
 namespace {
 
@@ -50,9 +51,16 @@ std::string readUpdateWords(CommandArgs& args, UpdateRequest& request) {
             if (!args.getWord(word, sizeof word, false) || !readWhole(word, 0, 1000, value))
                 return "boot update --drain needs milliseconds from 0 to 1000";
             request.drainMs = static_cast<int>(value);
+        } else if (w == "--window") {
+            if (!args.getWord(word, sizeof word, false) ||
+                !readWhole(word, 1, TransmitWindow::kLargestWindow, value))
+                return "boot update --window needs a number of frames from 1 to " +
+                       std::to_string(TransmitWindow::kLargestWindow);
+            request.window = static_cast<uint32_t>(value);
         } else {
             return "boot update does not take '" + w +
-                   "' (FILE, --dry-run, --force, --version N, --chunk BYTES, --drain MS)";
+                   "' (FILE, --dry-run, --force, --version N, --chunk BYTES, --drain MS, "
+                   "--window K)";
         }
     }
     return "";

@@ -144,8 +144,11 @@ CommandOutcome write(CommandContext& context, CommandArgs& args) {
                   "- the buffer takes whole words: give an even number of bytes\n");
         return CommandOutcome::NotUnderstood;
     }
+    // A write of more than one radio frame streams them under the run's window.
+    const Target streamed =
+        context.target.withPolicy(context.target.policy.withFrameWindow(kRunWindow));
     const ExchangeResult result =
-        bufferWrite(context.session, context.target, static_cast<uint32_t>(offset),
+        bufferWrite(context.session, streamed, static_cast<uint32_t>(offset),
                     ByteView(bytes.data(), static_cast<uint32_t>(bytes.size())));
     if (!result) return subcommandFailed(context, result, "buffer write");
     return subcommandAnswered(

@@ -145,6 +145,7 @@ class UpdateRun {
         ProgrammingPlan plan;
         plan.chunkBytes = request.chunkBytes;
         plan.drainMs = request.drainMs;
+        plan.window = request.window;
         plan.pages = report.differing;
         ImageProgrammer programmer(session, target, source, progress);
         const bool sent = programmer.send(plan);
@@ -220,5 +221,9 @@ std::string targetTurbineText(uint32_t turbine) {
 UpdateReport runFirmwareUpdate(Session& session, const Target& target, const UpdateRequest& request,
                                ImageSource& image, ProgrammingListener& progress,
                                UpdateSteps& steps) {
-    return UpdateRun(session, target, request, image, progress, steps).run();
+    // Every request of the update, the setup around the pages included,
+    // drains as the update's frames do.
+    Target underUpdate = target;
+    underUpdate.policy.drainMs = request.drainMs;
+    return UpdateRun(session, underUpdate, request, image, progress, steps).run();
 }

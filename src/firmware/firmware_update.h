@@ -19,6 +19,9 @@ struct UpdateRequest {
     uint32_t version = 0;
     uint32_t chunkBytes = kUpdateChunkBytes;
     int drainMs = kUpdateDrainMs;
+    // Transmit requests of one buffer write in flight (--window); kRunWindow:
+    // the run's.
+    uint32_t window = kRunWindow;
 
     // Chosen on the paced simulator (docs/firmware.md "What an update
     // costs"): the largest chunk, and no drain beyond one quick read, since

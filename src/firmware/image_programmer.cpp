@@ -31,6 +31,7 @@ bool ImageProgrammer::send(const ProgrammingPlan& plan) {
     bootInit(session, target);  // its answer tells nothing the run depends on
     programming_ = target.withPolicy(target.policy.withTimeout(kProgrammingTimeoutMs));
     programming_.policy.drainMs = plan.drainMs;
+    programming_.policy.frameWindow = plan.window;
     listener.onStart(kProgrammingStarted);
     listener.onPageCount(static_cast<int>(pages.size()));
 

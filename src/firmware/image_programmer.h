@@ -17,6 +17,9 @@ struct ProgrammingPlan {
     // compared by its buffer CRC before it is stored, so a late answer cannot
     // put a wrong page into flash whatever the drain.
     int drainMs = kRunDrain;
+    // Transmit requests of one buffer write in flight at once
+    // (protocol/streamed_request.h); kRunWindow: the run's (--window).
+    uint32_t window = kRunWindow;
     // The page numbers to write, ascending; empty: every page of the image.
     std::vector<uint32_t> pages;
 };

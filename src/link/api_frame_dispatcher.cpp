@@ -73,6 +73,8 @@ void ApiFrameDispatcher::receive(const ByteView& frameData) {
                 ++discoveryCount;
                 lastDiscoveryStatus = discovery;
             }
+            // The frame identifier follows the API identifier.
+            if (window && window->onTransmitStatus(frameData[1], delivery)) control(ReplyComplete);
             return;
         }
         default:

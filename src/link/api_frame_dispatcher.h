@@ -4,6 +4,7 @@
 #include "core/byte_buffer.h"
 #include "link/node_listener.h"
 #include "link/protocol_layer.h"
+#include "link/transmit_window.h"
 
 // Acts on each verified frame by its API identifier: radio data goes up to the
 // selected inverter interface, local answers end the wait, transmit statuses
@@ -27,6 +28,9 @@ class ApiFrameDispatcher : public ByteBuffer, public LayerBase {
     bool awaitingTxStatus = false;
     uint32_t lastApiId = 0;
     NodeListener* listener = nullptr;
+    // Judges every whole transmit status by its frame identifier; a status
+    // that settles a frame of a streamed request ends the wait.
+    TransmitWindow* window = nullptr;
     // The inverter packet interface that every connect selects (interface s);
     // set once by the protocol layer during start-up.
     ProtocolLayer* connectUpper = nullptr;

@@ -15,6 +15,7 @@ constexpr uint32_t kFirstFrameCounter = 4;
 RadioLink::RadioLink() : frameCounter(kFirstFrameCounter) {
     capture.setUpper(&assembler);
     assembler.setUpper(&dispatcher);
+    dispatcher.window = &window;
 }
 
 RadioLink::~RadioLink() {
@@ -78,6 +79,11 @@ bool RadioLink::wait(int ms) {
 bool RadioLink::sendAndWait(const ByteView& bytes, int ms) {
     if (!send(bytes)) return false;
     return wait(ms);
+}
+
+void RadioLink::clearReplySignal() {
+    // The port's own layer is the bottom of the stack: its reset is the latch's.
+    if (port) port->layer->reset();
 }
 
 Clock& RadioLink::clock() const {

@@ -39,6 +39,9 @@ class RadioLink {
     // Waits up to ms for the reply signal.
     bool wait(int ms);
     bool sendAndWait(const ByteView& bytes, int ms);
+    // Clears the reply signal and nothing else: what the receive stack holds
+    // of a reply on its way stays.
+    void clearReplySignal();
 
     // The clock of the open port (the wall clock while none is open): waits,
     // pauses and time reads of commands go through it.
@@ -58,6 +61,8 @@ class RadioLink {
     CaptureLayer capture;
     ApiFrameAssembler assembler;
     ApiFrameDispatcher dispatcher;
+    // The transmit requests of a streamed request in flight (--window).
+    TransmitWindow window;
     std::unique_ptr<Link> port;
     // The device text of the last connect attempt ("" before the first).
     std::string device;

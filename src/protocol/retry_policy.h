@@ -5,6 +5,8 @@
 
 constexpr uint32_t kDefaultTimeoutMs = 1800;
 constexpr uint32_t kDefaultRetries = 4;
+// A request's frame window that is the run's own (TransmitWindow::runWindow).
+constexpr uint32_t kRunWindow = 0;
 
 // How persistently one request is sent: how long each attempt waits for its
 // answer and how many attempts there are.  Requests take the policy as a
@@ -18,6 +20,11 @@ struct RetryPolicy {
     bool transmitOnly = false;
     // The drain before every frame (link.h); kRunDrain: the run's own.
     int drainMs = kRunDrain;
+    // Transmit requests of one request in flight at once when it leaves as
+    // several radio frames (protocol/streamed_request.h); 1: each frame
+    // waits for the status of the one before; kRunWindow: the run's
+    // (--window).  Only the buffer writes stream.
+    uint32_t frameWindow = 1;
 
     // A run's policy before -d, -r or "set" change it.
     static RetryPolicy standard() {
@@ -30,6 +37,11 @@ struct RetryPolicy {
     RetryPolicy withTimeout(uint32_t ms) const {
         RetryPolicy policy = *this;
         policy.timeoutMs = ms;
+        return policy;
+    }
+    RetryPolicy withFrameWindow(uint32_t frames) const {
+        RetryPolicy policy = *this;
+        policy.frameWindow = frames;
         return policy;
     }
     RetryPolicy withAttempts(uint32_t count) const {

@@ -11,6 +11,7 @@
 #include "link/tx_frame.h"
 #include "protocol/boot_query.h"
 #include "protocol/packet_interfaces.h"
+#include "protocol/streamed_request.h"
 
 namespace {
 
@@ -103,10 +104,10 @@ namespace {
 // request does not end the wait (the decoder drops it); when the time is up
 // with only a reply whose sequence number means nothing known, the inverter is
 // taken not to return sequence numbers, said once, and that reply is the answer.
-bool awaitAnswer(Session& session, const ByteView& last, uint32_t timeoutMs) {
+// `signalled`: the wait for it ended with the reply signal.
+bool awaitAnswer(Session& session, bool signalled) {
     PacketDecoder& decoder = session.decoder;
-    if (session.link.sendAndWait(last, static_cast<int>(timeoutMs)) && decoder.answered())
-        return true;
+    if (signalled && decoder.answered()) return true;
     if (!decoder.matcher.active() || !decoder.hasCandidate() ||
         decoder.matcher.sequenceEcho() != SequenceEcho::Unknown) {
         return false;
@@ -190,7 +191,12 @@ ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteV
 
     TxFrame frames;
     frames.buildTransmitFrames(kTransmitRequest, link.nextFrameId(), target.radio, bytes);
-    if ((link.traceBits & kTraceFrames) && frames.length) link.trace(frames.view());
+    // A request of several frames under a window streams them (its frames
+    // are traced as they leave, under the identifiers they leave with).
+    const uint32_t window = requestWindow(session, target.policy.frameWindow);
+    const bool streamed =
+        cycles > 0 && headerKnown && window > 1 && radioFrameCount(frames.view()) > 1;
+    if ((link.traceBits & kTraceFrames) && frames.length && !streamed) link.trace(frames.view());
 
     ApiFrameDispatcher& dispatcher = link.dispatcher;
     ByteView last;
@@ -217,11 +223,18 @@ ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteV
         ++result.attempts;
         const uint32_t undeliveredBefore = dispatcher.deliveryFailures;
         link.flush(drainMs);  // also resets the inverter interfaces for the new reply
-        if (!sendLeadingFrames(link, frames.view(), last, drainMs)) {
+        if (streamed) {
+            if (!awaitAnswer(session,
+                             sendStreamedRequest(session, frames.view(), window, timeoutMs))) {
+                noteMissingAnswer(link, result, undeliveredBefore);
+                if (gaveUp(result)) return result;
+                link.pause(kRetryPauseMs);
+                continue;
+            }
+        } else if (!sendLeadingFrames(link, frames.view(), last, drainMs)) {
             noteMissingAnswer(link, result, undeliveredBefore);
             return result;
-        }
-        if (!inverterFrame) {
+        } else if (!inverterFrame) {
             if (link.sendAndWait(last, static_cast<int>(timeoutMs))) {
                 result.status = ExchangeStatus::Answered;
                 result.text = session.textDecoder.reply();
@@ -231,8 +244,7 @@ ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteV
             if (gaveUp(result)) return result;
             link.pause(kRetryPauseMs);
             continue;
-        }
-        if (!awaitAnswer(session, last, timeoutMs)) {
+        } else if (!awaitAnswer(session, link.sendAndWait(last, static_cast<int>(timeoutMs)))) {
             noteMissingAnswer(link, result, undeliveredBefore);
             if (gaveUp(result)) return result;
             link.pause(kRetryPauseMs);

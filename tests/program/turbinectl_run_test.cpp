@@ -14,7 +14,8 @@ namespace {
 
 const char kUsage[] =
     "usage: turbinectl [-v|-vv] [-bN] [-pN] [-D <device>] [-dN] [-rN] [-kN] [-t<turb>] "
-    "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--discover] [--cache-age S] "
+    "[-z <zbaddr>] [-i<c>] [-l|-lf] [--json] [--drain MS] [--window K] [--discover] [--cache-age "
+    "S] "
     "[--record FILE] "
     "[-h|--help|--version] [command line]\n";
 const char kNoComm[] = "unable to establish comm.\n";

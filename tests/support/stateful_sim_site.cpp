@@ -10,7 +10,8 @@ namespace {
 // The options SIGUSR2 turns off for turbinectl-sim.
 bool isFault(const std::string& option) {
     static const char* const kFaults[] = {
-        "loss=", "loss-up=", "loss-down=", "corrupt=", "duplicate=", "late=", "txfail="};
+        "loss=", "loss-up=", "loss-down=", "corrupt=",        "duplicate=",
+        "late=", "txfail=",  "txfail-at=", "status-reorder=", "status-dup="};
     return std::any_of(std::begin(kFaults), std::end(kFaults),
                        [&](const char* fault) { return option.rfind(fault, 0) == 0; });
 }
