@@ -134,6 +134,10 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
             }
             if (!wrongValue.empty()) return wrongValue;
             request.brokerWordsSeen.push_back(w);
+        } else if (w == "--ha-discovery") {
+            const std::string wrongValue = readHaDiscovery(hasGlued, glued, request.broker);
+            if (!wrongValue.empty()) return wrongValue;
+            request.brokerWordsSeen.push_back(w);
         } else if (w == "--anemometer" && !hasGlued) {
             request.anemometer = true;
         } else if (w == "all") {
