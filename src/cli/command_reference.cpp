@@ -27,7 +27,9 @@ constexpr ReferenceEntry kStatus[] = {
      "--anemometer adds a row of "
      "the anemometer's counts (node ANEMOMETER) to each round; exit 2 if a poll failed; "
      "--mqtt HOST[:PORT] [--topic PREFIX] [--user NAME --password-file FILE] [--client-id ID] "
-     "also publishes each row to an MQTT broker (docs/fleet.md)"},
+     "also publishes each row to an MQTT broker (docs/fleet.md); --ha-discovery or "
+     "--ha-discovery=PREFIX adds Home Assistant discovery (prefix homeassistant) and an "
+     "availability topic per turbine"},
 };
 
 constexpr ReferenceEntry kPlot[] = {

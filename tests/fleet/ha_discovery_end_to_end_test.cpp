@@ -99,8 +99,8 @@ bool endedOffline(const std::vector<ReceivedMessage>& all, const std::string& st
 
 // A config as docs/fleet.md describes it, member by member in its order.
 Json documentedConfig(const DocumentedSensor& sensor, const std::string& prefix,
-                      const std::string& site, const std::string& clientId,
-                      const std::string& node, const std::string& swVersion) {
+                      const std::string& site, const std::string& clientId, const std::string& node,
+                      const std::string& swVersion) {
     const std::string id = site + "_" + node + "_" + sensor.member;
     Json config;
     config["name"] = sensor.name;
@@ -110,8 +110,9 @@ Json documentedConfig(const DocumentedSensor& sensor, const std::string& prefix,
     if (!sensor.deviceClass.empty()) config["device_class"] = sensor.deviceClass;
     config["state_class"] = sensor.stateClass;
     if (!sensor.unit.empty()) config["unit_of_measurement"] = sensor.unit;
-    config["availability"] = Json::array({Json{{"topic", prefix + "/" + node + "/availability"}},
-                                          Json{{"topic", prefix + "/poller/" + clientId + "/state"}}});
+    config["availability"] =
+        Json::array({Json{{"topic", prefix + "/" + node + "/availability"}},
+                     Json{{"topic", prefix + "/poller/" + clientId + "/state"}}});
     config["availability_mode"] = "all";
     const bool anemometer = sensor.device == "anemometer";
     Json device;
@@ -152,10 +153,10 @@ TEST(HaDiscovery, TheConfigsAndAvailabilityAreTheDocumentedOnes) {
     BrokerSubscriber live(broker.port(), "#");
     ASSERT_TRUE(live.waitSubscribed(20s));
 
-    const RunResult run = runTurbinectl(
-        {"-D", "sim:turbines=2,virtual-time=1", "watch", "--count", "1", "all", "--anemometer",
-         "--mqtt", broker.address(), "--topic", "wind/site-a", "--client-id", "ws-site-a",
-         "--ha-discovery"});
+    const RunResult run =
+        runTurbinectl({"-D", "sim:turbines=2,virtual-time=1", "watch", "--count", "1", "all",
+                       "--anemometer", "--mqtt", broker.address(), "--topic", "wind/site-a",
+                       "--client-id", "ws-site-a", "--ha-discovery"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "turbinectl: watch ended after 3 polls: 3 answers, 0 failures\n");
 
@@ -166,8 +167,8 @@ TEST(HaDiscovery, TheConfigsAndAvailabilityAreTheDocumentedOnes) {
 
     // Exactly the documented configs, each once, member by member and in
     // the documented order; the simulated inverters run firmware 4.12.
-    const auto expected = documentedConfigs("wind/site-a", "wind_site-a", "ws-site-a", 2, true,
-                                            "4.12");
+    const auto expected =
+        documentedConfigs("wind/site-a", "wind_site-a", "ws-site-a", 2, true, "4.12");
     const auto configs = configsUnder(got, "homeassistant");
     ASSERT_EQ(expected.size(), 2u * 18 + 2);
     EXPECT_EQ(configs.size(), expected.size());
@@ -212,10 +213,9 @@ TEST(HaDiscovery, WithoutItOnlyTheStatusAndThePollerStateArePublished) {
     ASSERT_NE(broker.port(), 0);
     BrokerSubscriber live(broker.port(), "#");
     ASSERT_TRUE(live.waitSubscribed(20s));
-    const RunResult run =
-        runTurbinectl({"-D", "sim:turbines=2,virtual-time=1", "watch", "--count", "1", "all",
-                       "--anemometer", "--mqtt", broker.address(), "--topic", "plain",
-                       "--client-id", "ws-p"});
+    const RunResult run = runTurbinectl({"-D", "sim:turbines=2,virtual-time=1", "watch", "--count",
+                                         "1", "all", "--anemometer", "--mqtt", broker.address(),
+                                         "--topic", "plain", "--client-id", "ws-p"});
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_TRUE(live.waitFor(30s, [](const std::vector<ReceivedMessage>& m) {
         return endedOffline(m, "plain/poller/ws-p/state");
@@ -237,9 +237,9 @@ TEST(HaDiscovery, ATurbineThatFailsIsOfflineAndOnlineOnceItAnswers) {
     const std::string prefix = "wind/site.a/ä";
     const std::string site = "wind_site_a__";
     const std::string state = prefix + "/poller/ws-b/state";
-    const std::vector<std::string> words = {"watch",    "--count",        "1",     "all",
-                                            "--mqtt",   broker.address(), "--topic", prefix,
-                                            "--client-id", "ws-b",        "--ha-discovery"};
+    const std::vector<std::string> words = {
+        "watch",   "--count", "1",           "all",  "--mqtt",        broker.address(),
+        "--topic", prefix,    "--client-id", "ws-b", "--ha-discovery"};
 
     // The inverters are silent: every poll fails.
     std::vector<std::string> silent = {"-D", "sim:turbines=2,silent=1,virtual-time=1"};

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 
@@ -62,10 +62,18 @@ TEST(HomeAssistantDiscovery, EverySensorOfADeviceNamesItsFieldTopicsAndDevice) {
         size_t sensors;
     };
     const Case cases[] = {
-        {"a turbine", kSiteA, {"2", DiscoveredKind::Turbine, "4.12"}, "wind_site-a_2",
-         "Wind turbine inverter", 18},
-        {"a turbine never answered", kSiteA, {"7", DiscoveredKind::Turbine, ""}, "wind_site-a_7",
-         "Wind turbine inverter", 18},
+        {"a turbine",
+         kSiteA,
+         {"2", DiscoveredKind::Turbine, "4.12"},
+         "wind_site-a_2",
+         "Wind turbine inverter",
+         18},
+        {"a turbine never answered",
+         kSiteA,
+         {"7", DiscoveredKind::Turbine, ""},
+         "wind_site-a_7",
+         "Wind turbine inverter",
+         18},
         {"the anemometer",
          kSiteA,
          {"anemometer", DiscoveredKind::Anemometer, ""},
@@ -97,8 +105,7 @@ TEST(HomeAssistantDiscovery, EverySensorOfADeviceNamesItsFieldTopicsAndDevice) {
             ids.insert(id);
             EXPECT_EQ(configs[i].topic, c.site.discoveryPrefix + "/sensor/" + id + "/config");
             EXPECT_EQ(config["name"], sensor.name);
-            EXPECT_EQ(config["state_topic"],
-                      c.site.topicPrefix + "/" + c.device.node + "/status");
+            EXPECT_EQ(config["state_topic"], c.site.topicPrefix + "/" + c.device.node + "/status");
             EXPECT_EQ(config["value_template"], std::string("{{ value_json.") + sensor.field +
                                                     " if value_json.ok else none }}");
             EXPECT_EQ(config.contains("device_class"), sensor.deviceClass != nullptr);
@@ -128,8 +135,8 @@ TEST(HomeAssistantDiscovery, EnergyCountsUpAndTemperaturesAreInCelsius) {
     std::map<std::string, Json> byField;
     for (const BrokerMessage& m : configs) {
         const Json config = Json::parse(m.payload);
-        byField[config["unique_id"].get<std::string>().substr(std::string("wind_site-a_1_").size())] =
-            config;
+        byField[config["unique_id"].get<std::string>().substr(
+            std::string("wind_site-a_1_").size())] = config;
     }
     EXPECT_EQ(byField["energy_wh"]["device_class"], "energy");
     EXPECT_EQ(byField["energy_wh"]["state_class"], "total_increasing");

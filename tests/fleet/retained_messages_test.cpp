@@ -43,8 +43,8 @@ TEST(RetainedMessages, SendingAllAgainQueuesEveryTopicOnce) {
     drain(retained);
     retained.set("s/1/availability", "offline");  // waiting already
     retained.sendAllAgain();
-    EXPECT_EQ(drain(retained), (std::vector<std::string>{"s/1/availability offline",
-                                                          "ha/sensor/a/config {}"}));
+    EXPECT_EQ(drain(retained),
+              (std::vector<std::string>{"s/1/availability offline", "ha/sensor/a/config {}"}));
     retained.sendAllAgain();
     retained.sendAllAgain();
     EXPECT_EQ(retained.waitingCount(), 2u);
