@@ -153,12 +153,24 @@ TEST(HaDiscovery, TheConfigsAndAvailabilityAreTheDocumentedOnes) {
     BrokerSubscriber live(broker.port(), "#");
     ASSERT_TRUE(live.waitSubscribed(20s));
 
-    const RunResult run =
-        runTurbinectl({"-D", "sim:turbines=2,virtual-time=1", "watch", "--count", "1", "all",
-                       "--anemometer", "--mqtt", broker.address(), "--topic", "wind/site-a",
-                       "--client-id", "ws-site-a", "--ha-discovery"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "turbinectl: watch ended after 3 polls: 3 answers, 0 failures\n");
+    BackgroundRun run({"-D", "sim:turbines=2", "watch", "-n", "0.2", "all", "--anemometer",
+                       "--mqtt", broker.address(), "--topic", "wind/site-a", "--client-id",
+                       "ws-site-a", "--ha-discovery"});
+    // Ended only once every device was seen online: an availability that goes
+    // online and offline again before the broker is reached is sent once, as
+    // the offline it ended with.
+    ASSERT_TRUE(live.waitFor(30s, [](const std::vector<ReceivedMessage>& m) {
+        for (const std::string node : {"1", "2", "anemometer"})
+            if (payloadsOn(m, "wind/site-a/" + node + "/availability").empty()) return false;
+        return true;
+    })) << run.err();
+    run.kill(SIGINT);
+    EXPECT_EQ(run.wait(30s), 130) << run.err();
+    // Every poll answered, and the broker took everything.
+    const std::string err = run.err();
+    EXPECT_EQ(err.rfind("turbinectl: watch ended by SIGINT after ", 0), 0u) << err;
+    EXPECT_NE(err.find(" answers, 0 failures\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("not delivered"), std::string::npos) << err;
 
     const std::string state = "wind/site-a/poller/ws-site-a/state";
     ASSERT_TRUE(live.waitFor(
@@ -237,14 +249,11 @@ TEST(HaDiscovery, ATurbineThatFailsIsOfflineAndOnlineOnceItAnswers) {
     const std::string prefix = "wind/site.a/ä";
     const std::string site = "wind_site_a__";
     const std::string state = prefix + "/poller/ws-b/state";
-    const std::vector<std::string> words = {
-        "watch",   "--count", "1",           "all",  "--mqtt",        broker.address(),
-        "--topic", prefix,    "--client-id", "ws-b", "--ha-discovery"};
 
     // The inverters are silent: every poll fails.
-    std::vector<std::string> silent = {"-D", "sim:turbines=2,silent=1,virtual-time=1"};
-    silent.insert(silent.end(), words.begin(), words.end());
-    const RunResult failed = runTurbinectl(silent);
+    const RunResult failed = runTurbinectl(
+        {"-D", "sim:turbines=2,silent=1,virtual-time=1", "watch", "--count", "1", "all", "--mqtt",
+         broker.address(), "--topic", prefix, "--client-id", "ws-b", "--ha-discovery"});
     EXPECT_EQ(failed.status, 2) << failed.err;
     ASSERT_TRUE(live.waitFor(
         30s, [&](const std::vector<ReceivedMessage>& m) { return endedOffline(m, state); }));
@@ -266,11 +275,16 @@ TEST(HaDiscovery, ATurbineThatFailsIsOfflineAndOnlineOnceItAnswers) {
         }
     }
 
-    // The same site answering: online, and the configs again with the version.
-    std::vector<std::string> answering = {"-D", "sim:turbines=2,virtual-time=1"};
-    answering.insert(answering.end(), words.begin(), words.end());
-    const RunResult answered = runTurbinectl(answering);
-    EXPECT_EQ(answered.status, 0) << answered.err;
+    // The same site answering: online, and the configs again with the version
+    // (ended once the online is seen, as above).
+    BackgroundRun answering({"-D", "sim:turbines=2", "watch", "-n", "0.2", "all", "--mqtt",
+                             broker.address(), "--topic", prefix, "--client-id", "ws-b",
+                             "--ha-discovery"});
+    ASSERT_TRUE(live.waitFor(30s, [&](const std::vector<ReceivedMessage>& m) {
+        return payloadsOn(m, prefix + "/1/availability").size() == 2;
+    })) << answering.err();
+    answering.kill(SIGINT);
+    EXPECT_EQ(answering.wait(30s), 130) << answering.err();
     ASSERT_TRUE(live.waitFor(30s, [&](const std::vector<ReceivedMessage>& m) {
         return payloadsOn(m, state).size() == 4 && endedOffline(m, state);
     }));
