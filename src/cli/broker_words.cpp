@@ -66,6 +66,19 @@ std::string checkTopicPrefix(const std::string& prefix) {
     return "";
 }
 
+std::string readHaDiscovery(bool hasPrefix, const std::string& prefix, BrokerSettings& settings) {
+    if (hasPrefix) {
+        if (prefix.empty())
+            return "watch --ha-discovery= needs a discovery prefix that is not empty";
+        if (prefix.find_first_of("+#") != std::string::npos)
+            return "watch --ha-discovery '" + prefix +
+                   "' holds a wildcard (+ or #), which a topic to publish to may not";
+        settings.discoveryPrefix = prefix;
+    }
+    settings.haDiscovery = true;
+    return "";
+}
+
 std::string checkClientId(const std::string& id) {
     if (id.empty()) return "watch --client-id needs an id that is not empty";
     if (id.find_first_of("+#/") != std::string::npos)

@@ -13,6 +13,11 @@ std::string readBrokerAddress(const std::string& text, BrokerSettings& settings)
 // topic may not hold.
 std::string checkTopicPrefix(const std::string& prefix);
 
+// --ha-discovery, or --ha-discovery=PREFIX (the prefix only glued, as getopt
+// reads an optional value): turns Home Assistant discovery on, under PREFIX
+// or "homeassistant".  The prefix: not empty, no wildcard.
+std::string readHaDiscovery(bool hasPrefix, const std::string& prefix, BrokerSettings& settings);
+
 // A client id, which is also a level of the availability topic: not empty,
 // no wildcard and no '/'.
 std::string checkClientId(const std::string& id);

@@ -20,6 +20,10 @@ struct BrokerSettings {
     std::string password;  // read from --password-file; never printed
     bool hasPassword = false;
     std::string clientId;  // empty: the publisher makes one from host name and process id
+    // --ha-discovery[=PREFIX]: Home Assistant discovery configs under the
+    // prefix and an availability topic per device (docs/fleet.md).
+    bool haDiscovery = false;
+    std::string discoveryPrefix = "homeassistant";
 };
 
 class RecordPublisher {

@@ -23,6 +23,8 @@ MosquittoLibrary bindMosquittoLibrary(const char* fileName) {
                             f.disconnectCallbackSet, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_publish_callback_set",
                             f.publishCallbackSet, reason) &&
+        bindLibraryFunction(opened, fileName, "mosquitto_message_callback_set",
+                            f.messageCallbackSet, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_will_set", f.willSet, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_username_pw_set", f.usernamePwSet,
                             reason) &&
@@ -34,6 +36,7 @@ MosquittoLibrary bindMosquittoLibrary(const char* fileName) {
         bindLibraryFunction(opened, fileName, "mosquitto_loop_start", f.loopStart, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_loop_stop", f.loopStop, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_publish", f.publish, reason) &&
+        bindLibraryFunction(opened, fileName, "mosquitto_subscribe", f.subscribe, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_disconnect", f.disconnect, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_strerror", f.strerror, reason) &&
         bindLibraryFunction(opened, fileName, "mosquitto_connack_string", f.connackString, reason);

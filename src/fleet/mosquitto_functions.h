@@ -18,6 +18,7 @@ struct MosquittoFunctions {
     decltype(&mosquitto_connect_callback_set) connectCallbackSet = nullptr;
     decltype(&mosquitto_disconnect_callback_set) disconnectCallbackSet = nullptr;
     decltype(&mosquitto_publish_callback_set) publishCallbackSet = nullptr;
+    decltype(&mosquitto_message_callback_set) messageCallbackSet = nullptr;
     decltype(&mosquitto_will_set) willSet = nullptr;
     decltype(&mosquitto_username_pw_set) usernamePwSet = nullptr;
     decltype(&mosquitto_reconnect_delay_set) reconnectDelaySet = nullptr;
@@ -26,6 +27,7 @@ struct MosquittoFunctions {
     decltype(&mosquitto_loop_start) loopStart = nullptr;
     decltype(&mosquitto_loop_stop) loopStop = nullptr;
     decltype(&mosquitto_publish) publish = nullptr;
+    decltype(&mosquitto_subscribe) subscribe = nullptr;
     decltype(&mosquitto_disconnect) disconnect = nullptr;
     decltype(&mosquitto_strerror) strerror = nullptr;
     decltype(&mosquitto_connack_string) connackString = nullptr;

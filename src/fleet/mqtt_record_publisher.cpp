@@ -10,13 +10,16 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "fleet/home_assistant_discovery.h"
 #include "fleet/mosquitto_functions.h"
 #include "fleet/mqtt_messages.h"
 #include "fleet/publish_queue.h"
+#include "fleet/retained_messages.h"
 
 // Threads: libmosquitto's network thread (mosquitto_loop_start) connects,
 // reconnects after a pause, sends and reads acknowledgements.  The watch's
@@ -30,6 +33,11 @@
 // when the connection drops and sends it again first after reconnecting, so
 // nothing new is handed until those are acknowledged: the retained status of
 // a turbine is then always its newest poll.
+//
+// With Home Assistant discovery the configs and availability of the devices
+// (fleet/retained_messages.h) go ahead of the rows in that window: they say
+// what the site is now.  Home Assistant's birth message, read on the network
+// thread, makes every one of them wait to be sent again.
 
 namespace {
 
@@ -51,6 +59,10 @@ std::string withoutFullStop(std::string text) {
 
 std::string mosquittoReason(const MosquittoFunctions& mq, int rc) {
     return withoutFullStop(rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mq.strerror(rc));
+}
+
+DiscoveredKind kindOf(const std::string& command) {
+    return command == "watch anem" ? DiscoveredKind::Anemometer : DiscoveredKind::Turbine;
 }
 
 std::string defaultClientId() {
@@ -87,10 +99,17 @@ class MqttRecordPublisher : public RecordPublisher {
     void retryFirstConnect();
     void handOverLocked();
     size_t undeliveredLocked() const { return queue.size() + inFlight.size(); }
+    size_t retainedUndeliveredLocked() const {
+        return retained.waitingCount() + retainedInFlight.size();
+    }
+    void describe(const std::string& node, DiscoveredKind kind, const std::string& swVersion,
+                  bool answered);
+    void saySiteOffline();
 
     static void onConnect(mosquitto*, void* self, int rc);
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onPublish(mosquitto*, void* self, int mid);
+    static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
 
     const MosquittoFunctions& mq;
     BrokerSettings settings;
@@ -117,6 +136,14 @@ class MqttRecordPublisher : public RecordPublisher {
     long dropped = 0;
     int goodbyeMid = -1;
     bool goodbyeTaken = false;
+
+    // Home Assistant discovery (settings.haDiscovery): the devices polled so
+    // far, by node, touched by the watch's thread alone; their configs and
+    // availability wait in `retained`, under `lock`.
+    DiscoverySite site;
+    std::map<std::string, DiscoveredDevice> devices;
+    RetainedMessages retained;
+    std::set<int> retainedInFlight;
 };
 
 MqttRecordPublisher::~MqttRecordPublisher() {
@@ -136,6 +163,10 @@ std::string MqttRecordPublisher::start() {
     mq.connectCallbackSet(mosq, onConnect);
     mq.disconnectCallbackSet(mosq, onDisconnect);
     mq.publishCallbackSet(mosq, onPublish);
+    if (settings.haDiscovery) {
+        mq.messageCallbackSet(mosq, onMessage);
+        site = {settings.discoveryPrefix, settings.topicPrefix, clientId};
+    }
     const std::string state = stateTopic(settings.topicPrefix, clientId);
     int rc = mq.willSet(mosq, state.c_str(), static_cast<int>(std::strlen(kOfflinePayload)),
                         kOfflinePayload, 1, true);
@@ -190,6 +221,14 @@ void MqttRecordPublisher::publish(const std::string& node, const Record& record,
             node.c_str(), error.what());
         return;
     }
+    if (settings.haDiscovery) {
+        std::string version;
+        for (const NamedValue& field : record.fields)
+            if (const auto* text = std::get_if<std::string>(&field.value);
+                text && field.name == "version")
+                version = *text;
+        describe(node, kindOf(record.command), version, true);
+    }
     enqueue({statusTopic(settings.topicPrefix, node), std::move(payload)});
 }
 
@@ -205,7 +244,35 @@ void MqttRecordPublisher::publishFailure(const std::string& node, const RecordFa
             node.c_str(), error.what());
         return;
     }
+    if (settings.haDiscovery) describe(node, kindOf(failure.command), "", false);
     enqueue({statusTopic(settings.topicPrefix, node), std::move(payload)});
+}
+
+// A device's configs are sent when it is first polled and again when its
+// firmware version becomes known or changes; its availability follows every
+// poll, sent only when it changes.  Node 0 is the failed poll of a watch of
+// the current radio target, which names no turbine: it has no device.
+void MqttRecordPublisher::describe(const std::string& node, DiscoveredKind kind,
+                                   const std::string& swVersion, bool answered) {
+    if (node == "0") return;
+    auto [known, isNew] = devices.try_emplace(node, DiscoveredDevice{node, kind, swVersion});
+    DiscoveredDevice& device = known->second;
+    const bool newVersion = !swVersion.empty() && swVersion != device.swVersion;
+    if (newVersion) device.swVersion = swVersion;
+    std::vector<BrokerMessage> configs;
+    if (isNew || newVersion) configs = discoveryConfigs(site, device);
+    std::lock_guard<std::mutex> guard(lock);
+    for (const BrokerMessage& config : configs) retained.set(config.topic, config.payload);
+    retained.set(availabilityTopic(settings.topicPrefix, node),
+                 answered ? kOnlinePayload : kOfflinePayload);
+}
+
+// The clean end: every device polled is said offline before the poller is.
+void MqttRecordPublisher::saySiteOffline() {
+    std::lock_guard<std::mutex> guard(lock);
+    for (const auto& [node, device] : devices)
+        retained.set(availabilityTopic(settings.topicPrefix, node), kOfflinePayload);
+    handOverLocked();
 }
 
 // libmosquitto's thread waits, doing nothing, while its client has never
@@ -242,7 +309,24 @@ void MqttRecordPublisher::enqueue(BrokerMessage message) {
 // Hands queued messages to libmosquitto in order, while connected and the
 // window allows.  Called with `lock` held, from either thread.
 void MqttRecordPublisher::handOverLocked() {
-    while (connected && !resending && inFlight.size() < kInFlight && !queue.empty()) {
+    while (connected && !resending && inFlight.size() + retainedInFlight.size() < kInFlight &&
+           retained.waiting()) {
+        const BrokerMessage& next = retained.next();
+        int mid = 0;
+        const int rc =
+            mq.publish(mosq, &mid, next.topic.c_str(), static_cast<int>(next.payload.size()),
+                       next.payload.data(), 1, true);
+        if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_NOMEM) return;  // kept; tried again later
+        if (rc != MOSQ_ERR_SUCCESS) {
+            std::fprintf(stderr, "turbinectl: MQTT broker %s: %s not published (%s)\n",
+                         brokerName.c_str(), next.topic.c_str(), reasonOf(rc).c_str());
+        } else {
+            retainedInFlight.insert(mid);
+        }
+        retained.taken();
+    }
+    while (connected && !resending && inFlight.size() + retainedInFlight.size() < kInFlight &&
+           !queue.empty()) {
         const BrokerMessage& next = queue.front();
         int mid = 0;
         const int rc =
@@ -285,6 +369,11 @@ void MqttRecordPublisher::onConnect(mosquitto* mosq, void* self, int rc) {
     const std::string state = stateTopic(p.settings.topicPrefix, p.clientId);
     p.mq.publish(mosq, nullptr, state.c_str(), static_cast<int>(std::strlen(kOnlinePayload)),
                  kOnlinePayload, 1, true);
+    // The session is clean, so the subscription is made again at every connect.
+    if (p.settings.haDiscovery) {
+        const std::string status = homeAssistantStatusTopic(p.settings.discoveryPrefix);
+        p.mq.subscribe(mosq, nullptr, status.c_str(), 1);
+    }
     if (p.everConnected) {
         std::fprintf(stderr,
                      "turbinectl: MQTT connection to broker %s is back; %zu records to publish\n",
@@ -296,7 +385,7 @@ void MqttRecordPublisher::onConnect(mosquitto* mosq, void* self, int rc) {
     p.connected = true;
     p.everConnected = true;
     p.saidRefused = false;
-    p.resending = !p.inFlight.empty();
+    p.resending = !p.inFlight.empty() || !p.retainedInFlight.empty();
     p.handOverLocked();
 }
 
@@ -322,7 +411,24 @@ void MqttRecordPublisher::onPublish(mosquitto*, void* self, int mid) {
     std::lock_guard<std::mutex> guard(p.lock);
     if (mid == p.goodbyeMid) p.goodbyeTaken = true;
     p.inFlight.erase(mid);
-    if (p.resending && p.inFlight.empty()) p.resending = false;
+    p.retainedInFlight.erase(mid);
+    if (p.resending && p.inFlight.empty() && p.retainedInFlight.empty()) p.resending = false;
+    p.handOverLocked();
+}
+
+// Home Assistant says "online" on its status topic when it starts (and
+// "offline" when it stops, which changes nothing here): it may have lost
+// what the broker had retained, so every config and availability goes again.
+void MqttRecordPublisher::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    auto& p = *static_cast<MqttRecordPublisher*>(self);
+    const std::string online = kOnlinePayload;
+    if (!message->topic || !message->payload ||
+        message->topic != homeAssistantStatusTopic(p.settings.discoveryPrefix) ||
+        std::string(static_cast<const char*>(message->payload),
+                    static_cast<size_t>(message->payloadlen)) != online)
+        return;
+    std::lock_guard<std::mutex> guard(p.lock);
+    p.retained.sendAllAgain();
     p.handOverLocked();
 }
 
@@ -341,7 +447,9 @@ void MqttRecordPublisher::finish() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     };
-    waitFor(kFinishWait, [this] { return undeliveredLocked() == 0; });
+    if (settings.haDiscovery) saySiteOffline();
+    waitFor(kFinishWait,
+            [this] { return undeliveredLocked() == 0 && retainedUndeliveredLocked() == 0; });
 
     bool wasConnected = false;
     {
@@ -352,6 +460,13 @@ void MqttRecordPublisher::finish() {
             std::fprintf(stderr,
                          "turbinectl: %zu watch records were not delivered to MQTT broker %s\n",
                          left, brokerName.c_str());
+        }
+        if (const size_t described = retainedUndeliveredLocked()) {
+            std::fflush(stdout);
+            std::fprintf(stderr,
+                         "turbinectl: %zu Home Assistant discovery and availability messages were "
+                         "not delivered to MQTT broker %s\n",
+                         described, brokerName.c_str());
         }
         wasConnected = connected;
         if (connected) {

@@ -136,6 +136,10 @@ std::string readWatchRequest(CommandArgs& args, WatchRequest& request) {
             }
             if (!wrongValue.empty()) return wrongValue;
             request.brokerWordsSeen.push_back(w);
+        } else if (w == "--ha-discovery") {
+            const std::string wrongValue = readHaDiscovery(hasGlued, glued, request.broker);
+            if (!wrongValue.empty()) return wrongValue;
+            request.brokerWordsSeen.push_back(w);
         } else if (w == "--anemometer" && !hasGlued) {
             request.anemometer = true;
         } else if (w == "all") {
@@ -234,7 +238,9 @@ constexpr WordEntry kWatchCommandWords[] = {
      "--anemometer adds a row of "
      "the anemometer's counts (node ANEMOMETER) to each round; exit 2 if a poll failed; "
      "--mqtt HOST[:PORT] [--topic PREFIX] [--user NAME --password-file FILE] [--client-id ID] "
-     "also publishes each row to an MQTT broker (docs/fleet.md)"},
+     "also publishes each row to an MQTT broker (docs/fleet.md); --ha-discovery or "
+     "--ha-discovery=PREFIX adds Home Assistant discovery (prefix homeassistant) and an "
+     "availability topic per turbine"},
 };
 
 constexpr TableListing kWatchCommandListings[] = {{"stat", 4, "", kWatchCommandWords}};

@@ -234,6 +234,11 @@ std::vector<ReceivedMessage> BrokerSubscriber::messages() {
     return received;
 }
 
+bool BrokerSubscriber::publish(const std::string& topic, const std::string& payload) {
+    return mosq && mosquitto_publish(mosq, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                                     payload.data(), 1, false) == MOSQ_ERR_SUCCESS;
+}
+
 BackgroundRun::BackgroundRun(const std::vector<std::string>& args) {
     outPath = writeTempFile("background-" + std::to_string(getpid()) + "-" +
                                 std::to_string(reinterpret_cast<uintptr_t>(this)) + ".out",

@@ -69,6 +69,9 @@ class BrokerSubscriber {
     bool waitFor(std::chrono::milliseconds limit,
                  const std::function<bool(const std::vector<ReceivedMessage>&)>& done);
     std::vector<ReceivedMessage> messages();
+    // Publishes on the subscriber's own connection (QoS 1, not retained), as
+    // another client of the broker would: Home Assistant's birth message, say.
+    bool publish(const std::string& topic, const std::string& payload);
 
   private:
     static void onConnect(mosquitto*, void* self, int rc);

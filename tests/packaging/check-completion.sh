@@ -64,6 +64,7 @@ cases=(
     "turbinectl watch -n 1 --csv s|script.txt site.csv"
     "turbinectl watch --mqtt localhost --password-file t|turbine5.csv"
     "turbinectl watch --mqtt localhost --cl|--client-id"
+    "turbinectl watch --mqtt localhost --ha|--ha-discovery"
     "turbinectl inv ver |"
     "turbinectl sp show |"
     "turbinectl sp |apply calc config crc def default diff help print read rede serial setv show wri write"
