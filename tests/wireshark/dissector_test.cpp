@@ -22,11 +22,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/pcapng_reader.h"
 #include "core/pcapng_writer.h"
 #include "support/hex_bytes.h"
 #include "support/program_runner.h"
@@ -465,6 +467,62 @@ TEST_F(Dissector, CapinfosReadsTheRunAndTheInterface) {
         EXPECT_NE(run.out.find(std::string("\n") + line + "\n"), std::string::npos)
             << line << " in\n"
             << run.out;
+    }
+}
+
+// A recording the program itself made (--record) of a status poll on the
+// simulated site: tshark decodes the poll and shows its answer's two receive
+// frames as pieces (the dissector does not join pieces), and a copy cut at
+// any of the sampled bytes opens with exactly the packets our reader finds
+// whole before the cut.
+TEST_F(Dissector, TheProgramsOwnRecordingDecodesAndOpensWhereverItIsCut) {
+    const std::string file = writeTempFile("stat.pcapng", "");
+    const RunResult poll = runTurbinectl({"-D", "sim:virtual-time=1", "--record", file, "stat"});
+    ASSERT_EQ(poll.status, 0) << poll.err;
+    const size_t codeField =
+        std::find(kFields.begin(), kFields.end(), "turbinectl.inv.code") - kFields.begin();
+    const size_t kindField =
+        std::find(kFields.begin(), kFields.end(), "turbinectl.inv.kind") - kFields.begin();
+    const ToolRun run = tshark(file);
+    EXPECT_EQ(errorsBesidesRoot(run.err), "");
+    const std::vector<std::string> lines = outputLines(run.out);
+    const size_t fragmentField =
+        std::find(kFields.begin(), kFields.end(), "turbinectl.fragment") - kFields.begin();
+    bool request = false;
+    int answerPieces = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> fields;
+        for (size_t start = 0;;) {
+            const size_t bar = line.find('|', start);
+            fields.push_back(line.substr(start, bar == std::string::npos ? bar : bar - start));
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
+        if (fields.size() <= std::max({codeField, kindField, fragmentField})) continue;
+        request = request || (fields[codeField] == "0x0500" && fields[kindField] == "0x00");
+        // The answer comes in two receive frames; each is shown as a piece.
+        answerPieces += fields[fragmentField].empty() ? 0 : 1;
+    }
+    EXPECT_TRUE(request) << run.out;
+    EXPECT_EQ(answerPieces, 2) << run.out;
+
+    const std::string whole = fileText(file);
+    const PcapngRecording recorded = readPcapngFile(file);
+    ASSERT_EQ(lines.size(), recorded.packets.size());
+    // Cuts spread over the whole file, and one a byte short of it.
+    std::vector<size_t> cuts;
+    for (size_t size = 1; size < whole.size(); size += whole.size() / 9) cuts.push_back(size);
+    cuts.push_back(whole.size() - 1);
+    for (size_t cut : cuts) {
+        const std::string cutPath = writeTempFile("cut-stat.pcapng", whole.substr(0, cut));
+        const size_t kept = readPcapngFile(cutPath).packets.size();
+        const ToolRun cutRun = tshark(cutPath);
+        size_t shown = 0;
+        // A packet's line starts with its time; a file without one gives a
+        // line of empty fields.
+        for (const std::string& line : outputLines(cutRun.out))
+            shown += !line.empty() && line[0] != '|' ? 1 : 0;
+        EXPECT_EQ(shown, kept) << "cut at byte " << cut << ":\n" << cutRun.out;
     }
 }
 
