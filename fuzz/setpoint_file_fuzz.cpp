@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Session session(0);
     Target target;
     target.policy.attempts = 0;
-    mustHold(!loadSetpointLines(session, target, read.lines, LoadProgress::Dots).loaded());
+    mustHold(
+        !loadSetpointLines(session, target, read.lines, [](std::string_view, bool) {}).loaded());
     return 0;
 }
