@@ -13,8 +13,10 @@ DESTDIR ?=
 deps:
 	@./scripts/install-deps.sh
 
+# The benchmark programs are built with the tests, so a change that breaks
+# one shows in make test; make bench runs them from a Release build.
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTURBINECTL_TESTS=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTURBINECTL_TESTS=ON -DTURBINECTL_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The main job against the built-in simulated turbine: the two programs only,

@@ -31,13 +31,13 @@ struct SampleAnswer {
 
 void BM_WatchCsvLine(benchmark::State& state) {
     const SampleAnswer sample;
-    for (auto _ : state) benchmark::DoNotOptimize(csvLine(watchCsvRow(sample.poll)));
+    for (auto _ : state) benchmark::DoNotOptimize(csvLine(watchCsvRow(watchRow(sample.poll))));
 }
 BENCHMARK(BM_WatchCsvLine);
 
 void BM_WatchTableLine(benchmark::State& state) {
     const SampleAnswer sample;
-    for (auto _ : state) benchmark::DoNotOptimize(watchTableLine(sample.poll));
+    for (auto _ : state) benchmark::DoNotOptimize(watchTableLine(watchRow(sample.poll)));
 }
 BENCHMARK(BM_WatchTableLine);
 
