@@ -6,9 +6,7 @@ namespace {
 constexpr const char* kLibedit = "libedit.so.2";
 }  // namespace
 
-namespace {
-
-bool bindAll(LibeditFunctions& f, std::string& reason) {
+bool bindLibeditFunctions(LibeditFunctions& f, std::string& reason) {
     const SharedLibrary library = openSharedLibrary(kLibedit);
     return bindLibraryFunction(library, kLibedit, "el_init", f.init, reason) &&
            bindLibraryFunction(library, kLibedit, "el_end", f.end, reason) &&
@@ -22,17 +20,4 @@ bool bindAll(LibeditFunctions& f, std::string& reason) {
            bindLibraryFunction(library, kLibedit, "history_init", f.historyInit, reason) &&
            bindLibraryFunction(library, kLibedit, "history_end", f.historyEnd, reason) &&
            bindLibraryFunction(library, kLibedit, "history", f.historyCall, reason);
-}
-
-}  // namespace
-
-const LibeditFunctions* libeditFunctions(std::string& reason) {
-    static LibeditFunctions functions;
-    static std::string failure;
-    static const bool bound = bindAll(functions, failure);
-    if (!bound) {
-        reason = failure;
-        return nullptr;
-    }
-    return &functions;
 }

@@ -21,6 +21,7 @@ struct LibeditFunctions {
     decltype(&::history) historyCall = nullptr;
 };
 
-// The functions, bound once when first asked for (libedit.so.2 opened);
-// null with a reason naming the library and what is missing.
-const LibeditFunctions* libeditFunctions(std::string& reason);
+// Binds the functions (libedit.so.2 opened on the first call and kept open);
+// false with a reason naming the library and what is missing.  Each console
+// keeps the table it bound.
+bool bindLibeditFunctions(LibeditFunctions& functions, std::string& reason);

@@ -41,9 +41,9 @@ int readCharacter(EditLine*, wchar_t* character) {
 
 LineEditingConsole* LineEditingConsole::open(const ConsoleVocabulary& vocabulary,
                                              const std::string& historyPath, std::string& reason) {
-    const LibeditFunctions* functions = libeditFunctions(reason);
-    if (!functions) return nullptr;
-    auto* console = new LineEditingConsole(*functions, vocabulary, historyPath);
+    LibeditFunctions functions;
+    if (!bindLibeditFunctions(functions, reason)) return nullptr;
+    auto* console = new LineEditingConsole(functions, vocabulary, historyPath);
     if (!console->editor || !console->history) {
         reason = "libedit could not set up the terminal";
         delete console;
@@ -83,10 +83,12 @@ LineEditingConsole::~LineEditingConsole() {
 }
 
 unsigned char LineEditingConsole::complete(EditLine* editor, int) {
+    // libedit hands the editor alone; its client data is the console.  The
+    // library is open already, so binding its functions again costs little.
     std::string reason;
-    const LibeditFunctions* functions = libeditFunctions(reason);
+    LibeditFunctions functions;
     LineEditingConsole* console = nullptr;
-    if (functions) functions->get(editor, EL_CLIENTDATA, &console);
+    if (bindLibeditFunctions(functions, reason)) functions.get(editor, EL_CLIENTDATA, &console);
     if (!console) return CC_ERROR;
     const LineInfo* info = console->libedit.line(editor);
     const std::string_view before(info->buffer, static_cast<size_t>(info->cursor - info->buffer));

@@ -30,7 +30,7 @@ class LineEditingConsole : public CommandSource {
     static unsigned char complete(EditLine* editor, int key);
     void remember(const std::string& line);
 
-    const LibeditFunctions& libedit;
+    const LibeditFunctions libedit;
     ConsoleVocabulary vocabulary;
     std::string historyPath;
     EditLine* editor = nullptr;
