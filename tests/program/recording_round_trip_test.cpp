@@ -156,6 +156,25 @@ TEST(RecordingRoundTrip, TheReplayedCommandPrintsWhatTheRecordedOnePrinted) {
     }
 }
 
+// A recording made on the workstation's serial line plays back from
+// turbinectl-sim on a pseudo-terminal, in real time, as a developer would run
+// a technician's file.
+TEST(RecordingRoundTrip, TurbinectlSimReplaysARecordingOnAPseudoTerminal) {
+    const std::string file = recordingPath("pty-stat");
+    // Another seed than the replaying simulator's own: only the recording can
+    // give the replay the same readings.
+    SimServer recordedSite({"seed=5"});
+    ASSERT_TRUE(recordedSite.ok());
+    const RunResult recorded =
+        runTurbinectl({"-D", recordedSite.devicePath(), "--record", file, "stat"});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    SimServer replayingSite({"replay=" + file});
+    ASSERT_TRUE(replayingSite.ok());
+    const RunResult replayed = runTurbinectl({"-D", replayingSite.devicePath(), "stat"});
+    EXPECT_EQ(replayed.out, recorded.out);
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+}
+
 TEST(RecordingRoundTrip, AReplayEndsAtTheFirstFrameThatDiffers) {
     const std::string file = recordingPath("differs");
     ASSERT_EQ(runTurbinectl({"-D", "sim:virtual-time=1", "--record", file, "stat"}).status, 0);
