@@ -182,14 +182,15 @@ local f_direction = Field.new("frame.packet_flags_direction")
 
 -- State of the first pass -----------------------------------------------------
 -- An inverter packet longer than 72 bytes travels in several transmit
--- requests (or receive packets).  Only a packet whole in one frame is
--- decoded; the pieces are shown as fragments, each later piece pointing at
--- the frame its packet began in.  The first pass walks the frames in order and
--- remembers what each held; later passes (clicking around in Wireshark) read
--- that back instead of the order they are shown in.
+-- requests (or receive packets).  The pieces are shown as fragments, each
+-- later piece pointing at the frame its packet began in, and the piece that
+-- ends the packet decodes the whole packet put together from its pieces.
+-- The first pass walks the frames in order and remembers what each held;
+-- later passes (clicking around in Wireshark) read that back instead of the
+-- order they are shown in.
 
-local seen = {}     -- frame number -> { kind = "packet"|"fragment"|"text", first = n }
-local open = {}     -- stream (direction and peer) -> { first = n, escape = bool }
+local seen = {}     -- frame number -> { kind = "packet"|"fragment"|"text", first = n, whole = bytes }
+local open = {}     -- stream (direction and peer) -> { first = n, escape = bool, bytes = ByteArray }
 
 function proto.init()
     seen = {}
@@ -391,12 +392,19 @@ local function dissect_data(tvb, offset, limit, pinfo, tree, stream)
                 open[stream] = nil
             else
                 what = { kind = "fragment", opens = true }
-                open[stream] = { first = pinfo.number, escape = escape }
+                open[stream] = { first = pinfo.number, escape = escape,
+                                 bytes = tvb(offset, limit - offset):bytes() }
             end
         elseif state then
             local ended, escape = find_end(tvb, offset, limit, state.escape)
+            state.bytes = state.bytes .. tvb(offset, limit - offset):bytes()
             what = { kind = "fragment", first = state.first, ends = ended }
-            if ended then open[stream] = nil else state.escape = escape end
+            if ended then
+                what.whole = state.bytes
+                open[stream] = nil
+            else
+                state.escape = escape
+            end
         elseif is_text_byte(tvb(offset, 1):uint()) then
             what = { kind = "text" }
         else
@@ -414,6 +422,11 @@ local function dissect_data(tvb, offset, limit, pinfo, tree, stream)
     data_item:add(F.fragment, tvb(offset, limit - offset))
     if what.first then
         data_item:add(F.fragment_of, tvb(offset, 0), what.first):set_generated()
+        if what.whole then
+            local whole = what.whole:tvb("Inverter packet put together")
+            return dissect_inverter(whole, 0, whole:len(), pinfo, data_item) ..
+                string.format(" (pieces from frame %d)", what.first)
+        end
         return string.format("inverter packet fragment (begun in frame %d%s)", what.first,
             what.ends and ", ends here" or "")
     end

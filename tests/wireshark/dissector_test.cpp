@@ -107,6 +107,10 @@ Bytes longRequestFramed() {
 const Bytes kLongRequest = longRequestFramed();
 const Bytes kFirstPiece(kLongRequest.begin(), kLongRequest.begin() + 72);
 const Bytes kSecondPiece(kLongRequest.begin() + 72, kLongRequest.end());
+// Its words as tshark lists them.
+const std::string kCountingWords =
+    "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,"
+    "33,34,35,36,37,38,39";
 
 // The anemometer's counts: "C" | CR | length 8 | count 1, one sample 5, days 0, ticks 2 |
 // check byte (XOR of the block)
@@ -234,7 +238,16 @@ std::vector<Packet> recordedPackets() {
           {"turbinectl.frame_id", "21"},
           {"turbinectl.dest64", "0x0013a20040000101"},
           {"turbinectl.fragment", plainHex(kSecondPiece)},
-          {"turbinectl.fragment.first", "9"}}},
+          {"turbinectl.fragment.first", "9"},
+          // The last piece decodes the packet its pieces make.
+          {"turbinectl.inv.address", "101"},
+          {"turbinectl.inv.service", "10"},
+          {"turbinectl.inv.seq", "17"},
+          {"turbinectl.inv.kind", "0x00"},
+          {"turbinectl.inv.code", "0x5812"},
+          {"turbinectl.inv.security", "0x0000"},
+          {"turbinectl.inv.word", kCountingWords},
+          {"turbinectl.inv.crc_ok", "1"}}},
         {Direction::Outbound,
          transmitRequest(24, kAnemometer, text("C")),
          "",
@@ -471,8 +484,8 @@ TEST_F(Dissector, CapinfosReadsTheRunAndTheInterface) {
 }
 
 // A recording the program itself made (--record) of a status poll on the
-// simulated site: tshark decodes the poll and shows its answer's two receive
-// frames as pieces (the dissector does not join pieces), and a copy cut at
+// simulated site: tshark decodes the poll, and its answer from the two
+// receive frames it came in, and a copy cut at
 // any of the sampled bytes opens with exactly the packets our reader finds
 // whole before the cut.
 TEST_F(Dissector, TheProgramsOwnRecordingDecodesAndOpensWhereverItIsCut) {
@@ -488,7 +501,7 @@ TEST_F(Dissector, TheProgramsOwnRecordingDecodesAndOpensWhereverItIsCut) {
     const std::vector<std::string> lines = outputLines(run.out);
     const size_t fragmentField =
         std::find(kFields.begin(), kFields.end(), "turbinectl.fragment") - kFields.begin();
-    bool request = false;
+    bool request = false, answer = false;
     int answerPieces = 0;
     for (const std::string& line : lines) {
         std::vector<std::string> fields;
@@ -500,11 +513,14 @@ TEST_F(Dissector, TheProgramsOwnRecordingDecodesAndOpensWhereverItIsCut) {
         }
         if (fields.size() <= std::max({codeField, kindField, fragmentField})) continue;
         request = request || (fields[codeField] == "0x0500" && fields[kindField] == "0x00");
-        // The answer comes in two receive frames; each is shown as a piece.
+        // The answer comes in two receive frames; the second decodes it whole.
         answerPieces += fields[fragmentField].empty() ? 0 : 1;
+        answer = answer || (fields[codeField] == "0x0500" && fields[kindField] == "0x80" &&
+                            !fields[fragmentField].empty());
     }
     EXPECT_TRUE(request) << run.out;
     EXPECT_EQ(answerPieces, 2) << run.out;
+    EXPECT_TRUE(answer) << run.out;
 
     const std::string whole = fileText(file);
     const PcapngRecording recorded = readPcapngFile(file);
