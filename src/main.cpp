@@ -117,6 +117,19 @@ SectionInfo recordingSection(const std::string& device, int baud, int argc, char
     return section;
 }
 
+// An adapter that went away ends the run: its reason is said once, after
+// the command that met it (unless a reopen said it already), and no further
+// command is read, since each would fail at once on it.  True when it went.
+bool adapterLost(RadioLink& link) {
+    if (!link.adapterGone()) return false;
+    if (!link.adapterLossReported) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "turbinectl: %s\n", link.adapterGoneReason().c_str());
+        link.adapterLossReported = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,7 +226,8 @@ int main(int argc, char** argv) {
             if (!node.found) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "turbinectl: -z %s: %s\n", radioTarget.name.c_str(),
-                             node.reason.c_str());
+                             session.link.adapterGone() ? session.link.adapterGoneReason().c_str()
+                                                        : node.reason.c_str());
                 session.link.drop();
                 return 1;
             }
@@ -243,8 +257,9 @@ int main(int argc, char** argv) {
     } else {
         interpreter.addSource(makeConsole());
     }
-    while (interpreter.step(context)) {
-    }
+    bool lost = linked && adapterLost(session.link);
+    while (!lost && interpreter.step(context)) lost = adapterLost(session.link);
+    if (lost) interpreter.noteOutcome(CommandOutcome::Failed);
 
     if (interrupted()) {
         std::fflush(stdout);

@@ -33,6 +33,8 @@ void printProgramHelp() {
         "  -v, -vv        progress messages; -vv also traces the traffic (standard error)\n"
         "  -bN            adapter speed in hundreds of baud (default 1152 = 115200)\n"
         "  -pN            USB serial adapter number N (default 0)\n"
+        "                 (numbered by their /dev/serial/by-id names); an adapter that\n"
+        "                 goes away ends the run with exit code 2 (docs/link.md)\n"
         "  -D <device>    open this serial device instead of adapter N;\n"
         "                 -D sim[:options] is the simulated site\n"
         "  -dN            answer time-out in milliseconds (default 1800)\n"

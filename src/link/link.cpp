@@ -24,8 +24,12 @@ bool Link::wait(int ms) {
     }
     port->setReadTimeout(readTimeout);
     while (polls > 0) {
-        if (interrupted()) return false;
+        if (interrupted() || gone) return false;
         int r = layer->poll();
+        if (r == kStreamGone) {
+            gone = true;
+            return false;
+        }
         if (r != 0) {
             --polls;
         } else if (layer->replied) {
@@ -37,14 +41,17 @@ bool Link::wait(int ms) {
 
 // Takes in what is still on its way (link.h), then clears the reply signal.
 void Link::drain(int ms) {
+    if (gone) return;
     if (ms <= 0) {
         port->setReadTimeout(0);
-        layer->poll();
+        if (layer->poll() == kStreamGone) gone = true;
     } else {
         const int read = ms < kDrainReadMs ? ms : kDrainReadMs;
         port->setReadTimeout(read);
         for (int waited = 0; waited < ms; waited += read) {
-            if (layer->poll() == 0) break;
+            const int r = layer->poll();
+            if (r == kStreamGone) gone = true;
+            if (r == 0 || gone) break;
         }
     }
     layer->reset();

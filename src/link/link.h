@@ -24,6 +24,9 @@ class Link {
     StreamLayer* layer;
     SerialPort* port;
     Clock* clock;
+    // The port said its device is gone (kStreamGone): waits and drains end
+    // at once from then on, and the radio link closes this port.
+    bool gone = false;
 };
 
 // The drain before a frame takes in what is still arriving (a late answer to

@@ -1,6 +1,7 @@
 #include "link/port_factory.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,4 +98,22 @@ bool adapterPath(int index, char* path, unsigned size) {
     if (chosen.size() + 1 > size) return false;
     std::memcpy(path, chosen.c_str(), chosen.size() + 1);
     return true;
+}
+
+std::string byIdNameOf(const std::string& path, const char* byIdFolder) {
+    struct stat device {};
+    if (::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return path;
+    const std::string folder = std::string(byIdFolder) + "/";
+    if (path.compare(0, folder.size(), folder) == 0) return path;
+    bool exists = false;
+    std::vector<std::string> names = entriesOf(byIdFolder, exists);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        struct stat entry {};
+        const std::string candidate = folder + name;
+        if (::stat(candidate.c_str(), &entry) == 0 && S_ISCHR(entry.st_mode) &&
+            entry.st_rdev == device.st_rdev)
+            return candidate;
+    }
+    return path;
 }

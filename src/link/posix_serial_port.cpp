@@ -33,22 +33,20 @@ constexpr const char* kBaudFailure = "baud rate err";
 
 // A second turbinectl on the same adapter would steal half of every answer, so
 // the device is taken exclusively: flock for every process (also root), and
-// TIOCEXCL so that other programs' plain opens fail too.
-bool takeExclusively(int fd, const char* path, bool verbose) {
+// TIOCEXCL so that other programs' plain opens fail too.  Quiet: the reason
+// goes into *quiet and nothing is printed.
+bool takeExclusively(int fd, const char* path, bool verbose, std::string* quiet) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        if (verbose) {
-            if (error == EWOULDBLOCK) {
-                std::fprintf(stderr, "- %s is in use by another program\n", path);
-            } else {
-                std::fprintf(stderr, "- cannot lock %s: %s\n", path, std::strerror(error));
-            }
+        const std::string reason =
+            error == EWOULDBLOCK ? std::string(path) + " is in use by another program"
+                                 : std::string("cannot lock ") + path + ": " + std::strerror(error);
+        if (quiet) {
+            *quiet = reason;
+            return false;
         }
-        if (error == EWOULDBLOCK) {
-            std::fprintf(stderr, "turbinectl: %s is in use by another program\n", path);
-        } else {
-            std::fprintf(stderr, "turbinectl: cannot lock %s: %s\n", path, std::strerror(error));
-        }
+        if (verbose) std::fprintf(stderr, "- %s\n", reason.c_str());
+        std::fprintf(stderr, "turbinectl: %s\n", reason.c_str());
         return false;
     }
     ::ioctl(fd, TIOCEXCL);
@@ -101,19 +99,40 @@ bool baudConstant(int baud, speed_t& out) {
 }
 
 PosixSerialPort* PosixSerialPort::open(const char* path, int baud, bool verbose) {
+    return open(path, baud, verbose, nullptr);
+}
+
+PosixSerialPort* PosixSerialPort::openQuietly(const char* path, int baud, std::string& reason) {
+    return open(path, baud, false, &reason);
+}
+
+// Every failure prints its text on standard output and its reason on standard
+// error, as it always has, unless the open is quiet: then only *quiet gets the
+// reason.
+PosixSerialPort* PosixSerialPort::open(const char* path, int baud, bool verbose,
+                                       std::string* quiet) {
+    if (quiet) verbose = false;
+    const auto refuse = [&](const char* text, const std::string& reason) {
+        if (quiet) {
+            *quiet = reason;
+            return;
+        }
+        std::printf("%s", text);
+        std::fflush(stdout);
+        std::fprintf(stderr, "turbinectl: %s\n", reason.c_str());
+    };
     int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (verbose) std::fprintf(stderr, "- cannot open %s: %s\n", path, std::strerror(error));
-        std::printf("unable to open communication device");
-        std::fflush(stdout);
-        std::fprintf(stderr, "turbinectl: cannot open %s: %s%s\n", path, std::strerror(error),
-                     error == EBUSY ? " (in use by another program)" : "");
+        refuse("unable to open communication device",
+               std::string("cannot open ") + path + ": " + std::strerror(error) +
+                   (error == EBUSY ? " (in use by another program)" : ""));
         return nullptr;
     }
-    if (!takeExclusively(fd, path, verbose)) {
+    if (!takeExclusively(fd, path, verbose, quiet)) {
         ::close(fd);
-        std::printf("unable to open communication device");
+        if (!quiet) std::printf("unable to open communication device");
         return nullptr;
     }
     if (verbose) std::fprintf(stderr, "ftopen\n");
@@ -122,19 +141,15 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud, bool verbose)
     if (::tcgetattr(fd, &previous) != 0) {
         const int error = errno;
         if (verbose) std::fprintf(stderr, "- %s: %s\n", path, std::strerror(error));
-        std::printf("port setup err");
-        std::fflush(stdout);
-        std::fprintf(stderr, "turbinectl: %s is not a serial line: %s\n", path,
-                     std::strerror(error));
+        refuse("port setup err",
+               std::string(path) + " is not a serial line: " + std::strerror(error));
         giveBack(fd);
         return nullptr;
     }
     speed_t speed;
     if (!baudConstant(baud, speed)) {
-        std::printf("baud rate err");
-        std::fflush(stdout);
-        std::fprintf(stderr, "turbinectl: %d baud cannot be set on %s; it takes %s\n", baud, path,
-                     baudRateList().c_str());
+        refuse("baud rate err", std::to_string(baud) + " baud cannot be set on " + path +
+                                    "; it takes " + baudRateList());
         giveBack(fd);
         return nullptr;
     }
@@ -142,9 +157,8 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud, bool verbose)
     if (::tcsetattr(fd, TCSANOW, &wanted) != 0) {
         const int error = errno;
         if (verbose) std::fprintf(stderr, "- %s: %s\n", path, std::strerror(error));
-        std::printf("port setup err");
-        std::fflush(stdout);
-        std::fprintf(stderr, "turbinectl: cannot set up %s: %s\n", path, std::strerror(error));
+        refuse("port setup err",
+               std::string("cannot set up ") + path + ": " + std::strerror(error));
         giveBack(fd);
         return nullptr;
     }
@@ -163,13 +177,9 @@ PosixSerialPort* PosixSerialPort::open(const char* path, int baud, bool verbose)
     }
     if (failure) {
         ::tcsetattr(fd, TCSANOW, &previous);
-        std::printf("%s", failure);
-        std::fflush(stdout);
-        if (failure == kBaudFailure) {
-            std::fprintf(stderr, "turbinectl: %s did not take %d baud\n", path, baud);
-        } else {
-            std::fprintf(stderr, "turbinectl: %s did not take 8N1 without flow control\n", path);
-        }
+        refuse(failure, failure == kBaudFailure
+                            ? std::string(path) + " did not take " + std::to_string(baud) + " baud"
+                            : std::string(path) + " did not take 8N1 without flow control");
         giveBack(fd);
         return nullptr;
     }
@@ -184,18 +194,37 @@ PosixSerialPort::~PosixSerialPort() {
     giveBack(fd);
 }
 
+namespace {
+
+// The errors of a device that is no longer there: the driver hung the line up
+// (EIO: a USB adapter unplugged, a pseudo-terminal whose other side closed),
+// or the device node leads nowhere any more (ENODEV, ENXIO).
+bool deviceGone(int error) {
+    return error == EIO || error == ENODEV || error == ENXIO;
+}
+
+}  // namespace
+
 // Waits up to the read time-out for the first byte, then takes whatever is
 // there and returns at once: a wait ends as soon as the reply's last byte is in.
+// A hang-up is read through: bytes that came before it are handed up first,
+// and the read after them says the device is gone.
 int PosixSerialPort::read(uint8_t* buffer, int max) {
     if (max <= 0) return 0;
     pollfd p{fd, POLLIN, 0};
     int r = ::poll(&p, 1, readTimeoutMs);
     if (r < 0) return errno == EINTR ? 0 : -1;
     if (r == 0) return 0;
+    if (p.revents & POLLNVAL) return kStreamGone;
     ssize_t n = ::read(fd, buffer, static_cast<size_t>(max));
     if (n > 0) return static_cast<int>(n);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
-    return -1;  // end of file or an error: the device is gone
+    // The line is raw without a minimum count: a read after poll found it
+    // ready gives 0 bytes only at the end of the device.
+    if (n == 0) return kStreamGone;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+        return (p.revents & (POLLHUP | POLLERR)) ? kStreamGone : 0;
+    }
+    return deviceGone(errno) ? kStreamGone : -1;
 }
 
 // Writes every byte, waiting for room when the driver's buffer is full; a line
@@ -209,9 +238,12 @@ int PosixSerialPort::write(const uint8_t* data, int count) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && deviceGone(errno)) return kStreamGone;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return written > 0 ? written : -1;
         pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 1000) <= 0) break;
+        const int ready = ::poll(&p, 1, 1000);
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return kStreamGone;
+        if (ready <= 0) break;
     }
     return written;
 }

@@ -16,6 +16,9 @@ class PosixSerialPort : public SerialPort, public StreamLayer {
     // printing the failure text when that is not possible (with verbose, the
     // diagnostics of each step too).
     static PosixSerialPort* open(const char* path, int baud, bool verbose);
+    // The same without a word on either stream: the reason of a failure
+    // goes into `reason` (a reopen that tries again and again says it once).
+    static PosixSerialPort* openQuietly(const char* path, int baud, std::string& reason);
     ~PosixSerialPort() override;
 
     void setReadTimeout(int ms) override { readTimeoutMs = ms < 0 ? 0 : ms; }
@@ -27,6 +30,7 @@ class PosixSerialPort : public SerialPort, public StreamLayer {
     int readTimeoutMs = 200;
 
   private:
+    static PosixSerialPort* open(const char* path, int baud, bool verbose, std::string* quiet);
     PosixSerialPort(int descriptor, const termios& previous) : fd(descriptor), saved(previous) {}
     termios saved;
 };

@@ -25,6 +25,8 @@ RadioLink::~RadioLink() {
 void RadioLink::attach(std::unique_ptr<Link> opened) {
     drop();
     if (!opened) return;
+    gone = false;
+    adapterLossReported = false;
     dispatcher.setUpper(dispatcher.connectUpper);
     // Switching at once tells the capture layer its new lower layer and resets
     // it, which empties the capture and resets every layer already above it.
@@ -51,6 +53,7 @@ bool RadioLink::flush(int ms) {
     if (port) {
         const uint32_t before = capture.length;
         port->drain(ms < 0 ? drainMs : ms);
+        noteGone();
         if (capture.length > before) {
             const uint32_t drained = capture.length - before;
             if (verbosity)
@@ -65,13 +68,18 @@ bool RadioLink::send(const ByteView& bytes) {
     if (!port || interrupted()) return false;
     if ((traceBits & kTraceSent) && !bytes.empty()) trace(bytes);
     if (assembler.tap && !bytes.empty()) assembler.tap->framesSent(bytes);
-    port->layer->write(bytes);
+    if (port->layer->write(bytes) == kStreamGone) {
+        port->gone = true;
+        noteGone();
+        return false;
+    }
     return true;
 }
 
 bool RadioLink::wait(int ms) {
     if (!port) return false;
     const bool replied = port->wait(ms);
+    noteGone();
     if ((traceBits & kTraceReceived) && capture.length != 0) trace(capture.view());
     return replied;
 }
@@ -84,6 +92,23 @@ bool RadioLink::sendAndWait(const ByteView& bytes, int ms) {
 void RadioLink::clearReplySignal() {
     // The port's own layer is the bottom of the stack: its reset is the latch's.
     if (port) port->layer->reset();
+}
+
+void RadioLink::noteGone() {
+    if (!port || !port->gone) return;
+    gone = true;
+    adapterLossReported = false;
+    // Closed now, not at the next connect: a USB adapter plugged in again
+    // while its old device is still held open would get another ttyUSB number.
+    drop();
+}
+
+const std::string& RadioLink::goneAdapterPath() const {
+    return adapterPath.empty() ? device : adapterPath;
+}
+
+std::string RadioLink::adapterGoneReason() const {
+    return "the adapter " + goneAdapterPath() + " is gone";
 }
 
 Clock& RadioLink::clock() const {

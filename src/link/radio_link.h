@@ -25,6 +25,7 @@ class RadioLink {
 
     bool connected() const { return port != nullptr; }
     // Puts the receive stack on a newly opened port; the old one is closed.
+    // A port attached ends the loss of the adapter (below).
     void attach(std::unique_ptr<Link> opened);
     // Closes the port (it gets its own settings back); nothing when none is open.
     void drop();
@@ -66,6 +67,33 @@ class RadioLink {
     std::unique_ptr<Link> port;
     // The device text of the last connect attempt ("" before the first).
     std::string device;
+    // The serial device a reopen opens and its speed, set by connect: the
+    // /dev/serial/by-id name of the device opened where it has one (a ttyUSB
+    // number changes when an adapter is plugged in again, its by-id name
+    // does not), else the device text; empty for a port no reopen can open
+    // (the simulated site).
+    std::string adapterPath;
+    int baud = 0;
+
+    // The adapter went away under the open port (a hang-up, EIO, ENODEV,
+    // ENXIO or an end of file; stream.h): the port is closed at once, so the
+    // device can come back, and from then on every request fails at once
+    // without sending (ExchangeStatus::AdapterGone) until a connect or a
+    // reopen (site/adapter_reopen.h) attaches a port again.
+    bool adapterGone() const { return gone; }
+    // The path of the adapter that went: its adapterPath, else the device text.
+    const std::string& goneAdapterPath() const;
+    // "the adapter <path> is gone": the reason of every request from the loss on.
+    std::string adapterGoneReason() const;
+    // The loss is said once on standard error, by whoever acts on it first
+    // (the program entry after the command that met it, or the reopen),
+    // which sets this.
+    bool adapterLossReported = false;
+    // A new connect starts without the loss, whether it opens a port or not.
+    void forgetAdapterLoss() {
+        gone = false;
+        adapterLossReported = false;
+    }
     // The run's drain before every frame, in ms (link.h; set drain, --drain).
     int drainMs = 0;
     uint32_t verbosity = 0;  // nonzero: progress and diagnostic messages
@@ -78,7 +106,11 @@ class RadioLink {
     void trace(const ByteView& bytes) const;
 
   private:
+    // Closes the port when it said its device is gone and marks the loss.
+    void noteGone();
+
     uint32_t frameCounter;
+    bool gone = false;
 };
 
 constexpr uint32_t kTraceReceived = 0x01;  // bytes received after each wait

@@ -4,14 +4,22 @@
 #include "core/byte_view.h"
 #include "link/protocol_layer.h"
 
+// What read, write and poll return when the device itself went away (a
+// USB adapter unplugged, a pseudo-terminal whose other side closed): only a
+// serial port says so, and only for a hang-up, EIO, ENODEV, ENXIO or an end
+// of file.  Any other negative result is a failure of that one call.
+inline constexpr int kStreamGone = -2;
+
 // An abstract byte stream; the serial port and the simulated site implement it.
 class Stream {
   public:
     virtual ~Stream() = default;
     // Reads what arrives within the read time-out and hands it up the stack:
-    // 1 when nothing arrived, 0 after data went up, negative on a device error.
+    // 1 when nothing arrived, 0 after data went up, negative on a device error
+    // (kStreamGone when the device is gone).
     virtual int poll() = 0;
-    // Bytes read (0 when nothing arrived within the read time-out), negative on error.
+    // Bytes read (0 when nothing arrived within the read time-out), negative
+    // on error (kStreamGone when the device is gone).
     virtual int read(uint8_t* buffer, int max) = 0;
     virtual int write(const ByteView& bytes) {
         return write(bytes.data, static_cast<int>(bytes.length));

@@ -102,6 +102,7 @@ std::string exchangeFailureReason(const ExchangeResult& r) {
     switch (r.status) {
         case ExchangeStatus::Answered:
         case ExchangeStatus::Interrupted:
+        case ExchangeStatus::AdapterGone:
             return "";
         case ExchangeStatus::NotConnected:
             return "no link is open: " + request(r) + " to " + peer(r) + " was not sent";
@@ -152,7 +153,10 @@ CommandOutcome exchangeFailed(const ExchangeResult& result, RecordWriter* writer
                               const char* command) {
     if (writer) {
         std::string reason = exchangeFailureReason(result);
-        if (reason.empty()) reason = "interrupted";
+        if (reason.empty())
+            reason = result.status == ExchangeStatus::AdapterGone
+                         ? "the adapter " + result.goneAdapter + " is gone"
+                         : "interrupted";
         writer->writeFailure({command, result.turbine, std::move(reason)});
     }
     return exchangeFailed(result);

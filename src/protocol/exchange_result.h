@@ -15,6 +15,7 @@ enum class ExchangeStatus {
     TooShort,         // answered, but too short to hold what the request asks for
     Unconfirmed,      // answered, but the answer does not confirm the request
     NotConnected,     // no link is open, nothing was sent
+    AdapterGone,      // the adapter went away (now or before): nothing more was sent
     TurbineNotFound,  // the named turbine is on none of the site's modules: nothing was sent
     OtherSender,      // answered, but by another turbine than the one named
     Interrupted,      // the run was interrupted before an answer came
@@ -48,6 +49,8 @@ struct ExchangeResult {
     uint32_t neededBytes = 0;
     // TurbineNotFound: why (which turbine, what the site holds).
     std::string refusal;
+    // AdapterGone: the path of the adapter that went.
+    std::string goneAdapter;
     // OtherSender: the turbine that was named.
     uint32_t namedTurbine = 0;
     // This run put the inverter into its bootloader and has not taken it out
@@ -74,8 +77,9 @@ const char* deliveryStatusText(uint8_t status);
 
 // One line saying why the request failed, naming the turbine, the radio
 // module, the attempts and what the radio said; empty for an answered
-// request and for an interrupted run (the interruption is reported once for
-// the whole run).
+// request, for an interrupted run (the interruption is reported once for
+// the whole run) and for an adapter that is gone (said once, by the program
+// entry or the reopen: every later request fails the same way).
 std::string exchangeFailureReason(const ExchangeResult& result);
 
 // Writes the reason (when there is one) as a "turbinectl: " line on standard
@@ -84,7 +88,7 @@ CommandOutcome exchangeFailed(const ExchangeResult& result);
 
 // The same for a command whose result is a record: with a writer, the reason
 // also goes out as the command's failure record, naming the turbine the
-// request went to ("interrupted" when the run was cut short, which has no
-// reason line of its own here).
+// request went to ("interrupted" when the run was cut short, "the adapter
+// <path> is gone" when it went; neither has a reason line of its own here).
 CommandOutcome exchangeFailed(const ExchangeResult& result, RecordWriter* writer,
                               const char* command);

@@ -146,7 +146,10 @@ ExchangeResult startResult(const Target& target, bool bootloaderEntered, const B
 // Counts one attempt that brought no answer and says why.
 void noteMissingAnswer(const RadioLink& link, ExchangeResult& result, uint32_t undeliveredBefore) {
     const ApiFrameDispatcher& dispatcher = link.dispatcher;
-    if (!link.connected()) {
+    if (link.adapterGone()) {
+        result.status = ExchangeStatus::AdapterGone;
+        result.goneAdapter = link.goneAdapterPath();
+    } else if (!link.connected()) {
         result.status = ExchangeStatus::NotConnected;
     } else if (interrupted()) {
         result.status = ExchangeStatus::Interrupted;
@@ -163,6 +166,7 @@ void noteMissingAnswer(const RadioLink& link, ExchangeResult& result, uint32_t u
 
 bool gaveUp(const ExchangeResult& result) {
     return result.status == ExchangeStatus::NotConnected ||
+           result.status == ExchangeStatus::AdapterGone ||
            result.status == ExchangeStatus::Interrupted ||
            result.status == ExchangeStatus::TurbineNotFound;
 }
@@ -180,6 +184,12 @@ ExchangeResult exchangeFrame(Session& session, const Target& target, const ByteV
     ExchangeResult result =
         startResult(target, session.bootloaderEntered, bytes, headerKnown ? &header : nullptr);
     if (bytes.empty()) return result;
+    // Once the adapter is gone nothing is tried: the request fails at once.
+    if (link.adapterGone()) {
+        result.status = ExchangeStatus::AdapterGone;
+        result.goneAdapter = link.goneAdapterPath();
+        return result;
+    }
     // An inverter request for a named turbine that was not found would reach
     // whichever inverter sits behind the target's module: nothing goes out.
     if (inverterFrame && !target.refusal.empty()) {

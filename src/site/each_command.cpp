@@ -81,8 +81,11 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args, CommandContext& 
     if (handler == this) return commandNotUnderstood("each does not run each");
 
     std::vector<SiteNode> nodes;
-    if (!siteNodes(session, context.target, nodes))
+    if (!siteNodes(session, context.target, nodes)) {
+        // An adapter that is gone is the reason, said once by the program entry.
+        if (session.link.adapterGone()) return CommandOutcome::Failed;
         return commandFailed("each: node discovery failed: the local radio module did not answer");
+    }
     std::vector<TurbineRun> runs;
     // A module the cache knows and this discovery missed is run too, and fails
     // there, rather than being left out of the table.
@@ -93,7 +96,7 @@ CommandOutcome EachCommand::run(const char*, CommandArgs& args, CommandContext& 
 
     RecordWriter* writer = session.writer;
     for (TurbineRun& turbine : runs) {
-        if (interrupted()) break;
+        if (interrupted() || session.link.adapterGone()) break;
         // The block's heading is out before the command's own lines and reasons.
         writeText(writer, formatText("== %s (radio %s)\n", turbine.name.c_str(),
                                      radioAddressText(turbine.radio).c_str()));

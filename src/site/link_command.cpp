@@ -66,15 +66,18 @@ CommandOutcome LinkCommand::run(const char*, CommandArgs& args, CommandContext& 
     }
 
     std::vector<SiteNode> nodes;
-    if (!siteNodes(session, context.target, nodes))
+    if (!siteNodes(session, context.target, nodes)) {
+        // An adapter that is gone is the reason, said once by the program entry.
+        if (session.link.adapterGone()) return CommandOutcome::Failed;
         return commandFailed(
             "link all: node discovery failed: the local radio module did not answer");
+    }
     const std::vector<SiteTurbineModule> turbines = siteTurbineModules(nodes);
     if (turbines.empty())
         return commandFailed("link all: node discovery found no turbine (no node named TURBINE-k)");
     std::string unreached;
     for (const SiteTurbineModule& module : turbines) {
-        if (interrupted()) break;
+        if (interrupted() || session.link.adapterGone()) break;
         LinkCheck check = checkModule(session, context.target.behindModule(module.radio));
         check.name = module.name;
         report(check, module.number, writer);

@@ -291,6 +291,9 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args, CommandContext&
     const std::string unchosen = chooseSlots(context.session, context.target, request, slots);
     if (!unchosen.empty()) {
         closeCsvLogFile(csv);
+        // An adapter that went during discovery is the reason, said once by
+        // the program entry.
+        if (context.session.link.adapterGone()) return CommandOutcome::Failed;
         return commandFailed(unchosen);
     }
 
@@ -316,7 +319,8 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args, CommandContext&
     bool csvFailed = false;
     bool outputLost = false;
     int outputError = 0;
-    for (long round = 0; !interrupted() && !csvFailed && !outputLost; ++round) {
+    bool adapterGone = false;
+    for (long round = 0; !interrupted() && !csvFailed && !outputLost && !adapterGone; ++round) {
         const int64_t startedMs = clock.nowMs();
         for (const WatchSlot& slot : slots) {
             if (interrupted()) break;
@@ -326,6 +330,13 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args, CommandContext&
             // An exchange cut short by the signal is no poll: it has no answer
             // and no failure of the turbine.
             if (result.status == ExchangeStatus::Interrupted) break;
+            // Nor is one the adapter was gone for: it ends the watch (its
+            // reason is said once for the run), where every later poll would
+            // be a row of "no answer".
+            if (result.status == ExchangeStatus::AdapterGone) {
+                adapterGone = true;
+                break;
+            }
             WatchPoll poll;
             poll.hostTime = clock.calendarSeconds();
             poll.device = slot.device;
@@ -380,7 +391,7 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args, CommandContext&
                 break;
             }
         }
-        if (outputLost || (request.rounds && round + 1 >= request.rounds)) break;
+        if (outputLost || adapterGone || (request.rounds && round + 1 >= request.rounds)) break;
         const int64_t spentMs = clock.nowMs() - startedMs;
         if (spentMs < periodMs) clock.pauseMs(periodMs - spentMs);
     }
@@ -391,5 +402,6 @@ CommandOutcome WatchCommand::run(const char*, CommandArgs& args, CommandContext&
         return commandFailed("writing " + request.csvPath + " failed (" + std::strerror(csv.error) +
                              "); watch stopped");
     if (outputLost) return standardOutputLost(outputError, writer);
+    if (adapterGone) return CommandOutcome::Failed;
     return tally.failures ? CommandOutcome::Failed : CommandOutcome::Done;
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "link/port_factory.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -45,6 +47,40 @@ TEST(AdapterList, WithoutByIdUsbThenAcmDevicesByNumber) {
     }
     EXPECT_EQ(listAdapters((root + "/by-id").c_str(), root.c_str()),
               (std::vector<std::string>{root + "/ttyUSB2", root + "/ttyUSB10", root + "/ttyACM0"}));
+}
+
+// A by-id folder as udev keeps it: links named by maker and serial number,
+// pointing at the device nodes.  A pseudo-terminal stands in for the adapter.
+TEST(AdapterList, AnAdapterPathBecomesTheByIdLinkOfItsDevice) {
+    const std::string root = makeFolder();
+    ASSERT_FALSE(root.empty());
+    const std::string byId = root + "/by-id";
+    ASSERT_EQ(mkdir(byId.c_str(), 0755), 0);
+    PseudoTerminal adapter;
+    PseudoTerminal another;
+    ASSERT_TRUE(adapter.ok() && another.ok());
+    const std::string mine = byId + "/usb-FTDI_FT231X_B-if00-port0";
+    const std::string theirs = byId + "/usb-FTDI_FT231X_A-if00-port0";
+    ASSERT_EQ(symlink(adapter.slavePath().c_str(), mine.c_str()), 0);
+    ASSERT_EQ(symlink(another.slavePath().c_str(), theirs.c_str()), 0);
+    ASSERT_EQ(symlink((root + "/nothing").c_str(), (byId + "/usb-gone-if00").c_str()), 0);
+    touch(root + "/plain-file");
+
+    struct Case {
+        std::string given;
+        std::string resolved;
+    };
+    const Case cases[] = {
+        {adapter.slavePath(), mine},                   // the device node itself
+        {another.slavePath(), theirs},                 // another adapter, its own link
+        {mine, mine},                                  // a by-id name already
+        {"/dev/null", "/dev/null"},                    // a device with no link
+        {root + "/plain-file", root + "/plain-file"},  // no device at all
+        {root + "/missing", root + "/missing"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(byIdNameOf(c.given, byId.c_str()), c.resolved) << c.given;
+    // Without the folder every path stays as given.
+    EXPECT_EQ(byIdNameOf(adapter.slavePath(), (root + "/none").c_str()), adapter.slavePath());
 }
 
 TEST(AdapterList, NoSuchAdapterNumber) {
