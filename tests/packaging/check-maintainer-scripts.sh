@@ -5,7 +5,11 @@
 # which write their arguments to a log: what each step does to the users and
 # the unit is read from the log, and nothing on this machine is changed.  A
 # command the scripts call that has no stand-in is not found and fails the
-# case.  Whether systemd is running (/run/systemd/system) is this machine's.
+# case.  The scripts ask whether systemd runs (/run/systemd/system); each case
+# says which it is, given to the script in a mount namespace of its own
+# (unshare) with an empty /run, holding systemd/system when systemd "runs".
+# Where no namespace can be made, the cases of this machine's state run and
+# the others are said to be skipped.
 #
 #   check-maintainer-scripts.sh <folder holding the package>
 set -u
@@ -24,14 +28,37 @@ done
 printf '#!/bin/sh\necho "getent $*" >>"$CALLS"\n[ "$USER_EXISTS" = yes ]\n' >"$stubs/getent"
 chmod +x "$stubs"/*
 
-if [ -d /run/systemd/system ]; then running=yes; else running=no; fi
+if [ -d /run/systemd/system ]; then here=running; else here=stopped; fi
+if unshare -rm /bin/sh -c 'mount -t tmpfs tmpfs /run' 2>/dev/null; then
+    namespaces=yes
+else
+    namespaces=no
+fi
+skipped=0
+
+# In a world where systemd is running or stopped, the command.
+in_world() {
+    world=$1
+    shift
+    if [ $namespaces = yes ]; then
+        # shellcheck disable=SC2016
+        unshare -rm /bin/sh -c 'mount -t tmpfs tmpfs /run &&
+            if [ "$0" = running ]; then mkdir -p /run/systemd/system; fi && exec "$@"' "$world" "$@"
+    else
+        "$@"
+    fi
+}
 
 failures=0
-# case NAME USER_EXISTS SCRIPT ARGS... -- then lines: +LINE must be logged,
-# -PATTERN must match no logged line.
+# run NAME SYSTEMD USER_EXISTS SCRIPT ARGS... -- then +LINE: a line the log
+# must hold, -PATTERN: no line of the log may match it.
 run() {
-    name=$1 exists=$2 script=$3
-    shift 3
+    name="$1 (systemd $2)" world=$2 exists=$3 script=$4
+    shift 4
+    if [ $namespaces = no ] && [ "$world" != $here ]; then
+        skipped=$((skipped + 1))
+        return
+    fi
     args=""
     while [ "$1" != -- ]; do
         args="$args $1"
@@ -40,7 +67,7 @@ run() {
     shift
     : >"$scratch/calls"
     # shellcheck disable=SC2086
-    if ! env -i PATH="$stubs" CALLS="$scratch/calls" USER_EXISTS="$exists" \
+    if ! in_world "$world" env -i PATH="$stubs" CALLS="$scratch/calls" USER_EXISTS="$exists" \
         /bin/sh "$scratch/control/$script" $args 2>"$scratch/err"; then
         echo "check-maintainer-scripts: $name: $script$args failed: $(cat "$scratch/err")" >&2
         failures=$((failures + 1))
@@ -61,39 +88,41 @@ run() {
 }
 
 unit=turbinectl-monitor.service
-run "first install" no postinst configure -- \
-    "+adduser --quiet --system --group --home /var/lib/turbinectl --gecos turbinectl site monitor turbinectl" \
-    "+adduser --quiet turbinectl dialout" \
-    "+deb-systemd-helper enable $unit" \
-    "-deb-systemd-invoke" "-systemctl start" "-systemctl restart"
-run "install beside a user of the same name" yes postinst configure -- \
+for world in stopped running; do
+    run "first install" $world no postinst configure -- \
+        "+adduser --quiet --system --group --home /var/lib/turbinectl --gecos turbinectl site monitor turbinectl" \
+        "+adduser --quiet turbinectl dialout" \
+        "+deb-systemd-helper unmask $unit" \
+        "+deb-systemd-helper enable $unit" \
+        "-deb-systemd-invoke" "-systemctl start" "-systemctl restart"
+    run "upgrade leaves the service running" $world yes prerm upgrade 0.9.1 -- "-deb-systemd-invoke"
+    run "remove keeps the user and the history" $world yes postrm remove -- \
+        "+deb-systemd-helper mask $unit" "-deluser" "-delgroup" "-rm "
+    run "purge" $world yes postrm purge -- \
+        "+deb-systemd-helper purge $unit" \
+        "+deb-systemd-helper unmask $unit" \
+        "+rm -rf /var/lib/turbinectl /var/cache/turbinectl" \
+        "+deluser --quiet --system turbinectl" \
+        "+delgroup --quiet --system turbinectl"
+done
+run "install beside a user of the same name" stopped yes postinst configure -- \
     "-adduser --quiet --system" \
     "+adduser --quiet turbinectl dialout" \
     "+deb-systemd-helper enable $unit"
-if [ $running = yes ]; then
-    run "upgrade" yes postinst configure 0.8.0 -- \
-        "+deb-systemd-invoke try-restart $unit" "-deb-systemd-invoke start" "-adduser --quiet --system"
-else
-    run "upgrade, systemd not running" yes postinst configure 0.8.0 -- \
-        "-deb-systemd-invoke" "-adduser --quiet --system"
-fi
-if [ $running = yes ]; then
-    run "remove" yes prerm remove -- "+deb-systemd-invoke stop $unit"
-else
-    run "remove, systemd not running" yes prerm remove -- "-deb-systemd-invoke"
-fi
-run "upgrade leaves the service running" yes prerm upgrade 0.9.1 -- "-deb-systemd-invoke"
-run "remove keeps the user and the history" yes postrm remove -- \
-    "+deb-systemd-helper mask $unit" "-deluser" "-delgroup" "-rm "
-run "purge" yes postrm purge -- \
-    "+deb-systemd-helper purge $unit" \
-    "+rm -rf /var/lib/turbinectl /var/cache/turbinectl" \
-    "+deluser --quiet --system turbinectl" \
-    "+delgroup --quiet --system turbinectl"
-run "purge after the user went" no postrm purge -- "-deluser" "-delgroup"
+run "first install" running no postinst configure -- "+systemctl --system daemon-reload"
+run "upgrade restarts a running service" running yes postinst configure 0.8.0 -- \
+    "+systemctl --system daemon-reload" \
+    "+deb-systemd-invoke try-restart $unit" "-deb-systemd-invoke start" "-adduser --quiet --system"
+run "upgrade" stopped yes postinst configure 0.8.0 -- "-deb-systemd-invoke" "-systemctl"
+run "remove stops the service" running yes prerm remove -- "+deb-systemd-invoke stop $unit"
+run "remove" stopped yes prerm remove -- "-deb-systemd-invoke"
+run "purge after the user went" stopped no postrm purge -- "-deluser" "-delgroup"
 
 if [ "$failures" -gt 0 ]; then
     echo "check-maintainer-scripts: $failures failed" >&2
     exit 1
 fi
-echo "check-maintainer-scripts: every step as expected (systemd running here: $running)"
+if [ $skipped -gt 0 ]; then
+    echo "check-maintainer-scripts: no mount namespace (unshare -rm): $skipped cases of systemd other than $here here skipped"
+fi
+echo "check-maintainer-scripts: every step as expected"
