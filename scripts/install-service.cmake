@@ -31,6 +31,9 @@ else()
   file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${TURBINECTL_DOCDIR}/docs" TYPE FILE
        FILES "${TURBINECTL_SOURCE_DIR}/docs/turbinectl.default")
 endif()
-set(made "${TURBINECTL_BINARY_DIR}/service/${unit}")
+# A folder of its own for each prefix and staging folder: the package test
+# and an install can run side by side on one build.
+string(MD5 key "${CMAKE_INSTALL_PREFIX}|$ENV{DESTDIR}")
+set(made "${TURBINECTL_BINARY_DIR}/service/${key}/${unit}")
 file(WRITE "${made}" "${text}")
 file(INSTALL DESTINATION "${unit_dir}" TYPE FILE FILES "${made}")
