@@ -18,10 +18,11 @@ build_packages="cmake g++ make pkg-config nlohmann-json3-dev libmosquitto-dev li
 # The tests: GoogleTest, the JSON schema check, the MQTT broker, gnuplot for
 # plot, mandoc for the man-page lint, man-db (man) to render the packaged
 # pages, dpkg-dev (dpkg-shlibdeps) for the dependencies of the package the
-# packaging test builds.
+# packaging test builds, and lintian, Debian's checker of packages, which
+# the packaging test runs on the package.
 # clang-format checks the layout of the sources (scripts/check-format.sh).
 # tshark checks that recordings decode (tests/wireshark, with capinfos).
-test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema mosquitto gnuplot-nox mandoc man-db dpkg-dev clang-format tshark"
+test_packages="libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema mosquitto gnuplot-nox mandoc man-db dpkg-dev lintian clang-format tshark"
 case "${1:-}" in
     run) packages="$build_packages" ;;
     "") packages="$build_packages $test_packages" ;;

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Makes the Debian package of a built tree in a scratch folder and checks it
-# as a user would meet it: its fields and files (dpkg-deb), the programs run
-# from a scratch root it is unpacked into, the man pages rendered by man.
+# Checks the Debian package that make-package.sh made as a user would meet
+# it: its fields and files (dpkg-deb), the programs run from a scratch root it
+# is unpacked into, the man pages rendered by man, the links of the installed
+# documents.
 #
-#   check-package.sh <build directory>
+#   check-package.sh <build directory> <folder holding the package>
 set -u
 build=$(realpath "$1")
 scratch=$(mktemp -d)
@@ -15,14 +16,9 @@ fail() {
     failures=$((failures + 1))
 }
 
-if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
-    cat "$scratch/cpack.log" >&2
-    echo "check-package: cpack failed" >&2
-    exit 1
-fi
-set -- "$scratch"/out/turbinectl_*.deb
+set -- "$2"/turbinectl_*.deb
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
-    echo "check-package: cpack made no turbinectl_*.deb in $scratch/out" >&2
+    echo "check-package: no single turbinectl_*.deb in $(dirname "$1")" >&2
     exit 1
 fi
 deb=$1
@@ -34,11 +30,23 @@ field() {
 [ "$(field Package)" = turbinectl ] || fail "Package is '$(field Package)'"
 [ "$(field Section)" = electronics ] || fail "Section is '$(field Section)'"
 [ "$(field Recommends)" = "gnuplot-nox, libedit2" ] || fail "Recommends is '$(field Recommends)'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ "$(field Suggests)" = bash-completion ] || fail "Suggests is '$(field Suggests)'"
+# The maintainer is the build's setting, and a real address.
+maintainer=$(sed -n 's/^TURBINECTL_PACKAGE_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
+[ "$(field Maintainer)" = "$maintainer" ] ||
+    fail "Maintainer is '$(field Maintainer)', the build's TURBINECTL_PACKAGE_MAINTAINER '$maintainer'"
+case $(field Maintainer) in
+    *" <"*@*.*">") ;;
+    *) fail "Maintainer '$(field Maintainer)' is not 'Name <address>'" ;;
+esac
+case $(field Maintainer) in
+    *@localhost* | *@example.*) fail "Maintainer '$(field Maintainer)' is a placeholder" ;;
+esac
 field Description | head -n 1 | grep -q 'wind turbines' || fail "Description is '$(field Description | head -n 1)'"
 # libmosquitto1 is opened by watch --mqtt on first use, where no tool reading
 # the links sees it, so it must be named all the same.
-for library in libc6 libmosquitto1; do
+# adduser makes the service's user in postinst.
+for library in libc6 libmosquitto1 adduser; do
     field Depends | tr ',' '\n' | grep -q "^ *$library\b" || fail "Depends '$(field Depends)' lacks $library"
 done
 version=$(field Version)
@@ -53,13 +61,40 @@ for path in \
     ./usr/share/bash-completion/completions/turbinectl \
     ./usr/share/bash-completion/completions/turbinectl-sim \
     ./usr/share/doc/turbinectl/README.md \
-    ./usr/share/doc/turbinectl/options.md \
-    ./usr/share/doc/turbinectl/outcomes.md \
-    ./usr/share/doc/turbinectl/json-schema.json; do
+    ./usr/share/doc/turbinectl/copyright \
+    ./usr/share/doc/turbinectl/changelog.gz \
+    ./usr/share/doc/turbinectl/docs/options.md \
+    ./usr/share/doc/turbinectl/docs/outcomes.md \
+    ./usr/share/doc/turbinectl/docs/service.md \
+    ./usr/share/doc/turbinectl/docs/site.png \
+    ./usr/share/doc/turbinectl/docs/json-schema.json \
+    ./lib/systemd/system/turbinectl-monitor.service \
+    ./etc/default/turbinectl; do
     grep -qx "$path" "$scratch/contents" || fail "the package lacks $path"
 done
-grep -v '^\./usr/' "$scratch/contents" | grep -vx '\./' >"$scratch/outside"
+# Outside /usr only the unit, where Debian keeps its packages' units, and the
+# options file it reads.
+grep -v '^\./usr/' "$scratch/contents" |
+    grep -vx -e '\./' -e '\./etc/' -e '\./etc/default/' -e '\./etc/default/turbinectl' \
+        -e '\./lib/' -e '\./lib/systemd/' -e '\./lib/systemd/system/' \
+        -e '\./lib/systemd/system/turbinectl-monitor\.service' >"$scratch/outside"
 [ -s "$scratch/outside" ] && fail "files outside /usr: $(tr '\n' ' ' <"$scratch/outside")"
+
+# The control files: the options file is a conffile, so dpkg keeps an edited
+# one; the maintainer scripts are there and can run.
+dpkg-deb --control "$deb" "$scratch/control" || fail "dpkg-deb --control failed"
+[ "$(cat "$scratch/control/conffiles" 2>/dev/null)" = /etc/default/turbinectl ] ||
+    fail "conffiles is '$(cat "$scratch/control/conffiles" 2>/dev/null)', not /etc/default/turbinectl"
+for script in postinst prerm postrm; do
+    file=$scratch/control/$script
+    if [ ! -f "$file" ]; then
+        fail "the package has no $script"
+    elif [ ! -x "$file" ]; then
+        fail "$script is not executable"
+    else
+        sh -n "$file" || fail "$script does not parse"
+    fi
+done
 
 # Unpacked into a scratch root, the programs run and the pages render.
 root=$scratch/root
@@ -91,6 +126,35 @@ for page in turbinectl turbinectl-sim; do
         grep -q "^$heading\$" "$scratch/page" || fail "$page(1) has no $heading section"
     done
 done
+# The copyright file, in Debian's machine-readable format, gives the MIT
+# licence of LICENSE (the format's name for it is Expat) and its holder.
+copyright=$root/usr/share/doc/turbinectl/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright does not begin with the Format line of the machine-readable format"
+grep -qx 'License: Expat' "$copyright" || fail "copyright names no 'License: Expat'"
+grep -q 'MIT' "$copyright" || fail "copyright does not name MIT"
+grep -qx 'Copyright: [0-9]* the turbinectl developers' "$copyright" ||
+    fail "copyright names no 'Copyright: <year> the turbinectl developers'"
+grep -q '^ Permission is hereby granted, free of charge' "$copyright" ||
+    fail "copyright holds no MIT licence text"
+# The changelog's newest entry is the package's version.
+top=$(gzip -dc "$root/usr/share/doc/turbinectl/changelog.gz" | head -n 1)
+case $top in
+    "turbinectl ($version) "*) ;;
+    *) fail "the changelog begins '$top', the package is $version" ;;
+esac
+
+# Every relative link and picture of the installed documents leads to a file
+# of the installed folder (anchors and web addresses left aside).
+doc=$root/usr/share/doc/turbinectl
+find "$doc" -name '*.md' | while read -r page; do
+    grep -o '\]([^)]*)' "$page" | sed 's/^](//; s/)$//; s/#.*//' | grep -v -e '^$' -e '^[a-z]*:' |
+        while read -r target; do
+            [ -e "$(dirname "$page")/$target" ] || echo "${page#"$doc"/} links $target"
+        done
+done >"$scratch/broken"
+[ -s "$scratch/broken" ] && fail "links to files the package lacks: $(tr '\n' ';' <"$scratch/broken")"
+
 bash -c '. "$1" && complete -p turbinectl turbinectl-sim' sh \
     "$root/usr/share/bash-completion/completions/turbinectl" >/dev/null ||
     fail "the installed completion does not register turbinectl and turbinectl-sim"
