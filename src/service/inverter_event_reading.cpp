@@ -25,8 +25,8 @@ EventReading readInverterEvents(Session& session, const Target& target, EventSpa
     for (int64_t k = span.first; k <= span.last; ++k) {
         const ExchangeResult result = readEvent(session, target, static_cast<int32_t>(k));
         if (!result) {
-            reading.reason = "event " + std::to_string(k) + " not read: " +
-                             exchangeFailureReason(result);
+            reading.reason =
+                "event " + std::to_string(k) + " not read: " + exchangeFailureReason(result);
             break;
         }
         const SingleEvent event = decodeSingleEvent(result.reply.payload());

@@ -76,8 +76,9 @@ CommandOutcome MonitorCommand::run(const char*, CommandArgs& args, CommandContex
         path = productionHistoryPath(std::getenv("STATE_DIRECTORY"), std::getenv("XDG_STATE_HOME"),
                                      std::getenv("HOME"));
     if (path.empty())
-        return commandFailed("monitor has no default history file without HOME: name one with "
-                             "--history");
+        return commandFailed(
+            "monitor has no default history file without HOME: name one with "
+            "--history");
     HistoryWriter::Opening opening = HistoryWriter::open(path, request.retention);
     if (!opening.writer) return commandFailed(opening.reason);
 

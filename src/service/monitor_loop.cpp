@@ -169,16 +169,16 @@ void MonitorRun::pollEvents(int64_t now, std::vector<EventMark>& marks) {
         if (device.kind != WatchedDevice::Turbine || !device.eventCount) continue;
         auto known = eventMarks.find(device.name);
         if (known == eventMarks.end())
-            known = eventMarks.emplace(device.name, sinks.history->lastEventIndex(device.name))
-                        .first;
+            known =
+                eventMarks.emplace(device.name, sinks.history->lastEventIndex(device.name)).first;
         const EventSpan span = eventsToRead(*device.eventCount, known->second);
         if (span.first > span.last) continue;
         const EventReading reading =
             readInverterEvents(context.session, context.target.behindModule(device.radio), span);
         if (interrupted()) return;
         for (const ReadEvent& event : reading.events)
-            snapshot.events.push_back({device.number, event.address, event.index, now,
-                                       event.record});
+            snapshot.events.push_back(
+                {device.number, event.address, event.index, now, event.record});
         if (reading.mark) {
             known->second = reading.mark;
             marks.push_back({device.name, *reading.mark});

@@ -16,12 +16,12 @@
 // as getopt reads them and as watch takes them.
 struct MonitorRequest {
     double intervalSeconds = 10;
-    long rounds = 0;           // 0: until SIGTERM or SIGINT
-    std::string historyPath;   // empty: the default file (history/history_path.h)
+    long rounds = 0;          // 0: until SIGTERM or SIGINT
+    std::string historyPath;  // empty: the default file (history/history_path.h)
     HistoryRetention retention;
-    long linkEvery = 60;       // link figures every this many rounds; 0: never
-    long eventsEvery = 6;      // new inverter events every this many rounds; 0: never
-    bool anemometer = true;    // poll the anemometer when the site has one
+    long linkEvery = 60;     // link figures every this many rounds; 0: never
+    long eventsEvery = 6;    // new inverter events every this many rounds; 0: never
+    bool anemometer = true;  // poll the anemometer when the site has one
     // --mqtt and its words; the password is read from its file later.
     bool mqtt = false;
     BrokerSettings broker;

@@ -21,8 +21,8 @@ std::string ServiceNotifier::send(const std::string& lines) const {
         return "the notification socket " + name + " has a name longer than a socket address";
     std::memcpy(address.sun_path, name.data(), name.size());
     if (abstract) address.sun_path[0] = 0;
-    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() +
-                                                    (abstract ? 0 : 1));
+    const socklen_t length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (abstract ? 0 : 1));
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return "cannot notify " + name + ": " + std::strerror(errno);
     ssize_t sent = -1;

@@ -11,13 +11,13 @@ TEST(InverterEventReading, OnlyTheEventsAfterTheMarkBoundedPerRead) {
         int64_t first, last;  // first > last: nothing
     };
     const Case cases[] = {
-        {12, std::nullopt, 8, 12},  // no mark: the newest five
-        {3, std::nullopt, 1, 3},    // fewer than five logged
-        {0, std::nullopt, 1, 0},    // an empty log
-        {12, 9, 10, 12},            // the ones after the mark
-        {12, 12, 13, 12},           // nothing new
-        {40, 12, 13, 22},           // at most ten a read
-        {4, 12, 1, 4},              // the count went back: as without a mark
+        {12, std::nullopt, 8, 12},     // no mark: the newest five
+        {3, std::nullopt, 1, 3},       // fewer than five logged
+        {0, std::nullopt, 1, 0},       // an empty log
+        {12, 9, 10, 12},               // the ones after the mark
+        {12, 12, 13, 12},              // nothing new
+        {40, 12, 13, 22},              // at most ten a read
+        {4, 12, 1, 4},                 // the count went back: as without a mark
         {70000, 65534, 65535, 65535},  // the index is 16 bits
     };
     for (const Case& c : cases) {

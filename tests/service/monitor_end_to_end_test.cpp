@@ -74,9 +74,9 @@ TEST(MonitorProgram, TellsTheServiceManagerEachRoundInOneDatagram) {
               0);
 
     const std::string device = "sim:turbines=3,silent-turbines=4,virtual-time=1";
-    const RunResult run = runTurbinectl(
-        {"-D", device, "monitor", "--count", "3", "--history", folder + "/h.sqlite"}, "",
-        {{"NOTIFY_SOCKET", name}});
+    const RunResult run =
+        runTurbinectl({"-D", device, "monitor", "--count", "3", "--history", folder + "/h.sqlite"},
+                      "", {{"NOTIFY_SOCKET", name}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("turbinectl: monitor ended after 3 rounds: 12 polls, 9 answers, 3 "
