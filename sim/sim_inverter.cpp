@@ -68,7 +68,8 @@ SimInverter::SimInverter(const SimOptions& options, int turbine, const SimInstan
           start.hostSeconds, model.energyWh(0, controls)),
       clockOffset(options.integer("clock-offset", 0)),
       keyLocked(turbine == 1 && options.integer("keylocked", 0) != 0),
-      silent(options.integer("silent", 0) != 0),
+      silent(options.integer("silent", 0) != 0 ||
+             ((options.integer("silent-turbines", 0) >> turbine) & 1) != 0),
       echoSequence(options.integer("seq-echo", 1) != 0),
       random(static_cast<uint64_t>(options.integer("seed", 1)),
              0x5EC0 + static_cast<uint64_t>(turbine)),

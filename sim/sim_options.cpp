@@ -34,6 +34,8 @@ constexpr OptionKey kKeys[] = {
     {"turbines", ValueKind::Count, 20},
     {"anemometer", ValueKind::Flag, 1},
     {"silent", ValueKind::Flag, 1},
+    // Inverters that answer nothing: bit k set silences turbine k (1..20).
+    {"silent-turbines", ValueKind::Count, 0x1FFFFE},
     {"clock-offset", ValueKind::Signed, 0},
     {"keylocked", ValueKind::Flag, 1},
     {"bufcrc-fail", ValueKind::Count, 1000000},

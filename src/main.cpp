@@ -261,7 +261,9 @@ int main(int argc, char** argv) {
     while (!lost && interpreter.step(context)) lost = adapterLost(session.link);
     if (lost) interpreter.noteOutcome(CommandOutcome::Failed);
 
-    if (interrupted()) {
+    // A service stopped on purpose has said how it ended.
+    const bool stoppedOnPurpose = interrupted() && session.signalStopsCleanly;
+    if (interrupted() && !stoppedOnPurpose) {
         std::fflush(stdout);
         if (interpreter.lastWord.empty()) {
             std::fprintf(stderr, "turbinectl: interrupted by %s\n", interruptSignalName());
@@ -286,7 +288,7 @@ int main(int argc, char** argv) {
     }
     // The traffic report and the console's last prompt are output too.
     interpreter.noteOutcome(outputChecked(CommandOutcome::Done, session.writer));
-    if (interrupted()) return interruptExitStatus();
+    if (interrupted() && !stoppedOnPurpose) return interruptExitStatus();
     // 2: the run went on, but at least one command failed, was not understood
     // or could not write its result.
     return interpreter.worstOutcome == CommandOutcome::Done ? 0 : 2;

@@ -28,6 +28,9 @@ constexpr FamilyHeading kFamilies[] = {
     {"history", "the production history in SQLite, exported as CSV or JSON",
      "Reads $STATE_DIRECTORY/history.sqlite, else $XDG_STATE_HOME/turbinectl/history.sqlite "
      "(~/.local/state/...), or --history FILE; needs no device (docs/history.md)."},
+    {"monitor", "the site monitor, a service: the history, MQTT and systemd's notices",
+     "Runs until SIGTERM or Ctrl-C, which end it with exit status 0; nothing on standard "
+     "output (docs/monitor-service.md)."},
     {"replay", "recordings of the radio traffic (--record)",
      "Needs no device; -D sim:replay=FILE plays a recording back as the site "
      "(docs/recording.md)."},

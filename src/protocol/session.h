@@ -84,6 +84,11 @@ class Session {
     // ("sp" and "sp table", "boot"): a line without them repeats the last.
     std::map<std::string, std::string> keptWords;
 
+    // Set by a command that SIGTERM and SIGINT end in order as its way to
+    // stop (monitor, a service): the run then ends with the status of its
+    // commands, not 128 + the signal.
+    bool signalStopsCleanly = false;
+
     // The interpreter running the commands (each, file); null in tests of
     // single operations.
     CommandInterpreter* interpreter = nullptr;

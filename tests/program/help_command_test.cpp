@@ -82,7 +82,7 @@ TEST(HelpCommand, AloneItListsEveryFamilyWithTheWordsOfItsOwnHelp) {
         {"stat", "-"},         {"inv", "inv help"},       {"sp", "sp help"},
         {"boot", "boot help"}, {"buffer", "buffer help"}, {"anem", "-"},
         {"zb", "zb help"},     {"set", "set help"},       {"plot", "-"},
-        {"replay", "-"},       {"history", "-"},
+        {"replay", "-"},       {"history", "-"},          {"monitor", "-"},
     };
     ASSERT_EQ(commandFamilies().size(), std::size(cases));
     for (const auto& c : cases) {
