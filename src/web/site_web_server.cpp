@@ -74,6 +74,15 @@ void answerJson(httplib::Response& response, int status, const std::string& body
     response.set_content(body, kJson);
 }
 
+// The library listens with a backlog of 5 (CPPHTTPLIB_LISTEN_BACKLOG, fixed
+// when Debian built it): with one request a connection, 50 clients connecting
+// at once overflowed it, and a refused SYN waits a second before it is sent
+// again.  listen(2) on a listening socket sets its backlog anew.
+class WideBacklogServer : public httplib::Server {
+  public:
+    void widenBacklog(int connections) { ::listen(svr_sock_, connections); }
+};
+
 class HttpSiteServer : public SiteWebServer {
   public:
     HttpSiteServer(const WebSettings& settings, const SnapshotBoard& board, std::string historyPath,
@@ -115,6 +124,7 @@ class HttpSiteServer : public SiteWebServer {
                 return "--listen " + boundHost + ":" + std::to_string(settings.port) +
                        ": cannot bind (in use, or not an address of this machine)";
         }
+        server.widenBacklog(SOMAXCONN);
         acceptThread = std::thread([this] { server.listen_after_bind(); });
         return "";
     }
@@ -340,7 +350,7 @@ class HttpSiteServer : public SiteWebServer {
     const std::string historyPath;
     const std::string password;
 
-    httplib::Server server;
+    WideBacklogServer server;
     std::thread acceptThread;
     std::atomic<bool> stopping{false};
     std::atomic<int> openStreams{0};

@@ -22,7 +22,7 @@ struct WebSettings {
     double windPerCount = 0.1;  // m/s per count of the anemometer
     // Below: the server's own sizes, settings for the tests and the benchmark.
     int heartbeatMs = 15000;  // a comment on every event stream this often
-    int streamCap = 16;       // event-stream clients at once; one more gets 503
+    int streamCap = 32;       // event-stream clients at once; one more gets 503
     int plainThreads = 4;     // threads beyond the streams', for every other request
     // Seconds since 1970 for data ages and relative times; null: the host's clock.
     int64_t (*clock)() = nullptr;
