@@ -259,10 +259,10 @@ int main(int argc, char** argv) {
     }
     bool lost = linked && adapterLost(session.link);
     while (!lost && interpreter.step(context)) lost = adapterLost(session.link);
-    if (lost) interpreter.noteOutcome(CommandOutcome::Failed);
-
-    // A service stopped on purpose has said how it ended.
+    // A service stopped on purpose has said how it ended, also while it was
+    // waiting for its adapter.
     const bool stoppedOnPurpose = interrupted() && session.signalStopsCleanly;
+    if (lost && !stoppedOnPurpose) interpreter.noteOutcome(CommandOutcome::Failed);
     if (interrupted() && !stoppedOnPurpose) {
         std::fflush(stdout);
         if (interpreter.lastWord.empty()) {

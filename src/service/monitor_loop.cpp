@@ -13,6 +13,7 @@
 #include "monitor/status_handler.h"
 #include "protocol/exchange_result.h"
 #include "service/inverter_event_reading.h"
+#include "site/adapter_reopen.h"
 #include "site/link_check.h"
 #include "watch/watch_row.h"
 #include "watch/watch_targets.h"
@@ -106,7 +107,9 @@ class MonitorRun {
 
   private:
     bool discover();
-    bool runRound(long round);
+    enum class RoundEnd { Done, Stopped, AdapterGone };
+    RoundEnd runRound(long round);
+    bool awaitAdapter(long round);
     void pollEvents(int64_t now, std::vector<EventMark>& marks);
     void checkLinks();
     void notify(const std::string& lines);
@@ -207,15 +210,17 @@ void MonitorRun::checkLinks() {
     }
 }
 
-// One round; false when the signal cut it short or the history refused it.
-bool MonitorRun::runRound(long round) {
+// One round; Stopped when the signal cut it short or the history refused it,
+// AdapterGone when the adapter went away during it (nothing of it is kept).
+MonitorRun::RoundEnd MonitorRun::runRound(long round) {
     HistoryRound written;
     std::vector<Record> records;
     size_t view = 0;
     long polls = 0, answers = 0;
     for (MonitoredDevice& device : devices) {
         DevicePoll poll = pollDevice(context, device);
-        if (poll.cut) return false;
+        if (poll.cut) return RoundEnd::Stopped;
+        if (context.session.link.adapterGone()) return RoundEnd::AdapterGone;
         ++polls;
         answers += poll.answered ? 1 : 0;
         written.rows.push_back(std::move(poll.historyRow));
@@ -251,13 +256,14 @@ bool MonitorRun::runRound(long round) {
     if (settings.eventsEvery && (round - 1) % settings.eventsEvery == 0)
         pollEvents(now, written.eventMarks);
     if (settings.linkEvery && (round - 1) % settings.linkEvery == 0) checkLinks();
-    if (interrupted()) return false;
+    if (interrupted()) return RoundEnd::Stopped;
+    if (context.session.link.adapterGone()) return RoundEnd::AdapterGone;
 
     written.time = clock.calendarSeconds();
     const std::string refused = sinks.history->writeRound(written);
     if (!refused.empty()) {
         tally.fault = refused;
-        return false;
+        return RoundEnd::Stopped;
     }
     tally.rounds = round;
     tally.polls += polls;
@@ -266,7 +272,9 @@ bool MonitorRun::runRound(long round) {
     snapshot.round = round;
     snapshot.roundTime = written.time;
     snapshot.adapterPresent = true;
-    snapshot.adapterPath = context.session.link.device;
+    snapshot.adapterPath = context.session.link.adapterPath.empty()
+                               ? context.session.link.device
+                               : context.session.link.adapterPath;
     snapshot.roundRecords = std::move(records);
     snapshot.counters = {tally.polls, tally.answers, tally.failures, tally.overruns};
     if (sinks.board) sinks.board->publish(snapshot);
@@ -274,6 +282,53 @@ bool MonitorRun::runRound(long round) {
     // a round is one the service manager should restart.
     notify(std::string(round == 1 ? "READY=1\n" : "") + "STATUS=" + serviceStatusText(snapshot) +
            "\nWATCHDOG=1");
+    return RoundEnd::Done;
+}
+
+// The adapter went away: every device is unavailable (on the board and at
+// the broker) until it is back, then the site is discovered again.  False
+// when a signal ended the wait.
+bool MonitorRun::awaitAdapter(long round) {
+    RadioLink& link = context.session.link;
+    const std::string reason = link.adapterGoneReason();
+    const int64_t now = clock.calendarSeconds();
+    snapshot.adapterPresent = false;
+    for (TurbineView& turbine : snapshot.turbines) {
+        turbine.reachable = false;
+        turbine.lastReason = reason;
+    }
+    if (snapshot.anemometer.present) {
+        snapshot.anemometer.reachable = false;
+        snapshot.anemometer.lastReason = reason;
+    }
+    if (sinks.publisher) {
+        for (const MonitoredDevice& device : devices) {
+            WatchPoll gone;
+            gone.hostTime = now;
+            gone.device = device.kind;
+            gone.node = device.number;
+            gone.reason = reason;
+            sinks.publisher->publishFailure(device.name, watchFailure(gone), now, round);
+        }
+    }
+    if (sinks.board) sinks.board->publish(snapshot);
+    // Waiting for the adapter is no hang: the watchdog is fed before every try.
+    ReopenBackoff backoff;
+    backoff.beforeEachPause = [this] {
+        notify("STATUS=" + serviceStatusText(snapshot) + "\nWATCHDOG=1");
+    };
+    if (!waitForAdapter(context.session, backoff)) return false;
+    // What the site holds may have changed while the adapter was away.
+    while (!discover()) {
+        if (interrupted()) return false;
+        std::fflush(stdout);
+        std::fprintf(stderr, "turbinectl: monitor: %s; asking again\n", tally.fault.c_str());
+        tally.fault.clear();
+        notify("STATUS=" + serviceStatusText(snapshot) + "\nWATCHDOG=1");
+        clock.pauseMs(settings.intervalMs);
+        if (interrupted()) return false;
+    }
+    snapshot.adapterPresent = true;
     return true;
 }
 
@@ -281,12 +336,17 @@ MonitorTally MonitorRun::run() {
     if (!discover()) return tally;
     int64_t plannedMs = clock.nowMs();
     for (long round = 1; !interrupted(); ++round) {
-        // Between rounds is where a lost adapter is to be waited for: there
-        // the link would be reopened and the site discovered again
-        // (discover()), with every turbine marked unavailable meanwhile.
-        // The link does not tell a lost adapter from silent turbines yet.
         const int64_t startedMs = clock.nowMs();
-        if (!runRound(round)) break;
+        const RoundEnd end = runRound(round);
+        if (end == RoundEnd::Stopped) break;
+        if (end == RoundEnd::AdapterGone) {
+            // The round is not kept and not counted; the plan starts again
+            // once the adapter and the site are back.
+            if (!awaitAdapter(round)) break;
+            --round;
+            plannedMs = clock.nowMs();
+            continue;
+        }
         const int64_t tookMs = clock.nowMs() - startedMs;
         plannedMs += settings.intervalMs;
         if (tookMs > settings.intervalMs) {

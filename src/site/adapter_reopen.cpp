@@ -22,6 +22,7 @@ bool waitForAdapter(Session& session, const ReopenBackoff& backoff) {
     std::fprintf(stderr, "turbinectl: %s; reopening\n", link.adapterGoneReason().c_str());
     link.adapterLossReported = true;
     for (size_t attempt = 0;; ++attempt) {
+        if (backoff.beforeEachPause) backoff.beforeEachPause();
         link.clock().pauseMs(backoff.pauseBefore(attempt));
         if (interrupted()) return false;
         const ReopenAttempt tried = reopenAdapter(link);

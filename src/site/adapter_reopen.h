@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "protocol/session.h"
@@ -10,6 +11,9 @@
 // shorter schedule.
 struct ReopenBackoff {
     std::vector<int64_t> pausesMs{1000, 2000, 4000, 8000, 16000, 30000};
+    // Called before each pause: a service tells its manager it is alive and
+    // waiting, not hung (the site monitor feeds its watchdog here).
+    std::function<void()> beforeEachPause;
     // The pause before try n (0 the first); past the end of the list, its last.
     int64_t pauseBefore(size_t attempt) const;
 };
