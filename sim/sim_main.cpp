@@ -63,6 +63,7 @@ const char kUsage[] =
     "  anemometer=0|1  whether the anemometer is on the network (default 1)\n"
     "  silent=1        the inverters answer nothing\n"
     "  silent-turbines=M  the inverter of turbine k answers nothing when bit k of M is set\n"
+    "  control=FILE    its line silent-turbines=M is read again whenever FILE changes\n"
     "  seq-echo=0      replies carry sequence number 0, not the request's\n"
     "  clock-offset=S  inverter clock = host time + S seconds (default 0)\n"
     "  keylocked=1     turbine 1 waits for its site key to be reset\n"

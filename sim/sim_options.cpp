@@ -50,6 +50,9 @@ constexpr OptionKey kKeys[] = {
     // Answers from a recording (--record) instead of the simulated network,
     // with its delays divided by replay-speed (0: none).
     {"replay", ValueKind::Path, 4096},
+    // A file whose line "silent-turbines=M" is read again whenever it
+    // changes: a test silences a turbine while a run goes on.
+    {"control", ValueKind::Path, 4096},
     {"replay-speed", ValueKind::Count, 1000},
     // Unanswered single-event requests: bit n set silences event n (1..62).
     {"silent-events", ValueKind::Count, 0x7FFFFFFFFFFFFFFFll},

@@ -1,6 +1,10 @@
 #include "sim/sim_site.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -70,6 +74,7 @@ SimSite::SimSite(const SimOptions& options, int64_t start, int64_t hostSecondsAt
       lateRandom(static_cast<uint64_t>(options.integer("seed", 1)), 6),
       reorderRandom(static_cast<uint64_t>(options.integer("seed", 1)), 7),
       statusDuplicateRandom(static_cast<uint64_t>(options.integer("seed", 1)), 8) {
+    controlPath = options.text("control", "");
     if (options.has("replay"))
         replay = std::make_unique<SimReplay>(options.text("replay", ""), options.constants,
                                              options.integer("replay-speed", 1));
@@ -367,7 +372,26 @@ void SimSite::transmit(const std::vector<uint8_t>& frame, int64_t t) {
     events.at(start + hopUs, [this, index, data](int64_t at) { deliver(nodes[index], data, at); });
 }
 
+void SimSite::readControl() {
+    struct stat info {};
+    if (::stat(controlPath.c_str(), &info) != 0) return;
+    const int64_t changed =
+        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    if (changed == controlSeenNs) return;
+    controlSeenNs = changed;
+    std::ifstream in(controlPath);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "silent-turbines=";
+        if (line.rfind(key, 0) != 0) continue;
+        const long mask = std::strtol(line.c_str() + key.size(), nullptr, 0);
+        for (SimNode& node : nodes)
+            if (node.inverter) node.inverter->silent = ((mask >> node.turbine) & 1) != 0;
+    }
+}
+
 void SimSite::deliver(SimNode& node, const std::vector<uint8_t>& data, int64_t t) {
+    if (!controlPath.empty()) readControl();
     SimInstant now = instant(t);
     if (node.inverter) {
         for (const auto& reply : node.inverter->receive(data.data(), data.size(), now))

@@ -82,6 +82,8 @@ class SimSite {
     SimRadioModule local;
     std::vector<SimNode> nodes;
     SimFaultRates faults;
+    std::string controlPath;
+    int64_t controlSeenNs = -1;  // the control file's time when last read
     uint64_t bytesFromWorkstation = 0;
     uint64_t bytesToWorkstation = 0;
 
@@ -96,6 +98,8 @@ class SimSite {
     void nodeDiscovery(uint8_t frameId, const std::vector<uint8_t>& command,
                        const std::vector<uint8_t>& parameter, int64_t t);
     void deliver(SimNode& node, const std::vector<uint8_t>& data, int64_t t);
+    // Applies the control file's silent-turbines when the file changed.
+    void readControl();
     void sendReply(SimNode& node, const std::vector<uint8_t>& reply, int64_t t, bool firstDelivery);
     void announce(const SimNode& node, int64_t t);
     // Writes a frame to the workstation at time t (in time order: only from

@@ -16,6 +16,7 @@
 #include "service/monitor_request.h"
 #include "service/service_notifier.h"
 #include "web/site_snapshot.h"
+#include "web/web_server_loader.h"
 
 MonitorCommand monitorCommand;
 
@@ -94,6 +95,16 @@ CommandOutcome MonitorCommand::run(const char*, CommandArgs& args, CommandContex
     // The board the rounds' snapshots go on: the command's, read by whatever
     // the command starts beside the loop (the site view's HTTP server).
     SnapshotBoard board;
+    // Started after every other check, and stopped before the board goes.
+    std::unique_ptr<SiteWebServer> web;
+    if (request.web.enabled) {
+        std::string unserved;
+        web = loadSiteWebServer(request.web, board, path, unserved);
+        if (!web) return commandFailed("monitor --listen: " + unserved);
+        std::fflush(stdout);
+        std::fprintf(stderr, "turbinectl: monitor serves the site page on %s/\n",
+                     web->url().c_str());
+    }
     const ServiceNotifier notifier(std::getenv("NOTIFY_SOCKET"));
     MonitorSinks sinks{opening.writer.get(), publisher.get(), &board, &notifier};
     MonitorSettings settings;

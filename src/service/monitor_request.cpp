@@ -32,7 +32,13 @@ bool readWhole(const std::string& text, double least, long& out) {
 std::string readMonitorRequest(CommandArgs& args, MonitorRequest& request) {
     std::vector<std::string> brokerWordsSeen;  // --topic, --user, ... given
     char buffer[4096];
-    while (args.getWord(buffer, sizeof buffer, false)) {
+    while (true) {
+        std::string webReason;
+        if (takeWebWord(args, request.web, webReason)) {
+            if (!webReason.empty()) return "monitor " + webReason;
+            continue;
+        }
+        if (!args.getWord(buffer, sizeof buffer, false)) break;
         const std::string given = buffer;
         std::string word = given;
         std::string glued;

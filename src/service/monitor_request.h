@@ -6,6 +6,7 @@
 #include "cli/command_args.h"
 #include "cli/record_publisher.h"
 #include "history/history_retention.h"
+#include "web/web_settings.h"
 
 // The words of `monitor` (docs/monitor-service.md):
 //   monitor [-n SECONDS] [--count N] [--history FILE] [--keep-raw DAYS]
@@ -26,6 +27,8 @@ struct MonitorRequest {
     bool mqtt = false;
     BrokerSettings broker;
     std::string passwordPath;
+    // --listen and its words: the site page and the HTTP API (docs/web.md).
+    WebSettings web;
 };
 
 // Reads the words; the reason of the first one refused, or "" when all were taken.
@@ -35,4 +38,5 @@ std::string readMonitorRequest(CommandArgs& args, MonitorRequest& request);
 inline constexpr char kMonitorWords[] =
     "[-n SECONDS] [--count N] [--history FILE] [--keep-raw DAYS] [--link-every N] "
     "[--events-every N] [--no-anemometer] [--mqtt HOST[:PORT] [--topic PREFIX] "
-    "[--user NAME --password-file FILE] [--client-id ID] [--ha-discovery[=PREFIX]]]";
+    "[--user NAME --password-file FILE] [--client-id ID] [--ha-discovery[=PREFIX]]] "
+    "[--listen [ADDR:]PORT [--http-password-file FILE] [--wind-per-count M/S]]";

@@ -63,7 +63,13 @@ TEST(MonitorRequest, RefusesAWrongWordNamingIt) {
          "monitor does not take '--no-anemometer=1' ([-n SECONDS] [--count N] [--history FILE] "
          "[--keep-raw DAYS] [--link-every N] [--events-every N] [--no-anemometer] [--mqtt "
          "HOST[:PORT] [--topic PREFIX] [--user NAME --password-file FILE] [--client-id ID] "
-         "[--ha-discovery[=PREFIX]]])"},
+         "[--ha-discovery[=PREFIX]]] [--listen [ADDR:]PORT [--http-password-file FILE] "
+         "[--wind-per-count M/S]])"},
+        // The site page's words are the web server's own.
+        {"--listen 127.0.0.1:99999",
+         "monitor --listen '127.0.0.1:99999': the port is a number from 0 to 65535"},
+        {"-n 5 --wind-per-count x",
+         "monitor --wind-per-count 'x': the m/s of one count is a number above 0 and at most 100"},
     };
     for (const auto& [line, reason] : cases) {
         MonitorRequest request;

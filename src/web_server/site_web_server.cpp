@@ -393,3 +393,12 @@ std::unique_ptr<SiteWebServer> startSiteWebServer(const WebSettings& settings,
                      settings.host.c_str(), server->url().c_str());
     return server;
 }
+
+// The module's entry, found by name when libturbinectl-web.so is opened
+// (web/web_server_loader.h).
+extern "C" SiteWebServer* turbinectl_start_site_web_server(const WebSettings* settings,
+                                                           const SnapshotBoard* board,
+                                                           const std::string* historyPath,
+                                                           std::string* reason) {
+    return startSiteWebServer(*settings, *board, *historyPath, *reason).release();
+}
