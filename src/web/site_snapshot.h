@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -59,9 +60,13 @@ struct SiteSnapshot {
 };
 
 // One writer (the poll loop) and any number of readers.  A reader gets a copy;
-// nothing it holds changes under it.
+// nothing it holds changes under it.  The board holds its snapshot as one
+// unchanging shared value, so the lock is held only to hand the value over:
+// a reader copying a large snapshot never holds up the poll loop's publish.
 class SnapshotBoard {
   public:
+    SnapshotBoard() : snapshot(std::make_shared<const SiteSnapshot>()) {}
+
     // Replaces the snapshot and wakes every reader waiting for a newer one.
     void publish(SiteSnapshot snapshot);
     SiteSnapshot current() const;
@@ -75,6 +80,6 @@ class SnapshotBoard {
   private:
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    SiteSnapshot snapshot;
+    std::shared_ptr<const SiteSnapshot> snapshot;
     bool isClosed = false;
 };
