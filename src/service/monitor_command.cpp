@@ -41,8 +41,9 @@ constexpr WordEntry kMonitorCommandWords[] = {
      "round one transaction of the history (--history FILE, default as history reads it; raw "
      "rows --keep-raw DAYS, 30), new inverter events every --events-every rounds (6), link "
      "figures every --link-every rounds (60; 0 never), the rows to an MQTT broker as watch "
-     "--mqtt sends them, and systemd's READY, STATUS and WATCHDOG notices to $NOTIFY_SOCKET "
-     "(docs/monitor-service.md)"},
+     "--mqtt sends them, systemd's READY, STATUS and WATCHDOG notices to $NOTIFY_SOCKET, and "
+     "with --listen the site page and the HTTP API v1 (docs/web.md); a lost adapter is waited "
+     "for and the site discovered again (docs/monitor-service.md)"},
 };
 
 constexpr TableListing kMonitorCommandListings[] = {{"monitor", 1, "", kMonitorCommandWords}};
