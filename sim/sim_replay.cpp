@@ -8,6 +8,7 @@
 #include "core/firmware_constant_words.h"
 #include "core/masked_words.h"
 #include "sim/sim_api_frame.h"
+#include "sim/sim_inverter_framing.h"
 
 namespace {
 
@@ -58,21 +59,16 @@ bool startsPacket(const Bytes& data) {
 }
 
 // The inverter packet framed at the start of data (10 01 | packet, 0x10
-// doubled | 10 03); false when data holds no whole one.
+// doubled | 10 03), taken apart as the site's inverters take their requests
+// apart; false when data holds no whole one.
 bool unframe(const Bytes& data, Bytes& packet) {
     if (!startsPacket(data)) return false;
-    packet.clear();
-    for (size_t i = 2; i < data.size(); ++i) {
-        if (data[i] != kDle) {
-            packet.push_back(data[i]);
-            continue;
-        }
-        if (i + 1 >= data.size()) return false;
-        const uint8_t next = data[++i];
-        if (next == kEnd) return true;
-        if (next == kDle) packet.push_back(kDle);
-    }
-    return false;
+    SimPacketDeframer deframer;
+    std::vector<Bytes> packets;
+    deframer.feed(data.data(), data.size(), packets);
+    if (packets.empty()) return false;
+    packet = std::move(packets.front());
+    return true;
 }
 
 Bytes reframe(uint8_t startCode, const Bytes& packet) {

@@ -98,6 +98,7 @@ class MqttRecordPublisher : public RecordPublisher {
     void enqueue(BrokerMessage message);
     void retryFirstConnect();
     void handOverLocked();
+    bool handOneLocked(const BrokerMessage& next, std::set<int>& flight);
     size_t undeliveredLocked() const { return queue.size() + inFlight.size(); }
     size_t retainedUndeliveredLocked() const {
         return retained.waitingCount() + retainedInFlight.size();
@@ -306,39 +307,36 @@ void MqttRecordPublisher::enqueue(BrokerMessage message) {
     handOverLocked();
 }
 
-// Hands queued messages to libmosquitto in order, while connected and the
-// window allows.  Called with `lock` held, from either thread.
+// Hands one message to libmosquitto, its id into `flight`; false when the
+// message is to be kept and tried again later (no connection, no memory).
+// A message libmosquitto refuses for good is said and let go.
+bool MqttRecordPublisher::handOneLocked(const BrokerMessage& next, std::set<int>& flight) {
+    int mid = 0;
+    const int rc = mq.publish(mosq, &mid, next.topic.c_str(), static_cast<int>(next.payload.size()),
+                              next.payload.data(), 1, true);
+    if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_NOMEM) return false;
+    if (rc != MOSQ_ERR_SUCCESS) {
+        std::fprintf(stderr, "turbinectl: MQTT broker %s: %s not published (%s)\n",
+                     brokerName.c_str(), next.topic.c_str(), reasonOf(rc).c_str());
+    } else {
+        flight.insert(mid);
+    }
+    return true;
+}
+
+// Hands queued messages to libmosquitto in order, the retained discovery and
+// availability messages first, while connected and the window allows.
+// Called with `lock` held, from either thread.
 void MqttRecordPublisher::handOverLocked() {
-    while (connected && !resending && inFlight.size() + retainedInFlight.size() < kInFlight &&
-           retained.waiting()) {
-        const BrokerMessage& next = retained.next();
-        int mid = 0;
-        const int rc =
-            mq.publish(mosq, &mid, next.topic.c_str(), static_cast<int>(next.payload.size()),
-                       next.payload.data(), 1, true);
-        if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_NOMEM) return;  // kept; tried again later
-        if (rc != MOSQ_ERR_SUCCESS) {
-            std::fprintf(stderr, "turbinectl: MQTT broker %s: %s not published (%s)\n",
-                         brokerName.c_str(), next.topic.c_str(), reasonOf(rc).c_str());
-        } else {
-            retainedInFlight.insert(mid);
-        }
+    const auto windowOpen = [&] {
+        return connected && !resending && inFlight.size() + retainedInFlight.size() < kInFlight;
+    };
+    while (windowOpen() && retained.waiting()) {
+        if (!handOneLocked(retained.next(), retainedInFlight)) return;
         retained.taken();
     }
-    while (connected && !resending && inFlight.size() + retainedInFlight.size() < kInFlight &&
-           !queue.empty()) {
-        const BrokerMessage& next = queue.front();
-        int mid = 0;
-        const int rc =
-            mq.publish(mosq, &mid, next.topic.c_str(), static_cast<int>(next.payload.size()),
-                       next.payload.data(), 1, true);
-        if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_NOMEM) return;  // kept; tried again later
-        if (rc != MOSQ_ERR_SUCCESS) {
-            std::fprintf(stderr, "turbinectl: MQTT broker %s: %s not published (%s)\n",
-                         brokerName.c_str(), next.topic.c_str(), reasonOf(rc).c_str());
-        } else {
-            inFlight.insert(mid);
-        }
+    while (windowOpen() && !queue.empty()) {
+        if (!handOneLocked(queue.front(), inFlight)) return;
         queue.pop();
     }
     if (dropping && queue.empty()) {

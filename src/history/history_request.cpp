@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli/command_args.h"
+#include "cli/field_list.h"
 #include "history/history_path.h"
 #include "history/history_time_words.h"
 
@@ -13,21 +14,6 @@ constexpr char kUsage[] =
     "[--csv|--json]";
 
 constexpr char kTimeForms[] = "2026-12-31T10:00:00Z, 2026-12-31, now, or -30s, -15m, -2h, -7d";
-
-// "F,G,H" into its names; an empty name (",," or a comma at an end) fails.
-bool splitFieldList(const std::string& text, std::vector<std::string>& fields) {
-    fields.clear();
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        const std::string name =
-            text.substr(start, comma == std::string::npos ? comma : comma - start);
-        if (name.empty()) return false;
-        fields.push_back(name);
-        if (comma == std::string::npos) return true;
-        start = comma + 1;
-    }
-}
 
 // A turbine number k of TURBINE-k (1 and up), or "anemometer".
 bool readDevice(const std::string& text, std::string& device) {

@@ -3,27 +3,11 @@
 #include <charconv>
 
 #include "cli/command_args.h"
+#include "cli/field_list.h"
 
 namespace {
 
 constexpr char kUsage[] = "plot LOG.csv [--fields F,G] -o FILE.png|FILE.svg [--size WxH]";
-
-// "F,G,H" into its names; an empty name (",," or a comma at an end) fails.
-bool splitFieldList(const std::string& text, std::vector<std::string>& fields) {
-    fields.clear();
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        const std::string name =
-            text.substr(start, comma == std::string::npos ? comma : comma - start);
-        if (name.empty()) return false;
-        bool seen = false;
-        for (const std::string& f : fields) seen = seen || f == name;
-        if (!seen) fields.push_back(name);
-        if (comma == std::string::npos) return true;
-        start = comma + 1;
-    }
-}
 
 bool readSide(const char* first, const char* last, int& side) {
     const auto [end, error] = std::from_chars(first, last, side);

@@ -74,14 +74,19 @@ TEST(AdapterReopen, FindsTheSimulatorBackOnAnotherPseudoTerminalBehindTheSameLin
         second = std::make_unique<SimServer>(std::vector<std::string>{"turbines=1"});
         if (second->ok()) symlink(second->devicePath().c_str(), path.c_str());
     });
+    // A service feeds its watchdog before every pause of the wait.
+    int pauses = 0;
+    ReopenBackoff backoff = kQuickBackoff;
+    backoff.beforeEachPause = [&] { ++pauses; };
     testing::internal::CaptureStderr();
-    const bool back = waitForAdapter(run.session, kQuickBackoff);
+    const bool back = waitForAdapter(run.session, backoff);
     const std::string said = testing::internal::GetCapturedStderr();
     replug.join();
     ASSERT_TRUE(second && second->ok());
     EXPECT_NE(second->devicePath(), firstTerminal);
 
     EXPECT_TRUE(back);
+    EXPECT_GE(pauses, 1);
     EXPECT_EQ(said, "turbinectl: the adapter " + path + " is gone; reopening\n" +
                         "turbinectl: the adapter " + path + " is back\n");
     EXPECT_FALSE(run.session.link.adapterGone());

@@ -9,15 +9,7 @@ set -u
 server=$1
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
-browser=${TURBINECTL_BROWSER:-/usr/bin/chromium-headless-shell}
-if [ ! -x "$browser" ]; then
-    echo "skipped: no $browser (apt-get install chromium-headless-shell, or scripts/install-deps.sh)"
-    exit 77
-fi
-if [ ! -d "$here/node_modules/playwright-core" ] || ! command -v node >/dev/null; then
-    echo "skipped: no node or no playwright-core in $here/node_modules (scripts/install-deps.sh)"
-    exit 77
-fi
+. "$here/browser-or-skip.sh"
 rm -rf "$work"
 mkdir -p "$work"
 fifo=$work/commands
