@@ -1,7 +1,10 @@
 // A query of the production history: 30 days of one field of one turbine,
 // from a history of 30 days of 10 s rounds (259,200 rows a turbine), as
 // `history --turbine 1 --fields power_w --from -30d` reads it.  The goal is
-// 100 ms a query: the Time column beside goal_ms.
+// 100 ms a query: the Time column beside goal_ms.  Beside it, for scale: the
+// same rows rendered as the export's CSV lines, the same rows read into a
+// table in memory (as plot reads them), and one field's points alone (as the
+// web API's history reads them).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +15,8 @@
 #include <string>
 
 #include "history/history_reader.h"
+#include "history/history_records.h"
+#include "history/history_row_stream.h"
 #include "history/history_table.h"
 #include "history/history_writer.h"
 #include "history/sqlite_database.h"
@@ -69,9 +74,26 @@ struct BenchHistory {
     ~BenchHistory() { std::filesystem::remove_all(folder); }
 };
 
-void BM_HistoryQueryOneFieldThirtyDays(benchmark::State& state) {
+// Built once, by the first benchmark that runs, for all of them.
+const BenchHistory& benchHistory() {
+    static const BenchHistory history;
+    return history;
+}
+
+HistoryQuery monthOfPower() {
+    HistoryQuery query;
+    query.device = "1";
+    query.fields = {"power_w"};
+    query.from = kStart + kRounds * 10 - 30 * 86400;
+    query.to = kStart + kRounds * 10;
+    return query;
+}
+
+// The export's rows, one by one, each handed to `use`.
+template <typename Use>
+void readRows(benchmark::State& state, Use use) {
     const auto built = std::chrono::steady_clock::now();
-    static const BenchHistory history;  // built once for every repetition
+    const BenchHistory& history = benchHistory();
     const double buildS =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
     HistoryReader::Opening opening = HistoryReader::open(history.path);
@@ -79,26 +101,55 @@ void BM_HistoryQueryOneFieldThirtyDays(benchmark::State& state) {
         state.SkipWithError(opening.reason.c_str());
         return;
     }
-    HistoryQuery query;
-    query.device = "1";
-    query.fields = {"power_w"};
-    query.from = kStart + kRounds * 10 - 30 * 86400;
-    query.to = kStart + kRounds * 10;
     size_t rows = 0;
     for (auto _ : state) {
-        const HistoryTable table = readHistoryTable(*opening.reader, query);
-        rows = table.rows.size();
-        benchmark::DoNotOptimize(table);
+        HistoryRowStream::Opening stream = HistoryRowStream::open(*opening.reader, monthOfPower());
+        if (!stream.stream) {
+            state.SkipWithError(stream.fault.c_str());
+            return;
+        }
+        HistoryRowStream::Row row;
+        rows = 0;
+        while (stream.stream->next(row)) {
+            use(row);
+            ++rows;
+        }
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["goal_ms"] = kGoalMs;
     if (buildS > 0.5) state.counters["build_s"] = buildS;
+}
+
+void BM_HistoryQueryOneFieldThirtyDays(benchmark::State& state) {
+    readRows(state, [](const HistoryRowStream::Row& row) { benchmark::DoNotOptimize(row); });
+    state.counters["goal_ms"] = kGoalMs;
 }
 BENCHMARK(BM_HistoryQueryOneFieldThirtyDays)->Unit(benchmark::kMillisecond);
 
+void BM_HistoryCsvOneFieldThirtyDays(benchmark::State& state) {
+    std::string text;
+    readRows(state, [&](const HistoryRowStream::Row& row) {
+        text.clear();
+        appendHistoryCsvRow(text, row);
+        benchmark::DoNotOptimize(text);
+    });
+}
+BENCHMARK(BM_HistoryCsvOneFieldThirtyDays)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryTableOneFieldThirtyDays(benchmark::State& state) {
+    const BenchHistory& history = benchHistory();
+    HistoryReader::Opening opening = HistoryReader::open(history.path);
+    if (!opening.reader) {
+        state.SkipWithError(opening.reason.c_str());
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readHistoryTable(*opening.reader, monthOfPower()));
+}
+BENCHMARK(BM_HistoryTableOneFieldThirtyDays)->Unit(benchmark::kMillisecond);
+
 // The part SQLite does: one field's points of the month, without the table.
 void BM_HistoryPointsOneFieldThirtyDays(benchmark::State& state) {
-    static const BenchHistory history;
+    const BenchHistory& history = benchHistory();
     HistoryReader::Opening opening = HistoryReader::open(history.path);
     if (!opening.reader) {
         state.SkipWithError(opening.reason.c_str());

@@ -7,4 +7,5 @@
 // holding a comma, a double quote, CR or LF enclosed in double quotes with
 // each double quote doubled, and the line ended by CRLF.
 std::string csvField(std::string_view text);
+void appendCsvField(std::string& out, std::string_view text);
 std::string csvLine(const std::vector<std::string>& fields);

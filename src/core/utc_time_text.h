@@ -8,6 +8,8 @@
 // Every time a record carries is written this way, whether the inverter's or
 // the host's.
 std::string isoUtcText(int64_t seconds);
+// The same text added to `out`.
+void appendIsoUtcText(std::string& out, int64_t seconds);
 
 // "2026-12-14T12:00:00Z" as seconds since 1970; nothing for any other text.
 std::optional<int64_t> isoUtcSeconds(std::string_view text);

@@ -10,6 +10,7 @@
 #include "history/history_reader.h"
 #include "history/history_records.h"
 #include "history/history_request.h"
+#include "history/history_row_stream.h"
 #include "output/json_record_writer.h"
 #include "protocol/session.h"
 
@@ -28,6 +29,8 @@ struct HistoryOutput {
         std::fputs((csvLine(fields)).c_str(), stdout);
     }
 };
+
+constexpr size_t kCsvBlockBytes = 64 * 1024;
 
 int64_t dayOf(int64_t seconds) {
     return seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
@@ -107,13 +110,28 @@ CommandOutcome HistoryCommand::run(const char*, CommandArgs& args, CommandContex
         const CommandOutcome outcome = exportDays(reader, request, out);
         return outcome == CommandOutcome::Done ? outputChecked(outcome, out.writer) : outcome;
     }
-    const HistoryTable table = readHistoryTable(reader, request.query);
-    if (!table.fault.empty()) return commandFailed(table.fault);
-    if (out.format == HistoryRequest::Format::Csv) {
-        out.line(historyCsvHeader(table));
-        for (const HistoryTableRow& row : table.rows) out.line(historyCsvRow(row));
-    } else {
-        for (const HistoryTableRow& row : table.rows) out.record(historyRowRecord(table, row));
+    HistoryRowStream::Opening rows = HistoryRowStream::open(reader, request.query);
+    if (!rows.stream) return commandFailed(rows.fault);
+    HistoryRowStream& stream = *rows.stream;
+    const bool csv = out.format == HistoryRequest::Format::Csv;
+    if (csv) out.line(historyCsvHeader(stream.columns()));
+    HistoryRowStream::Row row;
+    // CSV lines go out in blocks of about 64 KiB: a month of rounds is a
+    // quarter of a million lines.
+    std::string block;
+    while (stream.next(row)) {
+        if (!csv) {
+            out.record(historyRowRecord(stream.columns(), row));
+            continue;
+        }
+        appendHistoryCsvRow(block, row);
+        if (block.size() >= kCsvBlockBytes) {
+            std::fwrite(block.data(), 1, block.size(), stdout);
+            block.clear();
+        }
     }
+    std::fwrite(block.data(), 1, block.size(), stdout);
+    // The rows before a failed statement are out already; the run fails.
+    if (!stream.fault().empty()) return commandFailed(stream.fault());
     return outputChecked(CommandOutcome::Done, out.writer);
 }

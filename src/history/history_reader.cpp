@@ -24,6 +24,13 @@ std::optional<int64_t> turbineNumber(const std::string& device) {
     return n;
 }
 
+// One run of the key (series, time) each: no join per row.
+constexpr char kSelectRaw[] =
+    "SELECT time, value FROM raw WHERE series = ?1 AND time BETWEEN ?2 AND ?3 ORDER BY time";
+constexpr char kSelectMinutes[] =
+    "SELECT time, CASE WHEN count > 0 THEN sum / count ELSE last END FROM minute "
+    "WHERE series = ?1 AND time BETWEEN ?2 AND ?3 ORDER BY time";
+
 }  // namespace
 
 HistoryReader::HistoryReader(std::unique_ptr<SqliteDatabase> opened)
@@ -62,13 +69,8 @@ HistoryReader::Opening HistoryReader::open(const std::string& path) {
         "SELECT time FROM raw WHERE series = (SELECT id FROM series WHERE device = ?1 AND "
         "field = 'ok') ORDER BY time LIMIT 1");
     reader->findSeries = db.prepare("SELECT id FROM series WHERE device = ?1 AND field = ?2");
-    // One run of the key (series, time) each: no join per row.
-    reader->selectRaw = db.prepare(
-        "SELECT time, value FROM raw WHERE series = ?1 AND time BETWEEN ?2 AND ?3 "
-        "ORDER BY time");
-    reader->selectMinutes = db.prepare(
-        "SELECT time, CASE WHEN count > 0 THEN sum / count ELSE last END FROM minute "
-        "WHERE series = ?1 AND time BETWEEN ?2 AND ?3 ORDER BY time");
+    reader->selectRaw = db.prepare(kSelectRaw);
+    reader->selectMinutes = db.prepare(kSelectMinutes);
     reader->selectDays = db.prepare(
         "SELECT day, first_wh, last_wh FROM daily_energy WHERE device = ?1 AND day <= ?3 "
         "AND day >= (SELECT coalesce(max(day), ?2) FROM daily_energy "
@@ -156,6 +158,56 @@ std::optional<std::vector<HistoryReader::Point>> HistoryReader::rawPoints(const 
 std::optional<std::vector<HistoryReader::Point>> HistoryReader::minutePoints(
     const std::string& device, const std::string& field, int64_t from, int64_t to) {
     return points(selectMinutes, device, field, from, to);
+}
+
+HistoryReader::Cursor::Cursor(SqliteStatement minutes, SqliteStatement raw)
+    : minutes_(std::move(minutes)), raw_(std::move(raw)) {
+    advance();
+}
+
+bool HistoryReader::Cursor::stepInto(SqliteStatement& statement) {
+    const SqliteStatement::Step step = statement.step();
+    if (step == SqliteStatement::Step::Row) {
+        time_ = statement.integer(0);
+        value_ = statement.value(1);
+        return true;
+    }
+    if (step == SqliteStatement::Step::Failed) stage_ = Stage::Failed;
+    return false;
+}
+
+void HistoryReader::Cursor::advance() {
+    if (stage_ == Stage::Minutes) {
+        if (stepInto(minutes_)) return;
+        if (stage_ == Stage::Failed) return;
+        stage_ = Stage::Raw;
+    }
+    if (stage_ == Stage::Raw && !stepInto(raw_) && stage_ != Stage::Failed) stage_ = Stage::End;
+}
+
+std::optional<HistoryReader::Cursor> HistoryReader::cursor(const std::string& device,
+                                                           const std::string& field,
+                                                           const CursorRanges& ranges) {
+    findSeries.bind(1, device);
+    findSeries.bind(2, field);
+    const SqliteStatement::Step known = findSeries.step();
+    const int64_t series = known == SqliteStatement::Step::Row ? findSeries.integer(0) : 0;
+    findSeries.reset();
+    if (known == SqliteStatement::Step::Failed) return std::nullopt;
+    // Statements of the cursor's own: the reader's are stepped by others.
+    SqliteStatement minutes = database->prepare(kSelectMinutes);
+    SqliteStatement raw = database->prepare(kSelectRaw);
+    if (!minutes.prepared() || !raw.prepared()) return std::nullopt;
+    // An unknown series reads as series 0, which holds nothing.
+    minutes.bind(1, series);
+    minutes.bind(2, ranges.minutesFrom);
+    minutes.bind(3, ranges.minutesTo);
+    raw.bind(1, series);
+    raw.bind(2, ranges.rawFrom);
+    raw.bind(3, ranges.rawTo);
+    Cursor opened(std::move(minutes), std::move(raw));
+    if (opened.failed()) return std::nullopt;
+    return opened;
 }
 
 std::optional<std::vector<HistoryReader::DayEnergy>> HistoryReader::dailyEnergy(

@@ -43,6 +43,43 @@ class HistoryReader {
                                                    const std::string& field, int64_t from,
                                                    int64_t to);
 
+    // One series of a device read point by point, by time: its minute
+    // points from `minutesFrom` to `minutesTo`, then its raw points from
+    // `rawFrom` to `rawTo` (a range whose from is after its to reads none).
+    // Several cursors may be open at once, so an export can step the series
+    // of its columns side by side without holding any of them in memory.
+    class Cursor {
+      public:
+        // At a point; false at the end and after a failed statement.
+        bool atPoint() const { return stage_ == Stage::Minutes || stage_ == Stage::Raw; }
+        bool failed() const { return stage_ == Stage::Failed; }
+        int64_t time() const { return time_; }
+        bool minute() const { return stage_ == Stage::Minutes; }
+        // The point's value, moved out; call once per point.
+        SqlValue takeValue() { return std::move(value_); }
+        void advance();
+
+      private:
+        friend class HistoryReader;
+        enum class Stage { Minutes, Raw, End, Failed };
+        Cursor(SqliteStatement minutes, SqliteStatement raw);
+        // Steps `statement`; false when it has no row more (or failed).
+        bool stepInto(SqliteStatement& statement);
+        SqliteStatement minutes_;
+        SqliteStatement raw_;
+        Stage stage_ = Stage::Minutes;
+        int64_t time_ = 0;
+        SqlValue value_;
+    };
+    struct CursorRanges {
+        int64_t minutesFrom = 0, minutesTo = -1;
+        int64_t rawFrom = 0, rawTo = -1;
+    };
+    // Null when a statement failed; a cursor at its end when the device has
+    // no such field.
+    std::optional<Cursor> cursor(const std::string& device, const std::string& field,
+                                 const CursorRanges& ranges);
+
     // The energy counter at the last round of each UTC day of a device and
     // what the day produced: that minus the last of the day before, or minus
     // the day's first when there is none before or the counter went back.

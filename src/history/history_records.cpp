@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/csv_line.h"
 #include "core/utc_time_text.h"
 #include "watch/watch_row.h"
 
@@ -40,34 +41,58 @@ RecordValue historyRecordValue(const SqlValue& value) {
     return std::visit(Convert{}, value);
 }
 
-Record historyRowRecord(const HistoryTable& table, const HistoryTableRow& row) {
+Record historyRowRecord(const std::vector<std::string>& columns, const HistoryRowStream::Row& row) {
     Record record{"history", 0, {}};
     record.fields.push_back({"time", isoUtcText(row.time)});
     record.fields.push_back({"step", std::string(row.minute ? "minute" : "raw")});
-    record.fields.push_back({"node", nodeOf(row.device)});
-    record.fields.push_back({"device", row.device});
+    record.fields.push_back({"node", nodeOf(*row.device)});
+    record.fields.push_back({"device", *row.device});
     record.fields.push_back({"answered", historyRecordValue(row.values[0])});
-    for (size_t i = 1; i < table.columns.size(); ++i) {
+    for (size_t i = 1; i < columns.size(); ++i) {
         RecordValue value = historyRecordValue(row.values[i]);
-        if (table.columns[i] == "inverter")
+        if (columns[i] == "inverter")
             if (const int64_t* address = std::get_if<int64_t>(&value))
                 record.turbine = static_cast<uint32_t>(*address);
-        record.fields.push_back({table.columns[i], std::move(value)});
+        record.fields.push_back({columns[i], std::move(value)});
     }
     return record;
 }
 
-std::vector<std::string> historyCsvHeader(const HistoryTable& table) {
+std::vector<std::string> historyCsvHeader(const std::vector<std::string>& columns) {
     std::vector<std::string> header{"host_time", "turbine"};
-    header.insert(header.end(), table.columns.begin(), table.columns.end());
+    header.insert(header.end(), columns.begin(), columns.end());
     return header;
 }
 
-std::vector<std::string> historyCsvRow(const HistoryTableRow& row) {
-    std::vector<std::string> line{isoUtcText(row.time), row.device};
-    for (const SqlValue& value : row.values)
-        line.push_back(recordValueText(historyRecordValue(value)));
-    return line;
+namespace {
+
+template <typename Number>
+void appendNumber(std::string& out, Number n) {
+    char digits[32];
+    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
+}
+
+}  // namespace
+
+void appendHistoryCsvRow(std::string& out, const HistoryRowStream::Row& row) {
+    // Written straight into the line: the same text as recordValueText
+    // gives, without a string a field.
+    struct Field {
+        std::string& out;
+        void operator()(std::nullptr_t) const {}
+        void operator()(int64_t n) const { appendNumber(out, n); }
+        void operator()(double d) const { appendNumber(out, d); }
+        void operator()(const std::string& s) const { appendCsvField(out, s); }
+    };
+    appendIsoUtcText(out, row.time);
+    out += ',';
+    appendCsvField(out, *row.device);
+    for (const SqlValue& value : row.values) {
+        out += ',';
+        std::visit(Field{out}, value);
+    }
+    out += "\r\n";
 }
 
 Record historyDayRecord(const std::string& device, const HistoryReader::DayEnergy& day) {

@@ -4,7 +4,7 @@
 
 #include "core/record.h"
 #include "history/history_reader.h"
-#include "history/history_table.h"
+#include "history/history_row_stream.h"
 
 // The rows of an export as records and CSV lines: one row, two renderings.
 
@@ -13,11 +13,13 @@
 // text), answered (1 or 0 for a raw row, the share of answered polls for a
 // minute), then every field of the export (null where the row has none).
 // turbine is the row's inverter when the export has that field, else 0.
-Record historyRowRecord(const HistoryTable& table, const HistoryTableRow& row);
+// `columns` are the stream's.
+Record historyRowRecord(const std::vector<std::string>& columns, const HistoryRowStream::Row& row);
 
 // host_time, turbine, ok, then the fields: the names of watch --csv.
-std::vector<std::string> historyCsvHeader(const HistoryTable& table);
-std::vector<std::string> historyCsvRow(const HistoryTableRow& row);
+std::vector<std::string> historyCsvHeader(const std::vector<std::string>& columns);
+// The row's CSV line, CRLF included, added to `out`.
+void appendHistoryCsvRow(std::string& out, const HistoryRowStream::Row& row);
 
 // "history day": day (YYYY-MM-DD), node, device, energy_wh (the counter at
 // the day's last round) and produced_wh.

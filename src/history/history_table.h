@@ -29,7 +29,8 @@ struct HistoryTable {
     std::vector<HistoryTableRow> rows;  // by time, then device as HistoryReader::devices orders
 };
 
-// The rows of the query, each from the step the history holds for its time:
+// The rows of the query read into memory (history_row_stream.h reads them
+// one at a time), each from the step the history holds for its time:
 // a device's raw rows from its oldest raw row on, its minute averages before
 // that.  The fields follow the column order of watch --csv, the ones it does
 // not know after them in the order they came, reason last.  Refused: a field

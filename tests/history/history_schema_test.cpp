@@ -56,7 +56,9 @@ TEST(HistorySchema, AFileIsBroughtToTheNewestVersionOrLeftAsItWasWithTheReason) 
         EXPECT_EQ(opening.writer != nullptr, c.opens) << c.name;
         EXPECT_EQ(opening.reason, c.opens ? "" : path + c.reason) << c.name;
         // The reader refuses the same files for the same reason.
-        if (!c.opens) EXPECT_EQ(HistoryReader::open(path).reason, path + c.reason) << c.name;
+        if (!c.opens) {
+            EXPECT_EQ(HistoryReader::open(path).reason, path + c.reason) << c.name;
+        }
     }
     EXPECT_EQ(userVersion(folder + "/new.sqlite"), currentHistorySchemaVersion());
     // The refused newer file is untouched: still its own version, still not WAL.

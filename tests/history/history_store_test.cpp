@@ -2,7 +2,9 @@
 // and read back, the event marks, the thinning on chosen round times.
 #include <gtest/gtest.h>
 
+#include "history/history_row_stream.h"
 #include "history/history_thinning.h"
+#include "history/sqlite_database.h"
 #include "history_fixture.h"
 
 namespace {
@@ -78,6 +80,53 @@ TEST(HistoryStore, RoundsComeBackWithTheirTypesInRoundAndDeviceOrder) {
     EXPECT_EQ(one.columns, (std::vector<std::string>{"ok", "power_w", "anem_count_max"}));
     ASSERT_EQ(one.rows.size(), 1u);
     EXPECT_EQ(one.rows[0].values, (std::vector<SqlValue>{int64_t{1}, int64_t{780}, nullptr}));
+}
+
+// The export steps each column's series beside the rounds: a round without
+// the field reads null, a point of the field at a time no round of its
+// device has is passed by, and the query's bounds hold for every column.
+TEST(HistoryStore, EachColumnIsMatchedToTheRoundsOfItsDevice) {
+    const std::string path = freshHistoryFolder("columns") + "/history.sqlite";
+    {
+        auto writer = openWriter(path);
+        ASSERT_TRUE(writer);
+        const HistoryRow stateOnly{"1", true, "", {{"state", std::string("Waiting")}}};
+        ASSERT_EQ(writer->writeRound({kNoon, {turbineRow(1, 100, 120, "Running")}, {}}), "");
+        ASSERT_EQ(
+            writer->writeRound({kNoon + 10, {stateOnly, turbineRow(2, 5, 119, "Running")}, {}}),
+            "");
+        ASSERT_EQ(writer->writeRound({kNoon + 20, {turbineRow(1, 300, 121, "Running")}, {}}), "");
+        ASSERT_EQ(writer->writeRound({kNoon + 30, {turbineRow(1, 400, 121, "Running")}, {}}), "");
+    }
+    {
+        // A power point of turbine 1 between its rounds, with no ok of its own.
+        SqliteDatabase::Opening db = SqliteDatabase::open(path, SqliteDatabase::Access::ReadWrite);
+        ASSERT_TRUE(db.database) << db.reason;
+        SqliteStatement stray = db.database->prepare(
+            "INSERT INTO raw (series, time, value) SELECT id, ?1, 999 FROM series "
+            "WHERE device = '1' AND field = 'power_w'");
+        stray.bind(1, kNoon + 15);
+        ASSERT_TRUE(stray.run());
+    }
+    std::unique_ptr<HistoryReader> reader = openReader(path);
+    ASSERT_TRUE(reader);
+    HistoryQuery query;
+    query.fields = {"power_w"};
+    query.from = kNoon;
+    query.to = kNoon + 20;
+    HistoryRowStream::Opening opening = HistoryRowStream::open(*reader, query);
+    ASSERT_TRUE(opening.stream) << opening.fault;
+    EXPECT_EQ(opening.stream->columns(), (std::vector<std::string>{"ok", "power_w"}));
+    std::vector<std::string> rows;
+    HistoryRowStream::Row row;
+    while (opening.stream->next(row)) {
+        const std::string power = std::holds_alternative<int64_t>(row.values[1])
+                                      ? std::to_string(std::get<int64_t>(row.values[1]))
+                                      : "null";
+        rows.push_back(std::to_string(row.time - kNoon) + " " + *row.device + " " + power);
+    }
+    EXPECT_EQ(opening.stream->fault(), "");
+    EXPECT_EQ(rows, (std::vector<std::string>{"0 1 100", "10 1 null", "10 2 5", "20 1 300"}));
 }
 
 TEST(HistoryStore, UnknownFieldsAndDevicesAreRefusedByName) {
