@@ -71,7 +71,7 @@ std::string writeImageFile(const std::string& name, int changedPage = -1) {
     return writeTempFile(name, std::string(file.begin(), file.end()));
 }
 
-constexpr double kHopMs = 2.0;  // the site's default per-hop delay
+constexpr double kHopMs = SimSite::kDefaultHopMs;
 constexpr double kTurnaroundMs = SimSite::kInverterTurnaroundUs / 1000.0;
 
 // The first two figures of the "+zb=" report line: transmit frames answered

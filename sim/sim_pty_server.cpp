@@ -15,9 +15,11 @@
 
 namespace {
 constexpr int kLongestPollMs = 50;
-// While no one has the device open the master reports a hang-up at once;
-// look again after this pause instead of spinning.
-constexpr useconds_t kIdleUs = 5000;
+// A reply streams to the workstation in batches of about this long; its last
+// byte is handed over the moment it has arrived.
+constexpr int64_t kBatchUs = 1000;
+// The pseudo-terminal did not take all the output: try again after this.
+constexpr int64_t kFullRetryUs = 1000;
 }  // namespace
 
 SimPtyServer::SimPtyServer(const SimOptions& options)
@@ -54,6 +56,9 @@ bool SimPtyServer::open(std::string& error) {
     }
     close(slave);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    // Watched only after the open above, which is not the tool's.  Without
+    // the watch the server looks at the master again after a short pause.
+    slaveOpened.watch(path);
     return true;
 }
 
@@ -81,6 +86,17 @@ void SimPtyServer::checkFaultsOff(const std::function<bool()>& faultsOff) {
     tcflush(master, TCOFLUSH);
 }
 
+int64_t SimPtyServer::waitUs(int64_t nowUs) const {
+    int64_t until = kSimNever;
+    if (!pending.empty())
+        until = nowUs + kFullRetryUs;
+    else if (connected)
+        until = site.nextHandOver(nowUs, kBatchUs);
+    else
+        until = site.nextEvent();
+    return std::clamp<int64_t>(until - nowUs, 0, int64_t{kLongestPollMs} * 1000);
+}
+
 void SimPtyServer::serve(const std::function<bool()>& keepGoing,
                          const std::function<bool()>& announce,
                          const std::function<bool()>& faultsOff) {
@@ -94,15 +110,13 @@ void SimPtyServer::serve(const std::function<bool()>& keepGoing,
         else
             site.advance(now);
 
-        int64_t next = site.nextDue();
-        int waitMs = kLongestPollMs;
-        if (!pending.empty())
-            waitMs = 1;
-        else if (next != kSimNever)
-            waitMs =
-                static_cast<int>(std::clamp<int64_t>((next - now + 999) / 1000, 0, kLongestPollMs));
+        // To the microsecond (ppoll, not poll's whole milliseconds rounded
+        // up), or the last byte of every reply would leave up to 1 ms late.
+        const int64_t wait = waitUs(now);
+        const timespec timeout = {static_cast<time_t>(wait / 1000000),
+                                  static_cast<long>(wait % 1000000) * 1000};
         pollfd p = {master, POLLIN, 0};
-        int ready = poll(&p, 1, waitMs);
+        int ready = ppoll(&p, 1, &timeout, nullptr);
         if (ready <= 0) continue;
 
         bool hungUp = false;
@@ -110,7 +124,7 @@ void SimPtyServer::serve(const std::function<bool()>& keepGoing,
             ssize_t got = ::read(master, buffer, sizeof buffer);
             if (got > 0) {
                 // The signal behind faultsOff() may have come while this
-                // process waited in poll() or read(): its flag is set by now.
+                // process waited in ppoll() or read(): its flag is set by now.
                 checkFaultsOff(faultsOff);
                 connected = true;
                 site.write(buffer, static_cast<size_t>(got), simNowUs());
@@ -125,7 +139,9 @@ void SimPtyServer::serve(const std::function<bool()>& keepGoing,
                 tcflush(master, TCIOFLUSH);
                 connected = false;
             }
-            usleep(kIdleUs);
+            // A real module listens all the time: a tool that opens the
+            // device is read from at once, not after a pause.
+            slaveOpened.wait(kLongestPollMs);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "sim/sim_options.h"
 #include "sim/sim_site.h"
+#include "sim/sim_slave_open_watch.h"
 
 // Serves the simulated site on a pseudo-terminal: the tool opens the slave
 // side as its serial device, the server plays the local radio module on the
@@ -34,7 +35,10 @@ class SimPtyServer {
   private:
     void flushOutput(int64_t nowUs);
     void checkFaultsOff(const std::function<bool()>& faultsOff);
+    // How long the master may be left alone from nowUs.
+    int64_t waitUs(int64_t nowUs) const;
     int master = -1;
+    SimSlaveOpenWatch slaveOpened;
     bool connected = false;
     std::string path;
     std::string pending;  // output the pseudo-terminal did not take yet

@@ -19,6 +19,13 @@ class SimSerialLine {
     void send(const uint8_t* bytes, size_t count, int64_t readyUs);
     // When the next queued byte has arrived at the far end; kSimNever when none.
     int64_t nextArrival() const { return queue.empty() ? kSimNever : queue.front().arrival; }
+    // When a reader that is not woken for every byte should look again: at
+    // once while bytes that have arrived wait, at the arrival of the last
+    // byte of each piece queued by one send() (a frame, or what the
+    // workstation wrote at once), and within a longer piece every batchUs (a
+    // byte at 115200 baud takes 87 us; waking for each would cost more than
+    // it shows); kSimNever when nothing is queued.
+    int64_t nextHandOver(int64_t nowUs, int64_t batchUs) const;
     // Takes the next byte that has arrived by nowUs; false when none.
     bool take(int64_t nowUs, uint8_t& byte);
     void clear();
@@ -32,6 +39,7 @@ class SimSerialLine {
     struct Pending {
         int64_t arrival;
         uint8_t byte;
+        bool endsPiece;  // the last byte of its send()
     };
     int64_t usPerByte;
     int64_t busyUntil = 0;

@@ -61,7 +61,7 @@ SimSite::SimSite(const SimOptions& options, int64_t start, int64_t hostSecondsAt
             kWorkstationTypeId),
       startUs(start),
       hostStart(hostSecondsAtStart),
-      hopUs(options.integer("hop", 2) * kMs),
+      hopUs(options.integer("hop", kDefaultHopMs) * kMs),
       lateUs(options.integer("late-ms", 2500) * kMs),
       radioBuffers(static_cast<size_t>(std::max<int64_t>(1, options.integer("radio-buffers", 4)))),
       toModule(options.integer("baud", 0)),
@@ -164,6 +164,11 @@ size_t SimSite::read(uint8_t* out, size_t max, int64_t nowUs) {
 
 int64_t SimSite::nextDue() const {
     return std::min({toModule.nextArrival(), events.nextTime(), toWorkstation.nextArrival()});
+}
+
+int64_t SimSite::nextHandOver(int64_t nowUs, int64_t batchUs) const {
+    return std::min({events.nextTime(), toModule.nextHandOver(nowUs, batchUs),
+                     toWorkstation.nextHandOver(nowUs, batchUs)});
 }
 
 void SimSite::advance(int64_t nowUs) {

@@ -56,6 +56,13 @@ class SimSite {
     size_t read(uint8_t* out, size_t max, int64_t nowUs);
     // The earliest time at which something happens, kSimNever when idle.
     int64_t nextDue() const;
+    // When a reader of the workstation's side that is not woken for every
+    // byte should look again: at each event (a status or reply put on the
+    // line) and as SimSerialLine::nextHandOver says for either side of the
+    // line, so every frame is whole for it the moment its last byte arrives.
+    int64_t nextHandOver(int64_t nowUs, int64_t batchUs) const;
+    // The next event alone: what a site nobody reads from has to run.
+    int64_t nextEvent() const { return events.nextTime(); }
     // Runs everything due by nowUs.
     void advance(int64_t nowUs);
     // The workstation closed the line: everything in flight is dropped and
@@ -89,6 +96,8 @@ class SimSite {
 
     static constexpr size_t kMaxRadioPayload = 72;
     static constexpr int64_t kInverterTurnaroundUs = 2000;
+    // The radio's delay per hop without a hop=MS option.
+    static constexpr int64_t kDefaultHopMs = 2;
 
   private:
     void handleFrame(const std::vector<uint8_t>& frame, int64_t t);

@@ -31,6 +31,16 @@ void Crc16::update(const ByteView& bytes) {
     for (uint32_t i = 0; i < bytes.length; ++i) update(bytes.data[i]);
 }
 
+uint16_t crc16AfterZeros(uint16_t crc, uint64_t zeroBytes) {
+    for (uint64_t i = 0; i < zeroBytes; ++i)
+        crc = static_cast<uint16_t>(kTable[crc & 0xFF] ^ (crc >> 8));
+    return crc;
+}
+
+uint16_t crc16Combine(uint16_t crcFirst, uint16_t crcSecond, uint64_t secondLength) {
+    return static_cast<uint16_t>(crc16AfterZeros(crcFirst, secondLength) ^ crcSecond);
+}
+
 uint32_t reflectBits(uint32_t value, unsigned width) {
     uint32_t result = 0;
     for (unsigned i = 0; i < width && i < 32; ++i) {

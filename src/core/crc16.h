@@ -17,6 +17,16 @@ class Crc16 {
     uint16_t reg = 0;
 };
 
+// The CRC is linear in its input, and with an initial 0 and no final XOR it
+// has no constant term: crc(A B) = crc16AfterZeros(crc(A), |B|) ^ crc(B).
+// So the CRC of two pieces joined follows from theirs, and the CRC of B from
+// those of A B and A, with no pass over the bytes.
+
+// The register holding `crc` run on through `zeroBytes` zero bytes.
+uint16_t crc16AfterZeros(uint16_t crc, uint64_t zeroBytes);
+// The CRC of A followed by B, from crc(A), crc(B) and B's length.
+uint16_t crc16Combine(uint16_t crcFirst, uint16_t crcSecond, uint64_t secondLength);
+
 // The low `width` bits of value in reverse order; width 0 gives 0.
 uint32_t reflectBits(uint32_t value, unsigned width);
 

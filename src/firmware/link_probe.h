@@ -20,11 +20,14 @@ struct LinkProbe {
     // Too poor to finish a firmware update: fewer than kLeastAnswered of the
     // probes came back.
     bool poor() const { return answered < kLeastAnswered; }
-    // "4 of 4 probes answered, 0 undelivered, round trip 9/10/12 ms (min/median/max)"
+    // "3 of 3 probes answered, 0 undelivered, round trip 9/10/12 ms (min/median/max)"
     std::string figures() const;
 
     static constexpr uint32_t kMostProbes = 8;
-    static constexpr uint32_t kEnoughAnswers = 4;  // stops probing early
+    // Stops probing early.  The verdict needs kLeastAnswered; three answers
+    // still give a distinct min, median and max round trip, and a fourth
+    // would cost a firmware update one more request.
+    static constexpr uint32_t kEnoughAnswers = 3;
     static constexpr uint32_t kLeastAnswered = 2;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "support/hex_bytes.h"
@@ -51,6 +52,30 @@ TEST(Crc16, ByteUpdatesAccumulateAndResetStartsOver) {
     EXPECT_EQ(crc.value(), 0);
     crc.update(ByteView(static_cast<const uint8_t*>(nullptr), 0));
     EXPECT_EQ(crc.value(), 0);
+}
+
+// Random pieces of several lengths (0, odd, a flash page and more): the CRC
+// of two pieces joined follows from theirs, and the second piece's CRC from
+// that of the whole and of the first, as the page comparison derives it.
+TEST(Crc16, CombineOfTwoPiecesIsTheCrcOfBoth) {
+    std::mt19937 random(20240611);
+    const uint32_t lengths[] = {0, 1, 2, 7, 255, 512, 1537};
+    for (uint32_t first : lengths) {
+        for (uint32_t second : lengths) {
+            std::vector<uint8_t> whole(first + second);
+            for (uint8_t& b : whole) b = static_cast<uint8_t>(random());
+            const uint16_t crcWhole = tableCrc(viewOf(whole));
+            const uint16_t crcFirst = tableCrc(ByteView(whole.data(), first));
+            const uint16_t crcSecond = tableCrc(ByteView(whole.data() + first, second));
+            SCOPED_TRACE(std::to_string(first) + " + " + std::to_string(second));
+            EXPECT_EQ(crc16Combine(crcFirst, crcSecond, second), crcWhole);
+            EXPECT_EQ(crc16Combine(crcFirst, crcWhole, second), crcSecond);
+            // The zero run alone is the CRC of the first piece padded with zeros.
+            std::vector<uint8_t> padded(whole.begin(), whole.begin() + first);
+            padded.resize(first + second, 0);
+            EXPECT_EQ(crc16AfterZeros(crcFirst, second), tableCrc(viewOf(padded)));
+        }
+    }
 }
 
 TEST(ReflectBits, ReversesTheLowBitsAndClearsTheRest) {

@@ -88,7 +88,7 @@ TEST(FirmwareSetpointText, BootUpdateLinesAsTheyAreToday) {
     ASSERT_EQ(updated.status, 0) << updated.err;
     EXPECT_EQ(updated.err, "");
     const std::string link =
-        "+ link to the turbine: 4 of 4 probes answered, 0 undelivered, round trip 6/6/6 ms "
+        "+ link to the turbine: 3 of 3 probes answered, 0 undelivered, round trip 6/6/6 ms "
         "(min/median/max)\n";
     EXPECT_EQ(withoutFigures(updated.out),
               "+ image " + image + ": 3 pages\n" + link +
@@ -152,7 +152,7 @@ TEST(FirmwareSetpointText, StandardOutputComesBeforeTheReason) {
          "",
          2,
          "+ image " + image +
-             ": 2 pages\n+ link to the turbine: 4 of 4 probes answered, 0 undelivered, round "
+             ": 2 pages\n+ link to the turbine: 3 of 3 probes answered, 0 undelivered, round "
              "trip 6/6/6 ms (min/median/max)\n+ the turbine runs application 4.12.03\n"
              "turbinectl: firmware update of " +
              image +

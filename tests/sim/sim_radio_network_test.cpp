@@ -178,6 +178,44 @@ TEST(SimRadioNetwork, RepliesTakeTheHopDelayAndPacedBytesTheirWireTime) {
     EXPECT_EQ(at[0].atUs - sent, 1041 * (8 + 13));
 }
 
+// turbinectl-sim does not look at the site for every byte: it wakes when
+// nextHandOver says.  Reading only then, every frame must still be whole at
+// the moment its last byte arrives, as a reader of every byte sees it, with
+// far fewer wake-ups than bytes.
+TEST(SimRadioNetwork, AReaderWakingAtTheHandOverMomentsGetsEveryFrameOnTime) {
+    const std::vector<std::vector<uint8_t>> requests = {
+        localAt("SH"), transmitRequest(32, 0, 0, framedRequest(0x0500, 0, 1, {}))};
+    int wakes = 0;
+    size_t bytes = 0;
+    for (const auto& request : requests) {
+        SCOPED_TRACE(hexString(request));
+        SiteDriver everyByte("baud=115200");
+        const std::vector<ReceivedFrame> expected = everyByte.exchange(request, 100000);
+        ASSERT_FALSE(expected.empty());
+
+        SiteDriver batched("baud=115200");
+        batched.send(request);
+        SimApiFrameParser parser;
+        std::vector<ReceivedFrame> got;
+        for (int64_t at = batched.now;;) {
+            at = batched.site->nextHandOver(at, 1000);
+            if (at > batched.now + 100000) break;
+            ++wakes;
+            uint8_t byte;
+            while (batched.site->read(&byte, 1, at) == 1) {
+                ++bytes;
+                if (parser.feed(byte)) got.push_back({at, parser.frameData()});
+            }
+        }
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].atUs, expected[i].atUs) << "frame " << i;
+            EXPECT_EQ(got[i].data, expected[i].data) << "frame " << i;
+        }
+    }
+    EXPECT_LT(wakes * 4, static_cast<int>(bytes)) << wakes << " wake-ups for " << bytes;
+}
+
 TEST(SimRadioNetwork, RemoteAtIsAnsweredByTheTargetModule) {
     SiteDriver d;
     EXPECT_EQ(only(d.exchange(remoteAt(kAnemometer, 0x2001, "NI"), 200000)),
