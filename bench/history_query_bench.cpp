@@ -70,6 +70,13 @@ struct BenchHistory {
             }
         }
         if (!db.execute("COMMIT")) std::abort();
+        // A month the monitor wrote sits in the database file, its write-ahead
+        // log long since checkpointed; one transaction of it would otherwise
+        // be read back out of the log, page by page.
+        if (!db.execute("PRAGMA wal_checkpoint(TRUNCATE)")) std::abort();
+        // And on disk: the kernel writing the file back while the first
+        // benchmark runs would be timed with it.
+        ::sync();
     }
     ~BenchHistory() { std::filesystem::remove_all(folder); }
 };
