@@ -4,6 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # or a browser rather than compute.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 BUILD ?= build
+RUN_BUILD ?= build-run
 SAN_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
@@ -23,12 +24,17 @@ build: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The main job against the built-in simulated turbine: the two programs only,
-# without the tests or what they need (GoogleTest, Google Benchmark).
+# without the tests or what they need (GoogleTest, Google Benchmark), in a
+# build folder of their own.  A first look needs no debug info, which was a
+# third of the compile time, and -O1 takes a sixth less than -O2; build/
+# keeps RelWithDebInfo for make build, test, install and package, which
+# share its objects with each other but not with make run's.
+RUN_FLAGS = -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" -DTURBINECTL_TESTS=OFF
 run:
 	@./scripts/install-deps.sh run
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTURBINECTL_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target programs
-	./$(BUILD)/turbinectl -D sim stat
+	@cmake -S . -B $(RUN_BUILD) $(RUN_FLAGS) >/dev/null
+	@cmake --build $(RUN_BUILD) -j $(JOBS) --target programs
+	./$(RUN_BUILD)/turbinectl -D sim stat
 
 # The programs, man pages, bash completion and documents under PREFIX (and
 # DESTDIR, for staging); needs no test build either.
@@ -69,4 +75,4 @@ fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/run-fuzz.sh $(FUZZ_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) build-bench $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(SAN_BUILD) build-bench $(FUZZ_BUILD)

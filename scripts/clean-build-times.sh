@@ -11,6 +11,7 @@
 # clone.  Extra cmake options try a variant:
 #
 #   scripts/clean-build-times.sh build-times 2 -DTURBINECTL_UNITY=OFF
+#   scripts/clean-build-times.sh build-times 2 -DCMAKE_BUILD_TYPE=RelWithDebInfo   (as build/)
 set -e
 if [ "${1:-}" = --launch ]; then
     # As the launcher: run the compile, append "seconds object" to the log.
@@ -40,7 +41,9 @@ mkdir -p "$dir"
 log="$(cd "$dir" && pwd)/compile-times.log"
 output="$dir/build-output.log"
 build() {
-    cmake -S "$source_dir" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTURBINECTL_TESTS=OFF \
+    # The options of make run (RUN_FLAGS in the Makefile).
+    cmake -S "$source_dir" -B "$dir" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" \
+        -DTURBINECTL_TESTS=OFF \
         "-DCMAKE_CXX_COMPILER_LAUNCHER=$self;--launch;$log" "$@" &&
         cmake --build "$dir" -j "$jobs" --target programs
 }

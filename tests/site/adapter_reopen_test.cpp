@@ -24,7 +24,7 @@
 
 namespace {
 
-const ReopenBackoff kQuickBackoff{{20, 40, 80}};
+const ReopenBackoff kQuickBackoff{{20, 40, 80}, {}};
 
 // A path in the test's temporary folder where the test puts the link.
 std::string adapterLinkPath(const std::string& name) {
@@ -107,7 +107,7 @@ TEST(AdapterReopen, AnInterruptEndsTheWait) {
     EXPECT_EQ(pingInverter(run.session, run.target()).status, ExchangeStatus::AdapterGone);
     setInterruptSignal(SIGTERM);
     testing::internal::CaptureStderr();
-    const bool back = waitForAdapter(run.session, ReopenBackoff{{10000}});
+    const bool back = waitForAdapter(run.session, ReopenBackoff{{10000}, {}});
     const std::string said = testing::internal::GetCapturedStderr();
     setInterruptSignal(0);
     EXPECT_FALSE(back);

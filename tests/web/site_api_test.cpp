@@ -410,7 +410,9 @@ TEST(SiteWebServer, StartRefusalsNameTheFileOrAddress) {
         std::string reason;
         EXPECT_FALSE(startSiteWebServer(settings, board, "", reason));
         EXPECT_NE(reason.find(one.named), std::string::npos) << reason;
-        if (one.passwordText) EXPECT_NE(reason.find(settings.passwordFile), std::string::npos);
+        if (one.passwordText) {
+            EXPECT_NE(reason.find(settings.passwordFile), std::string::npos);
+        }
     }
     WebSettings missing = testWebSettings();
     missing.passwordFile = "/nonexistent/web-password";
