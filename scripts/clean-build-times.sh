@@ -42,7 +42,7 @@ log="$(cd "$dir" && pwd)/compile-times.log"
 output="$dir/build-output.log"
 build() {
     # The options of make run (RUN_FLAGS in the Makefile).
-    cmake -S "$source_dir" -B "$dir" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" \
+    cmake -S "$source_dir" -B "$dir" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-Og -DNDEBUG" \
         -DTURBINECTL_TESTS=OFF \
         "-DCMAKE_CXX_COMPILER_LAUNCHER=$self;--launch;$log" "$@" &&
         cmake --build "$dir" -j "$jobs" --target programs
