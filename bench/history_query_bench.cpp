@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "history/history_reader.h"
@@ -87,30 +88,33 @@ const BenchHistory& benchHistory() {
     return history;
 }
 
+// A reader of the month; null, with the benchmark skipped, when it cannot be
+// opened.
+std::unique_ptr<HistoryReader> openMonth(benchmark::State& state) {
+    HistoryReader::Opening opening = HistoryReader::open(benchHistory().path);
+    if (!opening.reader) state.SkipWithError(opening.reason.c_str());
+    return std::move(opening.reader);
+}
+
 HistoryQuery monthOfPower() {
-    HistoryQuery query;
-    query.device = "1";
-    query.fields = {"power_w"};
-    query.from = kStart + kRounds * 10 - 30 * 86400;
-    query.to = kStart + kRounds * 10;
-    return query;
+    return HistoryQuery{.from = kStart + kRounds * 10 - 30 * 86400,
+                        .to = kStart + kRounds * 10,
+                        .device = std::string("1"),
+                        .fields = {std::string("power_w")}};
 }
 
 // The export's rows, one by one, each handed to `use`.
 template <typename Use>
 void readRows(benchmark::State& state, Use use) {
     const auto built = std::chrono::steady_clock::now();
-    const BenchHistory& history = benchHistory();
+    benchHistory();
     const double buildS =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
-    HistoryReader::Opening opening = HistoryReader::open(history.path);
-    if (!opening.reader) {
-        state.SkipWithError(opening.reason.c_str());
-        return;
-    }
+    const std::unique_ptr<HistoryReader> reader = openMonth(state);
+    if (!reader) return;
     size_t rows = 0;
     for (auto _ : state) {
-        HistoryRowStream::Opening stream = HistoryRowStream::open(*opening.reader, monthOfPower());
+        HistoryRowStream::Opening stream = HistoryRowStream::open(*reader, monthOfPower());
         if (!stream.stream) {
             state.SkipWithError(stream.fault.c_str());
             return;
@@ -143,27 +147,18 @@ void BM_HistoryCsvOneFieldThirtyDays(benchmark::State& state) {
 BENCHMARK(BM_HistoryCsvOneFieldThirtyDays)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryTableOneFieldThirtyDays(benchmark::State& state) {
-    const BenchHistory& history = benchHistory();
-    HistoryReader::Opening opening = HistoryReader::open(history.path);
-    if (!opening.reader) {
-        state.SkipWithError(opening.reason.c_str());
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readHistoryTable(*opening.reader, monthOfPower()));
+    const std::unique_ptr<HistoryReader> reader = openMonth(state);
+    if (!reader) return;
+    for (auto _ : state) benchmark::DoNotOptimize(readHistoryTable(*reader, monthOfPower()));
 }
 BENCHMARK(BM_HistoryTableOneFieldThirtyDays)->Unit(benchmark::kMillisecond);
 
 // The part SQLite does: one field's points of the month, without the table.
 void BM_HistoryPointsOneFieldThirtyDays(benchmark::State& state) {
-    const BenchHistory& history = benchHistory();
-    HistoryReader::Opening opening = HistoryReader::open(history.path);
-    if (!opening.reader) {
-        state.SkipWithError(opening.reason.c_str());
-        return;
-    }
+    const std::unique_ptr<HistoryReader> reader = openMonth(state);
+    if (!reader) return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(opening.reader->rawPoints("1", "power_w", INT64_MIN, INT64_MAX));
+        benchmark::DoNotOptimize(reader->rawPoints("1", "power_w", INT64_MIN, INT64_MAX));
 }
 BENCHMARK(BM_HistoryPointsOneFieldThirtyDays)->Unit(benchmark::kMillisecond);
 

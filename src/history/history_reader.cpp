@@ -125,19 +125,26 @@ std::optional<std::optional<int64_t>> HistoryReader::oldestRawTime(const std::st
     return oldest;
 }
 
+std::optional<int64_t> HistoryReader::seriesOf(const std::string& device,
+                                               const std::string& field) {
+    findSeries.bind(1, device);
+    findSeries.bind(2, field);
+    const SqliteStatement::Step known = findSeries.step();
+    const int64_t series = known == SqliteStatement::Step::Row ? findSeries.integer(0) : kNoSeries;
+    findSeries.reset();
+    if (known == SqliteStatement::Step::Failed) return std::nullopt;
+    return series;
+}
+
 std::optional<std::vector<HistoryReader::Point>> HistoryReader::points(SqliteStatement& statement,
                                                                        const std::string& device,
                                                                        const std::string& field,
                                                                        int64_t from, int64_t to) {
     std::vector<Point> found;
-    findSeries.bind(1, device);
-    findSeries.bind(2, field);
-    const SqliteStatement::Step known = findSeries.step();
-    const int64_t series = known == SqliteStatement::Step::Row ? findSeries.integer(0) : 0;
-    findSeries.reset();
-    if (known == SqliteStatement::Step::Failed) return std::nullopt;
-    if (known == SqliteStatement::Step::Done) return found;
-    statement.bind(1, series);
+    const std::optional<int64_t> series = seriesOf(device, field);
+    if (!series) return std::nullopt;
+    if (*series == kNoSeries) return found;
+    statement.bind(1, *series);
     statement.bind(2, from);
     statement.bind(3, to);
     SqliteStatement::Step step;
@@ -188,21 +195,17 @@ void HistoryReader::Cursor::advance() {
 std::optional<HistoryReader::Cursor> HistoryReader::cursor(const std::string& device,
                                                            const std::string& field,
                                                            const CursorRanges& ranges) {
-    findSeries.bind(1, device);
-    findSeries.bind(2, field);
-    const SqliteStatement::Step known = findSeries.step();
-    const int64_t series = known == SqliteStatement::Step::Row ? findSeries.integer(0) : 0;
-    findSeries.reset();
-    if (known == SqliteStatement::Step::Failed) return std::nullopt;
+    const std::optional<int64_t> series = seriesOf(device, field);
+    if (!series) return std::nullopt;
     // Statements of the cursor's own: the reader's are stepped by others.
     SqliteStatement minutes = database->prepare(kSelectMinutes);
     SqliteStatement raw = database->prepare(kSelectRaw);
     if (!minutes.prepared() || !raw.prepared()) return std::nullopt;
-    // An unknown series reads as series 0, which holds nothing.
-    minutes.bind(1, series);
+    // An unknown series reads as kNoSeries, which holds nothing.
+    minutes.bind(1, *series);
     minutes.bind(2, ranges.minutesFrom);
     minutes.bind(3, ranges.minutesTo);
-    raw.bind(1, series);
+    raw.bind(1, *series);
     raw.bind(2, ranges.rawFrom);
     raw.bind(3, ranges.rawTo);
     Cursor opened(std::move(minutes), std::move(raw));

@@ -99,6 +99,10 @@ class HistoryReader {
 
   private:
     explicit HistoryReader(std::unique_ptr<SqliteDatabase> database);
+    // A device's series of a field: its id, kNoSeries when the history has
+    // none (ids count from 1); null when the statement failed.
+    static constexpr int64_t kNoSeries = 0;
+    std::optional<int64_t> seriesOf(const std::string& device, const std::string& field);
     std::optional<std::vector<Point>> points(SqliteStatement& statement, const std::string& device,
                                              const std::string& field, int64_t from, int64_t to);
 
