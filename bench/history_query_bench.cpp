@@ -18,6 +18,7 @@
 #include "history/history_reader.h"
 #include "history/history_records.h"
 #include "history/history_row_stream.h"
+#include "history/history_schema.h"
 #include "history/history_table.h"
 #include "history/history_writer.h"
 #include "history/sqlite_database.h"
@@ -31,8 +32,10 @@ constexpr int kTurbines = 3;
 constexpr const char* kFields[] = {"ok", "inverter", "power_w", "rpm", "line1_v", "energy_wh"};
 
 // The rows are made inside SQLite by one statement a series, in one
-// transaction: seconds rather than the minutes of 777,600 rounds written one
-// by one, each synced.  The layout is the writer's own.
+// transaction, as layout 1 kept them (a row a point): seconds rather than
+// the minutes of 777,600 rounds written one by one, each synced.  The writer
+// then opens the file and moves them into its own layout, as it does with a
+// file an older turbinectl wrote; the program prints how long that took.
 struct BenchHistory {
     std::string folder;
     std::string path;
@@ -41,11 +44,44 @@ struct BenchHistory {
         char name[] = "/tmp/turbinectl-history-bench-XXXXXX";
         folder = mkdtemp(name) ? name : "";
         path = folder + "/history.sqlite";
+        fillVersionOne();
+        const auto started = std::chrono::steady_clock::now();
         if (!HistoryWriter::open(path).writer) std::abort();
+        const double migrateS =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         SqliteDatabase::Opening opened =
             SqliteDatabase::open(path, SqliteDatabase::Access::ReadWrite);
         if (!opened.database) std::abort();
         SqliteDatabase& db = *opened.database;
+        // A month the monitor wrote sits in the database file, its write-ahead
+        // log long since checkpointed; one transaction of it would otherwise
+        // be read back out of the log, page by page.
+        if (!db.execute("PRAGMA wal_checkpoint(TRUNCATE)")) std::abort();
+        // And on disk: the kernel writing the file back while the first
+        // benchmark runs would be timed with it.
+        ::sync();
+        // Once, before the first benchmark's figures: what the month is.
+        const auto pages = [&](const char* pragma) {
+            const SqlValue n = db.single(pragma);
+            return static_cast<double>(std::holds_alternative<int64_t>(n) ? std::get<int64_t>(n)
+                                                                          : 0);
+        };
+        const double pageMb = pages("PRAGMA page_size") / 1e6;
+        std::fprintf(stderr,
+                     "history: %d turbines x %zu fields x %lld rounds; moved into blocks in "
+                     "%.2f s; %.1f MB in use (%.1f MB free pages left by the move)\n",
+                     kTurbines, std::size(kFields), static_cast<long long>(kRounds), migrateS,
+                     (pages("PRAGMA page_count") - pages("PRAGMA freelist_count")) * pageMb,
+                     pages("PRAGMA freelist_count") * pageMb);
+    }
+    ~BenchHistory() { std::filesystem::remove_all(folder); }
+
+    void fillVersionOne() const {
+        SqliteDatabase::Opening opened =
+            SqliteDatabase::open(path, SqliteDatabase::Access::ReadWrite);
+        if (!opened.database) std::abort();
+        SqliteDatabase& db = *opened.database;
+        if (!migrateHistorySchema(db, historySchemaSteps().first(1)).ready) std::abort();
         SqliteStatement addSeries =
             db.prepare("INSERT INTO series (device, field) VALUES (?1, ?2)");
         SqliteStatement lastSeries = db.prepare("SELECT max(id) FROM series");
@@ -71,15 +107,7 @@ struct BenchHistory {
             }
         }
         if (!db.execute("COMMIT")) std::abort();
-        // A month the monitor wrote sits in the database file, its write-ahead
-        // log long since checkpointed; one transaction of it would otherwise
-        // be read back out of the log, page by page.
-        if (!db.execute("PRAGMA wal_checkpoint(TRUNCATE)")) std::abort();
-        // And on disk: the kernel writing the file back while the first
-        // benchmark runs would be timed with it.
-        ::sync();
     }
-    ~BenchHistory() { std::filesystem::remove_all(folder); }
 };
 
 // Built once, by the first benchmark that runs, for all of them.
@@ -106,10 +134,6 @@ HistoryQuery monthOfPower() {
 // The export's rows, one by one, each handed to `use`.
 template <typename Use>
 void readRows(benchmark::State& state, Use use) {
-    const auto built = std::chrono::steady_clock::now();
-    benchHistory();
-    const double buildS =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
     const std::unique_ptr<HistoryReader> reader = openMonth(state);
     if (!reader) return;
     size_t rows = 0;
@@ -127,7 +151,6 @@ void readRows(benchmark::State& state, Use use) {
         }
     }
     state.counters["rows"] = static_cast<double>(rows);
-    if (buildS > 0.5) state.counters["build_s"] = buildS;
 }
 
 void BM_HistoryQueryOneFieldThirtyDays(benchmark::State& state) {

@@ -245,3 +245,11 @@ tseed at_parameter_fuzz argument-words '"NODE\0 1"\0tail'
 tseed sim_options_fuzz every-key 'seed=7,loss=0.25,loss-up=0.5,loss-down=0,corrupt=0.01,duplicate=1,txfail=0.1,hop=5,baud=115200,turbines=3,anemometer=0,silent=1,clock-offset=-3725,keylocked=1,bufcrc-fail=2,spwrite-fail=4,late=0.5,late-ms=300'
 tseed sim_options_fuzz repeated 'seed=1,seed=9,'
 tseed sim_options_fuzz refused 'loss=2,seed'
+
+# --- raw_point_block_fuzz: start byte, then a block's bytes ------------------
+# Power 1.5 W then 2.5 W ten seconds on; a text, a null and integers; a block
+# at the last time there is; a block cut short.
+seed raw_point_block_fuzz two-reals 00 00 02 00 00 00 00 00 00 f8 3f 0a 02 00 00 00 00 00 00 04 40
+seed raw_point_block_fuzz every-type 00 00 03 02 6f 6b 01 00 01 01 01 03 01 ff ff ff ff ff ff ff ff ff 01
+seed raw_point_block_fuzz last-time 02 00 01 02
+seed raw_point_block_fuzz cut-short 00 00 01 80

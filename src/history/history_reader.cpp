@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/utc_time_text.h"
 #include "history/history_schema.h"
 
 namespace {
@@ -24,9 +25,13 @@ std::optional<int64_t> turbineNumber(const std::string& device) {
     return n;
 }
 
-// One run of the key (series, time) each: no join per row.
+// One run of the key (series, start) each: no join per row.  The blocks from
+// the one that holds ?2 (the last to start at or before it) to the last that
+// starts by ?3; their points outside the range are passed by.
 constexpr char kSelectRaw[] =
-    "SELECT time, value FROM raw WHERE series = ?1 AND time BETWEEN ?2 AND ?3 ORDER BY time";
+    "SELECT start, points FROM raw_block WHERE series = ?1 AND start <= ?3 AND start >= "
+    "coalesce((SELECT max(start) FROM raw_block WHERE series = ?1 AND start <= ?2), ?2) "
+    "ORDER BY start";
 constexpr char kSelectMinutes[] =
     "SELECT time, CASE WHEN count > 0 THEN sum / count ELSE last END FROM minute "
     "WHERE series = ?1 AND time BETWEEN ?2 AND ?3 ORDER BY time";
@@ -66,8 +71,8 @@ HistoryReader::Opening HistoryReader::open(const std::string& path) {
     reader->listFields = db.prepare("SELECT field FROM series WHERE device = ?1 ORDER BY id");
     // The first key of the series: one seek, not a pass over its rows.
     reader->oldestRaw = db.prepare(
-        "SELECT time FROM raw WHERE series = (SELECT id FROM series WHERE device = ?1 AND "
-        "field = 'ok') ORDER BY time LIMIT 1");
+        "SELECT start FROM raw_block WHERE series = (SELECT id FROM series WHERE device = ?1 "
+        "AND field = 'ok') ORDER BY start LIMIT 1");
     reader->findSeries = db.prepare("SELECT id FROM series WHERE device = ?1 AND field = ?2");
     reader->selectRaw = db.prepare(kSelectRaw);
     reader->selectMinutes = db.prepare(kSelectMinutes);
@@ -136,65 +141,112 @@ std::optional<int64_t> HistoryReader::seriesOf(const std::string& device,
     return series;
 }
 
-std::optional<std::vector<HistoryReader::Point>> HistoryReader::points(SqliteStatement& statement,
-                                                                       const std::string& device,
-                                                                       const std::string& field,
-                                                                       int64_t from, int64_t to) {
-    std::vector<Point> found;
-    const std::optional<int64_t> series = seriesOf(device, field);
-    if (!series) return std::nullopt;
-    if (*series == kNoSeries) return found;
-    statement.bind(1, *series);
-    statement.bind(2, from);
-    statement.bind(3, to);
-    SqliteStatement::Step step;
-    while ((step = statement.step()) == SqliteStatement::Step::Row)
-        found.push_back({statement.integer(0), statement.value(1)});
-    statement.reset();
-    if (step != SqliteStatement::Step::Done) return std::nullopt;
-    return found;
-}
-
 std::optional<std::vector<HistoryReader::Point>> HistoryReader::rawPoints(const std::string& device,
                                                                           const std::string& field,
                                                                           int64_t from,
                                                                           int64_t to) {
-    return points(selectRaw, device, field, from, to);
+    damage.clear();
+    std::vector<Point> found;
+    const std::optional<int64_t> series = seriesOf(device, field);
+    if (!series) return std::nullopt;
+    if (*series == kNoSeries) return found;
+    selectRaw.bind(1, *series);
+    selectRaw.bind(2, from);
+    selectRaw.bind(3, to);
+    std::vector<RawPoint> block;
+    SqliteStatement::Step step;
+    while ((step = selectRaw.step()) == SqliteStatement::Step::Row) {
+        const int64_t start = selectRaw.integer(0);
+        if (!decodeRawPoints(selectRaw.blob(1), start, block)) {
+            damage = damagedBlockReason(path(), device, field, start);
+            break;
+        }
+        for (RawPoint& point : block)
+            if (point.time >= from && point.time <= to)
+                found.push_back({point.time, std::move(point.value)});
+    }
+    selectRaw.reset();
+    if (step != SqliteStatement::Step::Done) return std::nullopt;
+    return found;
 }
 
 std::optional<std::vector<HistoryReader::Point>> HistoryReader::minutePoints(
     const std::string& device, const std::string& field, int64_t from, int64_t to) {
-    return points(selectMinutes, device, field, from, to);
+    damage.clear();
+    std::vector<Point> found;
+    const std::optional<int64_t> series = seriesOf(device, field);
+    if (!series) return std::nullopt;
+    if (*series == kNoSeries) return found;
+    selectMinutes.bind(1, *series);
+    selectMinutes.bind(2, from);
+    selectMinutes.bind(3, to);
+    SqliteStatement::Step step;
+    while ((step = selectMinutes.step()) == SqliteStatement::Step::Row)
+        found.push_back({selectMinutes.integer(0), selectMinutes.value(1)});
+    selectMinutes.reset();
+    if (step != SqliteStatement::Step::Done) return std::nullopt;
+    return found;
 }
 
-HistoryReader::Cursor::Cursor(SqliteStatement minutes, SqliteStatement raw)
-    : minutes_(std::move(minutes)), raw_(std::move(raw)) {
+HistoryReader::Cursor::Cursor(SqliteStatement minutes, SqliteStatement raw, int64_t rawFrom,
+                              int64_t rawTo, Names names)
+    : minutes_(std::move(minutes)),
+      raw_(std::move(raw)),
+      rawFrom_(rawFrom),
+      rawTo_(rawTo),
+      names_(std::move(names)) {
     advance();
 }
 
-bool HistoryReader::Cursor::stepInto(SqliteStatement& statement) {
-    const SqliteStatement::Step step = statement.step();
+bool HistoryReader::Cursor::nextMinute() {
+    const SqliteStatement::Step step = minutes_.step();
     if (step == SqliteStatement::Step::Row) {
-        time_ = statement.integer(0);
-        value_ = statement.value(1);
+        time_ = minutes_.integer(0);
+        value_ = minutes_.value(1);
         return true;
     }
     if (step == SqliteStatement::Step::Failed) stage_ = Stage::Failed;
     return false;
 }
 
+bool HistoryReader::Cursor::nextRaw() {
+    for (;;) {
+        while (inBlock_ < block_.size()) {
+            RawPoint& point = block_[inBlock_++];
+            if (point.time < rawFrom_) continue;
+            if (point.time > rawTo_) return false;
+            time_ = point.time;
+            value_ = std::move(point.value);
+            return true;
+        }
+        const SqliteStatement::Step step = raw_.step();
+        if (step != SqliteStatement::Step::Row) {
+            if (step == SqliteStatement::Step::Failed) stage_ = Stage::Failed;
+            return false;
+        }
+        const int64_t start = raw_.integer(0);
+        inBlock_ = 0;
+        if (!decodeRawPoints(raw_.blob(1), start, block_)) {
+            fault_ = damagedBlockReason(names_.path, names_.device, names_.field, start);
+            stage_ = Stage::Failed;
+            return false;
+        }
+    }
+}
+
 void HistoryReader::Cursor::advance() {
     if (stage_ == Stage::Minutes) {
-        if (stepInto(minutes_)) return;
+        if (nextMinute()) return;
         if (stage_ == Stage::Failed) return;
         stage_ = Stage::Raw;
     }
-    if (stage_ == Stage::Raw && !stepInto(raw_) && stage_ != Stage::Failed) stage_ = Stage::End;
+    if (stage_ == Stage::Raw && !nextRaw() && stage_ != Stage::Failed) stage_ = Stage::End;
 }
 
 std::optional<HistoryReader::Cursor> HistoryReader::cursor(const std::string& device,
                                                            const std::string& field,
                                                            const CursorRanges& ranges) {
+    damage.clear();
     const std::optional<int64_t> series = seriesOf(device, field);
     if (!series) return std::nullopt;
     // Statements of the cursor's own: the reader's are stepped by others.
@@ -208,8 +260,12 @@ std::optional<HistoryReader::Cursor> HistoryReader::cursor(const std::string& de
     raw.bind(1, *series);
     raw.bind(2, ranges.rawFrom);
     raw.bind(3, ranges.rawTo);
-    Cursor opened(std::move(minutes), std::move(raw));
-    if (opened.failed()) return std::nullopt;
+    Cursor opened(std::move(minutes), std::move(raw), ranges.rawFrom, ranges.rawTo,
+                  Cursor::Names{path(), device, field});
+    if (opened.failed()) {
+        damage = opened.fault();
+        return std::nullopt;
+    }
     return opened;
 }
 
@@ -245,4 +301,12 @@ std::optional<std::optional<int64_t>> HistoryReader::lastEventIndex(const std::s
     selectEventMark.reset();
     if (step == SqliteStatement::Step::Failed) return std::nullopt;
     return index;
+}
+
+std::string damagedBlockReason(const std::string& path, const std::string& device,
+                               const std::string& field, int64_t start) {
+    const std::string owner = turbineNumber(device) ? "turbine " + device : device;
+    std::string time;
+    appendIsoUtcText(time, start);
+    return path + " holds a damaged block of " + field + " of " + owner + " from " + time;
 }

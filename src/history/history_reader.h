@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "history/raw_point_block.h"
 #include "history/sqlite_database.h"
 
 // A history file opened for reading only: any number of readers beside the
@@ -53,6 +54,9 @@ class HistoryReader {
         // At a point; false at the end and after a failed statement.
         bool atPoint() const { return stage_ == Stage::Minutes || stage_ == Stage::Raw; }
         bool failed() const { return stage_ == Stage::Failed; }
+        // After a failure: a damaged block, named; empty when a statement
+        // failed (the reader's reason says why).
+        const std::string& fault() const { return fault_; }
         int64_t time() const { return time_; }
         bool minute() const { return stage_ == Stage::Minutes; }
         // The point's value, moved out; call once per point.
@@ -62,14 +66,25 @@ class HistoryReader {
       private:
         friend class HistoryReader;
         enum class Stage { Minutes, Raw, End, Failed };
-        Cursor(SqliteStatement minutes, SqliteStatement raw);
-        // Steps `statement`; false when it has no row more (or failed).
-        bool stepInto(SqliteStatement& statement);
+        // The file, device and field name a damaged block.
+        struct Names {
+            std::string path, device, field;
+        };
+        Cursor(SqliteStatement minutes, SqliteStatement raw, int64_t rawFrom, int64_t rawTo,
+               Names names);
+        bool nextMinute();
+        bool nextRaw();
+
         SqliteStatement minutes_;
-        SqliteStatement raw_;
+        SqliteStatement raw_;  // the blocks, each decoded whole
+        int64_t rawFrom_, rawTo_;
+        Names names_;
+        std::vector<RawPoint> block_;
+        size_t inBlock_ = 0;
         Stage stage_ = Stage::Minutes;
         int64_t time_ = 0;
         SqlValue value_;
+        std::string fault_;
     };
     struct CursorRanges {
         int64_t minutesFrom = 0, minutesTo = -1;
@@ -95,7 +110,8 @@ class HistoryReader {
     std::optional<std::optional<int64_t>> lastEventIndex(const std::string& device);
 
     const std::string& path() const { return database->path(); }
-    std::string reason() const { return database->reason(); }
+    // Why the last call failed: a damaged block, named, or SQLite's words.
+    std::string reason() const { return damage.empty() ? database->reason() : damage; }
 
   private:
     explicit HistoryReader(std::unique_ptr<SqliteDatabase> database);
@@ -103,8 +119,6 @@ class HistoryReader {
     // none (ids count from 1); null when the statement failed.
     static constexpr int64_t kNoSeries = 0;
     std::optional<int64_t> seriesOf(const std::string& device, const std::string& field);
-    std::optional<std::vector<Point>> points(SqliteStatement& statement, const std::string& device,
-                                             const std::string& field, int64_t from, int64_t to);
 
     std::unique_ptr<SqliteDatabase> database;
     SqliteStatement listDevices;
@@ -115,4 +129,9 @@ class HistoryReader {
     SqliteStatement selectMinutes;
     SqliteStatement selectDays;
     SqliteStatement selectEventMark;
+    std::string damage;
 };
+
+// "<file> holds a damaged block of power_w of turbine 1 from <time>".
+std::string damagedBlockReason(const std::string& path, const std::string& device,
+                               const std::string& field, int64_t start);

@@ -97,8 +97,8 @@ HistoryRowStream::Opening HistoryRowStream::open(HistoryReader& reader, const Hi
     return opening;
 }
 
-bool HistoryRowStream::failedStatement() {
-    fault_ = reader.reason();
+bool HistoryRowStream::failedRead(const HistoryReader::Cursor& cursor) {
+    fault_ = cursor.fault().empty() ? reader.reason() : cursor.fault();
     return false;
 }
 
@@ -109,10 +109,16 @@ bool HistoryRowStream::next(Row& row) {
     DeviceSeries* due = nullptr;
     for (DeviceSeries& series : devices) {
         const HistoryReader::Cursor& rounds = series.columns[0];
-        if (rounds.failed()) return failedStatement();
+        if (rounds.failed()) return failedRead(rounds);
         if (rounds.atPoint() && (!due || rounds.time() < due->columns[0].time())) due = &series;
     }
-    if (!due) return false;
+    if (!due) {
+        // The end, unless a field's read failed at the last round.
+        for (const DeviceSeries& series : devices)
+            for (const HistoryReader::Cursor& column : series.columns)
+                if (column.failed()) return failedRead(column);
+        return false;
+    }
 
     HistoryReader::Cursor& rounds = due->columns[0];
     row.time = rounds.time();
@@ -126,7 +132,7 @@ bool HistoryRowStream::next(Row& row) {
     for (size_t column = 1; column < columns_.size(); ++column) {
         HistoryReader::Cursor& field = due->columns[column];
         while (field.atPoint() && field.time() < row.time) field.advance();
-        if (field.failed()) return failedStatement();
+        if (field.failed()) return failedRead(field);
         if (field.atPoint() && field.time() == row.time) {
             row.values[column] = field.takeValue();
             field.advance();

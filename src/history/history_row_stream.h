@@ -29,7 +29,8 @@ class HistoryRowStream {
     // "ok" then the fields, after host_time and turbine.
     const std::vector<std::string>& columns() const { return columns_; }
     // The next row into `row` (its buffers are reused); false at the end or
-    // when a statement failed (fault() then says so).
+    // when a read failed (fault() then says so: a statement, or a damaged
+    // block).
     bool next(Row& row);
     const std::string& fault() const { return fault_; }
 
@@ -39,7 +40,7 @@ class HistoryRowStream {
         std::vector<HistoryReader::Cursor> columns;  // as columns_, "ok" first
     };
     HistoryRowStream(HistoryReader& reader, std::vector<std::string> columns);
-    bool failedStatement();
+    bool failedRead(const HistoryReader::Cursor& cursor);
 
     HistoryReader& reader;
     std::vector<std::string> columns_;

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "history/raw_block_store.h"
 #include "history/sqlite_database.h"
 
 namespace {
@@ -50,8 +51,39 @@ CREATE TABLE event_marks (
 PRAGMA user_version = 1;
 )sql";
 
+// Version 2: the raw points of a series in blocks (history/raw_point_block.h)
+// rather than a row each.
+//   raw_block     series, the time of its first point (start) and of its
+//                 last, how many points it holds, and their bytes
+constexpr char kVersion2[] = R"sql(
+CREATE TABLE raw_block (
+    series INTEGER NOT NULL,
+    start INTEGER NOT NULL,
+    last INTEGER NOT NULL,
+    count INTEGER NOT NULL,
+    points BLOB NOT NULL,
+    PRIMARY KEY (series, start)) WITHOUT ROWID;
+)sql";
+
+// Every raw row of version 1 into the blocks of its series, by time, then
+// the old table gone.
+std::string moveRawRowsIntoBlocks(SqliteDatabase& database) {
+    RawBlockStore blocks(database);
+    SqliteStatement rows =
+        database.prepare("SELECT series, time, value FROM raw ORDER BY series, time");
+    if (!blocks.prepared() || !rows.prepared()) return database.reason();
+    SqliteStatement::Step step;
+    while ((step = rows.step()) == SqliteStatement::Step::Row)
+        if (!blocks.add(rows.integer(0), rows.integer(1), rows.value(2))) return blocks.reason();
+    if (step != SqliteStatement::Step::Done || !blocks.flush()) return blocks.reason();
+    rows = SqliteStatement();
+    if (!database.execute("DROP TABLE raw")) return database.reason();
+    return "";
+}
+
 constexpr HistorySchemaStep kSteps[] = {
     {1, kVersion1},
+    {2, kVersion2, moveRawRowsIntoBlocks},
 };
 
 struct FileMarks {
@@ -124,9 +156,17 @@ HistorySchemaOutcome migrateHistorySchema(SqliteDatabase& database,
     if (marks.version > latest) return refuse(newerReason(database, marks.version, latest));
     for (const HistorySchemaStep& step : steps) {
         if (step.version <= marks.version) continue;
-        if (!database.execute(step.sql))
+        const auto failed = [&](const std::string& why) {
             return refuse("cannot bring " + database.path() + " to history layout version " +
-                          std::to_string(step.version) + ": " + database.reason());
+                          std::to_string(step.version) + ": " + why);
+        };
+        if (!database.execute(step.sql)) return failed(database.reason());
+        if (step.convert) {
+            if (std::string why = step.convert(database); !why.empty()) return failed(why);
+        }
+        // The number is the program's own, not a value from outside.
+        const std::string mark = "PRAGMA user_version = " + std::to_string(step.version);
+        if (!database.execute(mark.c_str())) return failed(database.reason());
     }
     if (!database.execute("COMMIT")) return refuse(database.reason());
     outcome.ready = true;

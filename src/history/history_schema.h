@@ -10,11 +10,14 @@ class SqliteDatabase;
 // turbinectl nor another program's database is taken for one.
 inline constexpr int64_t kHistoryApplicationId = 0x54434853;  // "TCHS", in the SQL as 1413695571
 
-// One step of the layout: the SQL of the program's own that takes a file from
-// version `version - 1` to `version`, ending with the PRAGMA that says so.
+// One step of the layout, from version `version - 1` to `version`: SQL of
+// the program's own, then, when the rows must be rewritten in a way SQL
+// cannot say, a conversion (empty when done, else why, naming the file).
+// The file is marked with the version after both.
 struct HistorySchemaStep {
     int64_t version;
     const char* sql;
+    std::string (*convert)(SqliteDatabase& database) = nullptr;
 };
 
 // Every step from an empty file on, in order; the last one's version is the

@@ -1,19 +1,17 @@
 #include "history/history_thinning.h"
 
-HistoryThinning::HistoryThinning(SqliteDatabase& database, HistoryRetention retention)
-    : database(database), retention(retention) {
+HistoryThinning::HistoryThinning(SqliteDatabase& database, RawBlockStore& rawBlocks,
+                                 HistoryRetention retention)
+    : rawBlocks(rawBlocks), retention(retention) {
     listSeries = database.prepare("SELECT device, id FROM series ORDER BY device, id");
     // The LIMIT bounds the work: the oldest rows of one series, at most ?3.
-    deleteRaw = database.prepare(
-        "DELETE FROM raw WHERE series = ?1 AND time IN "
-        "(SELECT time FROM raw WHERE series = ?1 AND time < ?2 ORDER BY time LIMIT ?3)");
     deleteMinutes = database.prepare(
         "DELETE FROM minute WHERE series = ?1 AND time IN "
         "(SELECT time FROM minute WHERE series = ?1 AND time < ?2 ORDER BY time LIMIT ?3)");
 }
 
 bool HistoryThinning::prepared() const {
-    return listSeries.prepared() && deleteRaw.prepared() && deleteMinutes.prepared();
+    return listSeries.prepared() && deleteMinutes.prepared();
 }
 
 bool HistoryThinning::reloadSeries() {
@@ -31,11 +29,11 @@ bool HistoryThinning::reloadSeries() {
     return step == SqliteStatement::Step::Done;
 }
 
-bool HistoryThinning::thinSeries(SqliteStatement& statement, int64_t series, int64_t before) {
-    statement.bind(1, series);
-    statement.bind(2, before);
-    statement.bind(3, kRowsPerSeries);
-    return statement.run();
+bool HistoryThinning::thinMinutes(int64_t series, int64_t before) {
+    deleteMinutes.bind(1, series);
+    deleteMinutes.bind(2, before);
+    deleteMinutes.bind(3, kRowsPerSeries);
+    return deleteMinutes.run();
 }
 
 bool HistoryThinning::thin(int64_t now) {
@@ -44,8 +42,8 @@ bool HistoryThinning::thin(int64_t now) {
         const DeviceSeries& device = devices[nextDevice];
         nextDevice = (nextDevice + 1) % devices.size();
         for (const int64_t series : device.series) {
-            if (!thinSeries(deleteRaw, series, now - retention.rawSeconds) ||
-                !thinSeries(deleteMinutes, series, now - retention.minuteSeconds))
+            if (!rawBlocks.thin(series, now - retention.rawSeconds) ||
+                !thinMinutes(series, now - retention.minuteSeconds))
                 return false;
         }
     }

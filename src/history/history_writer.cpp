@@ -28,7 +28,9 @@ constexpr char kEnergyField[] = "energy_wh";
 }  // namespace
 
 HistoryWriter::HistoryWriter(std::unique_ptr<SqliteDatabase> opened, HistoryRetention retention)
-    : database(std::move(opened)), thinning(*database, retention) {}
+    : database(std::move(opened)),
+      rawBlocks(*database),
+      thinning(*database, rawBlocks, retention) {}
 
 HistoryWriter::Opening HistoryWriter::open(const std::string& path, HistoryRetention retention) {
     Opening opening;
@@ -75,7 +77,6 @@ bool HistoryWriter::prepareStatements() {
     SqliteDatabase& db = *database;
     findSeries = db.prepare("SELECT id FROM series WHERE device = ?1 AND field = ?2");
     addSeries = db.prepare("INSERT INTO series (device, field) VALUES (?1, ?2)");
-    insertRaw = db.prepare("INSERT OR REPLACE INTO raw (series, time, value) VALUES (?1, ?2, ?3)");
     // A number adds to the minute's sum and count; any value is its last.
     addToMinute = db.prepare(
         "INSERT INTO minute (series, time, sum, count, last) VALUES (?1, ?2, ?3, ?4, ?5) "
@@ -90,8 +91,8 @@ bool HistoryWriter::prepareStatements() {
         "INSERT INTO event_marks (device, last_index) VALUES (?1, ?2) "
         "ON CONFLICT (device) DO UPDATE SET last_index = excluded.last_index");
     readEventMark = db.prepare("SELECT last_index FROM event_marks WHERE device = ?1");
-    return thinning.prepared() && findSeries.prepared() && addSeries.prepared() &&
-           insertRaw.prepared() && addToMinute.prepared() && addToDay.prepared() &&
+    return rawBlocks.prepared() && thinning.prepared() && findSeries.prepared() &&
+           addSeries.prepared() && addToMinute.prepared() && addToDay.prepared() &&
            setEventMark.prepared() && readEventMark.prepared();
 }
 
@@ -122,10 +123,7 @@ bool HistoryWriter::storeValue(const std::string& device, const std::string& fie
                                const SqlValue& value, int64_t time) {
     const std::optional<int64_t> series = seriesId(device, field);
     if (!series) return false;
-    insertRaw.bind(1, *series);
-    insertRaw.bind(2, time);
-    insertRaw.bind(3, value);
-    if (!insertRaw.run()) return false;
+    if (!rawBlocks.add(*series, time, value)) return false;
     const std::optional<double> number = sqlNumber(value);
     addToMinute.bind(1, *series);
     addToMinute.bind(2, floorDivide(time, 60) * 60);
@@ -165,13 +163,15 @@ std::string HistoryWriter::writeRound(const HistoryRound& round) {
         setEventMark.bind(2, mark.lastIndex);
         written = setEventMark.run();
     }
+    if (written) written = rawBlocks.flush();
     if (written && seriesAdded) written = thinning.reloadSeries();
     if (written) written = thinning.thin(round.time);
     if (written && db.execute("COMMIT")) return "";
-    const std::string reason = "cannot write a round to " + db.reason();
+    const std::string reason = "cannot write a round to " + rawBlocks.reason();
     db.execute("ROLLBACK");
-    // Series made in the round went with it.
+    // Series made in the round went with it, and the blocks it grew.
     knownSeries.clear();
+    rawBlocks.forget();
     thinning.reloadSeries();
     return reason;
 }

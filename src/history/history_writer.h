@@ -9,6 +9,7 @@
 #include "history/history_retention.h"
 #include "history/history_round.h"
 #include "history/history_thinning.h"
+#include "history/raw_block_store.h"
 #include "history/sqlite_database.h"
 
 // The one writer of a history file (docs/history.md): each round in one
@@ -42,10 +43,10 @@ class HistoryWriter {
     bool storeRow(const HistoryRow& row, int64_t time);
 
     std::unique_ptr<SqliteDatabase> database;
+    RawBlockStore rawBlocks;
     HistoryThinning thinning;
     SqliteStatement findSeries;
     SqliteStatement addSeries;
-    SqliteStatement insertRaw;
     SqliteStatement addToMinute;
     SqliteStatement addToDay;
     SqliteStatement setEventMark;

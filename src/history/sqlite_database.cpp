@@ -39,6 +39,11 @@ void SqliteStatement::bind(int parameter, const SqlValue& value) {
     std::visit(Binder{f, statement, parameter}, value);
 }
 
+void SqliteStatement::bindBlob(int parameter, std::string_view bytes) {
+    f->bindBlob(statement, parameter, bytes.data(), static_cast<int>(bytes.size()),
+                SQLITE_TRANSIENT);
+}
+
 SqliteStatement::Step SqliteStatement::step() {
     const int result = f->step(statement);
     if (result == SQLITE_ROW) return Step::Row;
@@ -83,6 +88,13 @@ double SqliteStatement::real(int column) const {
 
 bool SqliteStatement::isNull(int column) const {
     return f->columnType(statement, column) == SQLITE_NULL;
+}
+
+std::string_view SqliteStatement::blob(int column) const {
+    // The pointer first, then the size, as SQLite asks.
+    const auto* bytes = static_cast<const char*>(f->columnBlob(statement, column));
+    const int size = f->columnBytes(statement, column);
+    return bytes ? std::string_view(bytes, static_cast<size_t>(size)) : std::string_view();
 }
 
 SqliteDatabase::~SqliteDatabase() {

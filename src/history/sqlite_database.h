@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "history/sqlite_functions.h"
@@ -33,6 +34,8 @@ class SqliteStatement {
 
     // Parameters count from 1, as ?1 in the text.
     void bind(int parameter, const SqlValue& value);
+    // Bytes bound as a blob (a text is bound as text by bind).
+    void bindBlob(int parameter, std::string_view bytes);
 
     enum class Step { Row, Done, Failed };
     Step step();
@@ -47,6 +50,8 @@ class SqliteStatement {
     int64_t integer(int column) const;
     double real(int column) const;
     bool isNull(int column) const;
+    // A blob column's bytes, valid until the statement is stepped or reset.
+    std::string_view blob(int column) const;
 
   private:
     const SqliteFunctions* f = nullptr;

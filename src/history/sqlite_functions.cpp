@@ -24,9 +24,10 @@ SqliteLibrary bindSqliteLibrary(const char* fileName) {
         bind("sqlite3_clear_bindings", f.clearBindings) &&
         bind("sqlite3_bind_int64", f.bindInt64) && bind("sqlite3_bind_double", f.bindDouble) &&
         bind("sqlite3_bind_text", f.bindText) && bind("sqlite3_bind_null", f.bindNull) &&
-        bind("sqlite3_step", f.step) && bind("sqlite3_column_type", f.columnType) &&
-        bind("sqlite3_column_int64", f.columnInt64) &&
+        bind("sqlite3_bind_blob", f.bindBlob) && bind("sqlite3_step", f.step) &&
+        bind("sqlite3_column_type", f.columnType) && bind("sqlite3_column_int64", f.columnInt64) &&
         bind("sqlite3_column_double", f.columnDouble) &&
-        bind("sqlite3_column_text", f.columnText) && bind("sqlite3_column_bytes", f.columnBytes);
+        bind("sqlite3_column_text", f.columnText) && bind("sqlite3_column_bytes", f.columnBytes) &&
+        bind("sqlite3_column_blob", f.columnBlob);
     return library;
 }

@@ -24,12 +24,14 @@ struct SqliteFunctions {
     decltype(&sqlite3_bind_double) bindDouble = nullptr;
     decltype(&sqlite3_bind_text) bindText = nullptr;
     decltype(&sqlite3_bind_null) bindNull = nullptr;
+    decltype(&sqlite3_bind_blob) bindBlob = nullptr;
     decltype(&sqlite3_step) step = nullptr;
     decltype(&sqlite3_column_type) columnType = nullptr;
     decltype(&sqlite3_column_int64) columnInt64 = nullptr;
     decltype(&sqlite3_column_double) columnDouble = nullptr;
     decltype(&sqlite3_column_text) columnText = nullptr;
     decltype(&sqlite3_column_bytes) columnBytes = nullptr;
+    decltype(&sqlite3_column_blob) columnBlob = nullptr;
 };
 
 // The library's file name as the dynamic loader looks it up: the soname of

@@ -4,6 +4,7 @@
 
 #include "history/history_row_stream.h"
 #include "history/history_thinning.h"
+#include "history/raw_block_store.h"
 #include "history/sqlite_database.h"
 #include "history_fixture.h"
 
@@ -102,11 +103,11 @@ TEST(HistoryStore, EachColumnIsMatchedToTheRoundsOfItsDevice) {
         // A power point of turbine 1 between its rounds, with no ok of its own.
         SqliteDatabase::Opening db = SqliteDatabase::open(path, SqliteDatabase::Access::ReadWrite);
         ASSERT_TRUE(db.database) << db.reason;
-        SqliteStatement stray = db.database->prepare(
-            "INSERT INTO raw (series, time, value) SELECT id, ?1, 999 FROM series "
-            "WHERE device = '1' AND field = 'power_w'");
-        stray.bind(1, kNoon + 15);
-        ASSERT_TRUE(stray.run());
+        RawBlockStore blocks(*db.database);
+        const SqlValue series =
+            db.database->single("SELECT id FROM series WHERE device = '1' AND field = 'power_w'");
+        ASSERT_TRUE(blocks.add(std::get<int64_t>(series), kNoon + 15, int64_t{999}));
+        ASSERT_TRUE(blocks.flush());
     }
     std::unique_ptr<HistoryReader> reader = openReader(path);
     ASSERT_TRUE(reader);
@@ -212,13 +213,14 @@ TEST(HistoryStore, ABacklogIsThinnedABoundedCountOfRowsARound) {
         return reader->rawPoints("1", "ok", INT64_MIN, INT64_MAX)->size();
     };
     ASSERT_EQ(writer->writeRound({later, {failedRow(1, "no answer")}, {}}), "");
-    EXPECT_EQ(rawRows(), 1000u + 1 - HistoryThinning::kRowsPerSeries);
+    EXPECT_EQ(rawRows(), 1000u + 1 - kPointsPerBlock);
     int rounds = 1;
     while (rawRows() > static_cast<size_t>(rounds) && rounds < 100) {
         ASSERT_EQ(writer->writeRound({later + rounds, {failedRow(1, "no answer")}, {}}), "");
         ++rounds;
     }
-    // 1000 old rows at 64 a round: 16 rounds, and only the new rows are left.
+    // 1000 old rows at a block of 64 a round: 16 rounds, and only the new
+    // rows are left.
     EXPECT_EQ(rounds, 16);
     EXPECT_EQ(rawRows(), static_cast<size_t>(rounds));
 }
