@@ -134,7 +134,8 @@ int64_t currentHistorySchemaVersion() {
 }
 
 HistorySchemaOutcome migrateHistorySchema(SqliteDatabase& database,
-                                          std::span<const HistorySchemaStep> steps) {
+                                          std::span<const HistorySchemaStep> steps,
+                                          const HistoryStepsNotice& beforeSteps) {
     HistorySchemaOutcome outcome;
     const int64_t latest = steps.empty() ? 0 : steps.back().version;
     // IMMEDIATE takes the write lock before the version is read, so two
@@ -154,6 +155,8 @@ HistorySchemaOutcome migrateHistorySchema(SqliteDatabase& database,
     if (std::string foreign = foreignFileReason(database, marks); !foreign.empty())
         return refuse(foreign);
     if (marks.version > latest) return refuse(newerReason(database, marks.version, latest));
+    if (beforeSteps && marks.version > 0 && marks.version < latest)
+        beforeSteps(marks.version, latest);
     for (const HistorySchemaStep& step : steps) {
         if (step.version <= marks.version) continue;
         const auto failed = [&](const std::string& why) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -36,8 +37,12 @@ struct HistorySchemaOutcome {
 // transaction, so a file is never left between two versions.  Refused,
 // untouched: a file of a newer version than steps know, a database of another
 // program (another application id, or tables in a file with neither mark).
+// `beforeSteps` hears of a file of an older layout (found, then the newest)
+// before its steps run: a step may rewrite every row, which takes a while.
+using HistoryStepsNotice = std::function<void(int64_t found, int64_t newest)>;
 HistorySchemaOutcome migrateHistorySchema(SqliteDatabase& database,
-                                          std::span<const HistorySchemaStep> steps);
+                                          std::span<const HistorySchemaStep> steps,
+                                          const HistoryStepsNotice& beforeSteps = {});
 
 // A reader's check, which writes nothing: empty when the file has exactly the
 // version this build reads; else the reason, naming the file.

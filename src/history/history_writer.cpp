@@ -32,7 +32,8 @@ HistoryWriter::HistoryWriter(std::unique_ptr<SqliteDatabase> opened, HistoryRete
       rawBlocks(*database),
       thinning(*database, rawBlocks, retention) {}
 
-HistoryWriter::Opening HistoryWriter::open(const std::string& path, HistoryRetention retention) {
+HistoryWriter::Opening HistoryWriter::open(const std::string& path, HistoryRetention retention,
+                                           const HistoryStepsNotice& beforeSteps) {
     Opening opening;
     if (!makeHistoryFolder(path, opening.reason)) {
         opening.reason = "cannot make the folder of " + path + ": " + opening.reason;
@@ -44,7 +45,8 @@ HistoryWriter::Opening HistoryWriter::open(const std::string& path, HistoryReten
         return opening;
     }
     SqliteDatabase& database = *file.database;
-    const HistorySchemaOutcome schema = migrateHistorySchema(database, historySchemaSteps());
+    const HistorySchemaOutcome schema =
+        migrateHistorySchema(database, historySchemaSteps(), beforeSteps);
     opening.foundVersion = schema.foundVersion;
     if (!schema.ready) {
         opening.reason = schema.reason;

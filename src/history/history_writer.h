@@ -8,6 +8,7 @@
 
 #include "history/history_retention.h"
 #include "history/history_round.h"
+#include "history/history_schema.h"
 #include "history/history_thinning.h"
 #include "history/raw_block_store.h"
 #include "history/sqlite_database.h"
@@ -23,8 +24,10 @@ class HistoryWriter {
         int64_t foundVersion = 0;               // the layout version the file had
     };
     // Opens the file, creating it and its folder when missing, and brings
-    // its layout to this build's (history/history_schema.h).
-    static Opening open(const std::string& path, HistoryRetention retention = {});
+    // its layout to this build's (history/history_schema.h), telling
+    // `beforeSteps` first when it has an older one.
+    static Opening open(const std::string& path, HistoryRetention retention = {},
+                        const HistoryStepsNotice& beforeSteps = {});
 
     // Writes the round and thins what the retention no longer keeps, as one
     // transaction; empty when committed, else the reason (nothing of the

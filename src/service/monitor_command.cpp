@@ -22,6 +22,11 @@ MonitorCommand monitorCommand;
 
 namespace {
 
+// How long the service manager is asked to wait for the layout's steps, from
+// the notice on: a step may rewrite every row of a month of a large site
+// (about 1.7 s a 5 million rows here; much slower on a small board's card).
+constexpr int64_t kLayoutStepsMicroseconds = int64_t{3600} * 1000 * 1000;
+
 void writeSummary(const MonitorTally& tally) {
     std::fflush(stdout);
     const std::string how =
@@ -81,7 +86,21 @@ CommandOutcome MonitorCommand::run(const char*, CommandArgs& args, CommandContex
         return commandFailed(
             "monitor has no default history file without HOME: name one with "
             "--history");
-    HistoryWriter::Opening opening = HistoryWriter::open(path, request.retention);
+    const ServiceNotifier notifier(std::getenv("NOTIFY_SOCKET"));
+    // A file of an older layout may have every row rewritten before the
+    // first round; under systemd that must not count against the start's
+    // timeout, which would kill the service and roll the step back, again at
+    // each restart.
+    const auto beforeSteps = [&](int64_t found, int64_t newest) {
+        const std::string words = "bringing " + path + " from history layout version " +
+                                  std::to_string(found) + " to " + std::to_string(newest);
+        std::fprintf(stderr, "turbinectl: monitor is %s first\n", words.c_str());
+        if (std::string unsent = notifier.send("STATUS=" + words + "\nEXTEND_TIMEOUT_USEC=" +
+                                               std::to_string(kLayoutStepsMicroseconds));
+            !unsent.empty())
+            std::fprintf(stderr, "turbinectl: %s\n", unsent.c_str());
+    };
+    HistoryWriter::Opening opening = HistoryWriter::open(path, request.retention, beforeSteps);
     if (!opening.writer) return commandFailed(opening.reason);
 
     // A broker that is away is no failure: the publisher keeps trying and
@@ -106,7 +125,6 @@ CommandOutcome MonitorCommand::run(const char*, CommandArgs& args, CommandContex
         std::fprintf(stderr, "turbinectl: monitor serves the site page on %s/\n",
                      web->url().c_str());
     }
-    const ServiceNotifier notifier(std::getenv("NOTIFY_SOCKET"));
     MonitorSinks sinks{opening.writer.get(), publisher.get(), &board, &notifier};
     MonitorSettings settings;
     settings.intervalMs = std::llround(request.intervalSeconds * 1000);

@@ -17,6 +17,7 @@
 #include "core/utc_time_text.h"
 #include "fleet/broker_fixture.h"
 #include "history/history_reader.h"
+#include "history/history_schema.h"
 #include "history/history_table.h"
 #include "history/sqlite_database.h"
 #include "support/program_runner.h"
@@ -99,6 +100,45 @@ TEST(MonitorProgram, TellsTheServiceManagerEachRoundInOneDatagram) {
         got.emplace_back(buffer, static_cast<size_t>(n));
     close(fd);
     EXPECT_EQ(got, expected);
+}
+
+// A history of an older layout is brought up to date before the first round,
+// the service manager told first to wait for it rather than count it against
+// the start's timeout.
+TEST(MonitorProgram, AsksTheServiceManagerToWaitWhileAnOlderHistoryIsBroughtUpToDate) {
+    const std::string folder = freshFolder("older-layout");
+    const std::string path = folder + "/h.sqlite";
+    {
+        SqliteDatabase::Opening db = SqliteDatabase::open(path, SqliteDatabase::Access::ReadWrite);
+        ASSERT_TRUE(db.database) << db.reason;
+        ASSERT_TRUE(migrateHistorySchema(*db.database, historySchemaSteps().first(1)).ready);
+        ASSERT_TRUE(db.database->execute(
+            "INSERT INTO series (device, field) VALUES ('1', 'ok');"
+            "INSERT INTO raw (series, time, value) VALUES (1, 1797249600, 1);"));
+    }
+    const std::string name = "@turbinectl-monitor-layout-" + std::to_string(getpid());
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data() + 1, name.size() - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address),
+                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size())),
+              0);
+    const RunResult run = runTurbinectl(
+        {"-D", "sim:turbines=1,virtual-time=1", "monitor", "--count", "1", "--history", path}, "",
+        {{"NOTIFY_SOCKET", name}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string words = "bringing " + path + " from history layout version 1 to " +
+                              std::to_string(currentHistorySchemaVersion());
+    EXPECT_EQ(run.err.find("turbinectl: monitor is " + words + " first\n"), 0u) << run.err;
+    char buffer[4096];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    close(fd);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)),
+              "STATUS=" + words + "\nEXTEND_TIMEOUT_USEC=3600000000");
+    // The round before and the monitor's own are both there.
+    EXPECT_EQ(keptRounds(path).times.size(), 2u);
 }
 
 // SIGTERM while a round waits for the silent turbine: the round is dropped,
