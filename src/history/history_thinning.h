@@ -10,9 +10,10 @@
 // The thinning of a history to what its retention keeps, done a little with
 // every round inside the round's own transaction: each round visits the next
 // few devices in turn and deletes at most a fixed count of the oldest rows of
-// each of their series (a block of raw points, or kRowsPerSeries minutes), so a round's work stays
-// bounded however much a longer pause or a shorter retention left behind, and the backlog goes over
-// the following rounds.  Time is the round's, never the wall clock.
+// each of their series (a block of raw points, or kRowsPerSeries minutes), so
+// a round's work stays bounded however much a longer pause or a shorter
+// retention left behind, and the backlog goes over the following rounds.
+// Time is the round's, never the wall clock.
 class HistoryThinning {
   public:
     static constexpr size_t kDevicesPerRound = 4;
