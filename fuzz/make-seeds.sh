@@ -213,6 +213,11 @@ tseed setpoint_file_fuzz tables 'C,2,-5,70000\nX,2,-70000,65535,\nGrid 2 7 8\nOw
 tseed setpoint_file_fuzz counts 'G,3,5\nS,1,3,4,5\nT,2,12abc,x9\nF,0,\nP,-3,1,2\nF,100000,1\n'
 tseed setpoint_file_fuzz not-tables 'g,3,1,2,3\n; G,1,5\n   \t\r\nO\nO, \r\n;,2,9000,9500,\n,1,5\n'
 tseed setpoint_file_fuzz backup '; backup of turbine 7\r\n\r\nO,2,1,2,\r\n   I 1 -1\r\nG,1,2400'
+tseed setpoint_file_fuzz cr-only 'G,2,1,2\rO,1,5\r'
+tseed setpoint_file_fuzz crlf 'O,2,1,2,\r\nG 1 -1 ; tail\r\n;,2,9000,9500,\r\n'
+tseed setpoint_file_fuzz cut 'G,20,2400,2112\n'
+tseed setpoint_file_fuzz nul 'G,2,1,\0002\n'
+tseed setpoint_file_fuzz prompt '%% O,3,1,2,3,\nI,1,5,\n'
 
 # --- command_line_fuzz: step program, then a script file --------------------
 # Nine steps: getWord(16), getInt, getFloat, getChar, getString(16), peek,
