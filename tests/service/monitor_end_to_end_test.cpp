@@ -63,16 +63,26 @@ std::vector<std::string> payloadsOn(const std::vector<ReceivedMessage>& all,
     return out;
 }
 
-TEST(MonitorProgram, TellsTheServiceManagerEachRoundInOneDatagram) {
-    const std::string folder = freshFolder("notify");
-    const std::string name = "@turbinectl-monitor-test-" + std::to_string(getpid());
+// A datagram socket of the test's own at an abstract name ("@..."), as
+// systemd's notify socket; -1 when it cannot be bound.
+int boundNotifySocket(const std::string& name) {
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data() + 1, name.size() - 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address),
-                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size())),
-              0);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address),
+             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size())) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(MonitorProgram, TellsTheServiceManagerEachRoundInOneDatagram) {
+    const std::string folder = freshFolder("notify");
+    const std::string name = "@turbinectl-monitor-test-" + std::to_string(getpid());
+    const int fd = boundNotifySocket(name);
+    ASSERT_GE(fd, 0);
 
     const std::string device = "sim:turbines=3,silent-turbines=4,virtual-time=1";
     const RunResult run =
@@ -117,13 +127,8 @@ TEST(MonitorProgram, AsksTheServiceManagerToWaitWhileAnOlderHistoryIsBroughtUpTo
             "INSERT INTO raw (series, time, value) VALUES (1, 1797249600, 1);"));
     }
     const std::string name = "@turbinectl-monitor-layout-" + std::to_string(getpid());
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data() + 1, name.size() - 1);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address),
-                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size())),
-              0);
+    const int fd = boundNotifySocket(name);
+    ASSERT_GE(fd, 0);
     const RunResult run = runTurbinectl(
         {"-D", "sim:turbines=1,virtual-time=1", "monitor", "--count", "1", "--history", path}, "",
         {{"NOTIFY_SOCKET", name}});
