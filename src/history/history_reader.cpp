@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/utc_time_text.h"
 #include "history/history_schema.h"
 
 namespace {
@@ -162,8 +161,7 @@ std::optional<std::vector<HistoryReader::Point>> HistoryReader::rawPoints(const 
             break;
         }
         for (RawPoint& point : block)
-            if (point.time >= from && point.time <= to)
-                found.push_back({point.time, std::move(point.value)});
+            if (point.time >= from && point.time <= to) found.push_back(std::move(point));
     }
     selectRaw.reset();
     if (step != SqliteStatement::Step::Done) return std::nullopt;
@@ -301,12 +299,4 @@ std::optional<std::optional<int64_t>> HistoryReader::lastEventIndex(const std::s
     selectEventMark.reset();
     if (step == SqliteStatement::Step::Failed) return std::nullopt;
     return index;
-}
-
-std::string damagedBlockReason(const std::string& path, const std::string& device,
-                               const std::string& field, int64_t start) {
-    const std::string owner = turbineNumber(device) ? "turbine " + device : device;
-    std::string time;
-    appendIsoUtcText(time, start);
-    return path + " holds a damaged block of " + field + " of " + owner + " from " + time;
 }

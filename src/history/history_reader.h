@@ -20,10 +20,8 @@ class HistoryReader {
     // history, or one of another layout version.
     static Opening open(const std::string& path);
 
-    struct Point {
-        int64_t time = 0;  // seconds since 1970; a minute's start for a minute point
-        SqlValue value;
-    };
+    // A time and its value; a minute point's time is the minute's start.
+    using Point = RawPoint;
 
     // Every device of the history: turbines by their number, then the others
     // ("anemometer") by name.  Nothing when a statement failed.
@@ -131,7 +129,3 @@ class HistoryReader {
     SqliteStatement selectEventMark;
     std::string damage;
 };
-
-// "<file> holds a damaged block of power_w of turbine 1 from <time>".
-std::string damagedBlockReason(const std::string& path, const std::string& device,
-                               const std::string& field, int64_t start);

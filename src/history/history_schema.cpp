@@ -74,8 +74,9 @@ std::string moveRawRowsIntoBlocks(SqliteDatabase& database) {
     if (!blocks.prepared() || !rows.prepared()) return database.reason();
     SqliteStatement::Step step;
     while ((step = rows.step()) == SqliteStatement::Step::Row)
-        if (!blocks.add(rows.integer(0), rows.integer(1), rows.value(2))) return blocks.reason();
-    if (step != SqliteStatement::Step::Done || !blocks.flush()) return blocks.reason();
+        if (!blocks.add(rows.integer(0), rows.integer(1), rows.value(2))) return database.reason();
+    if (step != SqliteStatement::Step::Done || !blocks.flush()) return database.reason();
+    // Finished before the table it reads can be dropped.
     rows = SqliteStatement();
     if (!database.execute("DROP TABLE raw")) return database.reason();
     return "";

@@ -125,7 +125,11 @@ bool HistoryWriter::storeValue(const std::string& device, const std::string& fie
                                const SqlValue& value, int64_t time) {
     const std::optional<int64_t> series = seriesId(device, field);
     if (!series) return false;
-    if (!rawBlocks.add(*series, time, value)) return false;
+    if (!rawBlocks.add(*series, time, value)) {
+        if (const std::optional<int64_t> start = rawBlocks.damagedBlock())
+            damage = damagedBlockReason(database->path(), device, field, *start);
+        return false;
+    }
     const std::optional<double> number = sqlNumber(value);
     addToMinute.bind(1, *series);
     addToMinute.bind(2, floorDivide(time, 60) * 60);
@@ -157,6 +161,7 @@ std::string HistoryWriter::writeRound(const HistoryRound& round) {
     SqliteDatabase& db = *database;
     if (!db.execute("BEGIN IMMEDIATE")) return db.reason();
     seriesAdded = false;
+    damage.clear();
     bool written = true;
     for (const HistoryRow& row : round.rows) written = written && storeRow(row, round.time);
     for (const EventMark& mark : round.eventMarks) {
@@ -169,7 +174,8 @@ std::string HistoryWriter::writeRound(const HistoryRound& round) {
     if (written && seriesAdded) written = thinning.reloadSeries();
     if (written) written = thinning.thin(round.time);
     if (written && db.execute("COMMIT")) return "";
-    const std::string reason = "cannot write a round to " + rawBlocks.reason();
+    const std::string reason = damage.empty() ? "cannot write a round to " + db.reason()
+                                              : "cannot write a round: " + damage;
     db.execute("ROLLBACK");
     // Series made in the round went with it, and the blocks it grew.
     knownSeries.clear();

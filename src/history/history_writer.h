@@ -56,4 +56,5 @@ class HistoryWriter {
     SqliteStatement readEventMark;
     std::map<std::pair<std::string, std::string>, int64_t> knownSeries;
     bool seriesAdded = false;
+    std::string damage;  // the round's damaged block, named, when one stopped it
 };

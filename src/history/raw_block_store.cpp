@@ -21,32 +21,21 @@ bool RawBlockStore::prepared() const {
            deleteBlock.prepared();
 }
 
-std::string RawBlockStore::reason() const {
-    return damage.empty() ? database.reason() : damage;
-}
-
-namespace {
-
-bool readBlockRow(SqliteStatement& statement, int64_t& start, int64_t& last, int64_t& count,
-                  std::string& bytes) {
-    start = statement.integer(0);
-    last = statement.integer(1);
-    count = statement.integer(2);
+void RawBlockStore::readBlockRow(const SqliteStatement& statement, Block& block) {
+    block.exists = true;
+    block.start = statement.integer(0);
+    block.last = statement.integer(1);
+    block.count = statement.integer(2);
     const std::string_view points = statement.blob(3);
-    bytes.assign(points.data(), points.size());
-    return true;
+    block.bytes.assign(points.data(), points.size());
 }
-
-}  // namespace
 
 bool RawBlockStore::load(int64_t series, int64_t time, Block& block) {
     block = Block{};
     selectBlock.bind(1, series);
     selectBlock.bind(2, time);
     const SqliteStatement::Step step = selectBlock.step();
-    if (step == SqliteStatement::Step::Row) {
-        block.exists = readBlockRow(selectBlock, block.start, block.last, block.count, block.bytes);
-    }
+    if (step == SqliteStatement::Step::Row) readBlockRow(selectBlock, block);
     selectBlock.reset();
     return step != SqliteStatement::Step::Failed;
 }
@@ -69,11 +58,10 @@ RawBlockStore::Block RawBlockStore::startBlock(int64_t time, const SqlValue& val
     return block;
 }
 
-bool RawBlockStore::merge(int64_t series, Block& block, int64_t time, const SqlValue& value) {
+bool RawBlockStore::merge(Block& block, int64_t time, const SqlValue& value) {
     std::vector<RawPoint> points;
     if (!decodeRawPoints(block.bytes, block.start, points)) {
-        damage = database.path() + ": the raw block of series " + std::to_string(series) +
-                 " from " + std::to_string(block.start) + " is damaged";
+        damaged = block.start;
         return false;
     }
     const auto at = std::lower_bound(points.begin(), points.end(), time,
@@ -91,7 +79,7 @@ bool RawBlockStore::merge(int64_t series, Block& block, int64_t time, const SqlV
 }
 
 bool RawBlockStore::add(int64_t series, int64_t time, const SqlValue& value) {
-    damage.clear();
+    damaged.reset();
     auto [held, fresh] = lastBlocks.try_emplace(series);
     Block& last = held->second;
     if (fresh && !load(series, INT64_MAX, last)) {
@@ -110,13 +98,13 @@ bool RawBlockStore::add(int64_t series, int64_t time, const SqlValue& value) {
         last.grown = true;
         return true;
     }
-    if (time >= last.start) return merge(series, last, time, value);
+    if (time >= last.start) return merge(last, time, value);
     // Before the block held: into the block of its time, or a block of its own
     // when it is older than the series' first.
     Block older;
     if (!load(series, time, older)) return false;
     if (!older.exists) return write(series, startBlock(time, value));
-    return merge(series, older, time, value) && write(series, older);
+    return merge(older, time, value) && write(series, older);
 }
 
 bool RawBlockStore::flush() {
@@ -129,13 +117,11 @@ bool RawBlockStore::flush() {
 }
 
 bool RawBlockStore::thin(int64_t series, int64_t before) {
-    damage.clear();
     if (!flush()) return false;
     Block first;
     selectFirst.bind(1, series);
     const SqliteStatement::Step step = selectFirst.step();
-    if (step == SqliteStatement::Step::Row)
-        first.exists = readBlockRow(selectFirst, first.start, first.last, first.count, first.bytes);
+    if (step == SqliteStatement::Step::Row) readBlockRow(selectFirst, first);
     selectFirst.reset();
     if (step == SqliteStatement::Step::Failed) return false;
     if (!first.exists || first.start >= before) return true;
@@ -150,8 +136,9 @@ bool RawBlockStore::thin(int64_t series, int64_t before) {
         return true;
     }
     // Part of the block is older: keep its points from `before` on.  A
-    // damaged block goes whole: no reader can read it, and keeping it would
-    // fail every round that comes to thin it.
+    // damaged block goes whole (a failed decode leaves part of it read): no
+    // reader can read it, and keeping it would fail every round that comes
+    // to thin it.
     std::vector<RawPoint> points;
     if (decodeRawPoints(first.bytes, first.start, points))
         std::erase_if(points, [&](const RawPoint& p) { return p.time < before; });

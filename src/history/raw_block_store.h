@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -17,9 +18,10 @@ class RawBlockStore {
     explicit RawBlockStore(SqliteDatabase& database);
     bool prepared() const;
 
-    // False when a statement failed or a block the point belongs to is
-    // damaged; reason() says why.
+    // False when a statement failed (the database's reason says why) or the
+    // block the point belongs to is damaged (damagedBlock() gives its start).
     bool add(int64_t series, int64_t time, const SqlValue& value);
+    std::optional<int64_t> damagedBlock() const { return damaged; }
     // Writes every block grown since the last flush.
     bool flush();
     // Removes the series' points before `before`, a bounded share at a time:
@@ -28,9 +30,6 @@ class RawBlockStore {
     bool thin(int64_t series, int64_t before);
     // Drops what is held, after the transaction it was written in rolled back.
     void forget() { lastBlocks.clear(); }
-
-    // "<file>: ..." of the last failure.
-    std::string reason() const;
 
   private:
     struct Block {
@@ -46,7 +45,9 @@ class RawBlockStore {
     bool load(int64_t series, int64_t time, Block& block);
     bool write(int64_t series, const Block& block);
     // Puts the point into a block that holds its time, by decoding it.
-    bool merge(int64_t series, Block& block, int64_t time, const SqlValue& value);
+    bool merge(Block& block, int64_t time, const SqlValue& value);
+    // A row of (start, last, count, points) into `block`.
+    static void readBlockRow(const SqliteStatement& statement, Block& block);
     static Block startBlock(int64_t time, const SqlValue& value);
 
     SqliteDatabase& database;
@@ -55,5 +56,5 @@ class RawBlockStore {
     SqliteStatement upsertBlock;
     SqliteStatement deleteBlock;
     std::unordered_map<int64_t, Block> lastBlocks;
-    std::string damage;  // set when a block was found damaged
+    std::optional<int64_t> damaged;  // the start of the damaged block add() met
 };

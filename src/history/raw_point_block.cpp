@@ -1,8 +1,11 @@
 #include "history/raw_point_block.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+
+#include "core/utc_time_text.h"
 
 namespace {
 
@@ -153,4 +156,15 @@ bool decodeRawPoints(std::string_view view, int64_t start, std::vector<RawPoint>
         points.push_back(std::move(point));
     }
     return !points.empty();
+}
+
+std::string damagedBlockReason(const std::string& path, const std::string& device,
+                               const std::string& field, int64_t start) {
+    const bool turbine = !device.empty() && std::all_of(device.begin(), device.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    std::string time;
+    appendIsoUtcText(time, start);
+    return path + " holds a damaged block of " + field + " of " + (turbine ? "turbine " : "") +
+           device + " from " + time;
 }

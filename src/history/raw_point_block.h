@@ -44,3 +44,8 @@ std::string encodeRawPoints(std::span<const RawPoint> points);
 // a time that does not ascend or runs past the range of a time, a real that
 // is not finite, or no point at all.
 bool decodeRawPoints(std::string_view bytes, int64_t start, std::vector<RawPoint>& points);
+
+// "<file> holds a damaged block of power_w of turbine 1 from <time>": a
+// device named by a number is a turbine, any other ("anemometer") by name.
+std::string damagedBlockReason(const std::string& path, const std::string& device,
+                               const std::string& field, int64_t start);

@@ -125,6 +125,9 @@ TEST(RawBlockStore, ADamagedBlockIsNamedByTheReaderAndThinnedAwayByTheWriter) {
     HistoryQuery ok;
     ok.fields = {"ok"};
     EXPECT_EQ(readHistoryTable(*reader, ok).fault, "");
+    // A point the clock set back into it cannot go in, and the round says why.
+    EXPECT_EQ(openWriter(path)->writeRound({kNoon + 5, {powerRow(5)}, {}}),
+              "cannot write a round: " + reason);
     // A retention that reaches the block removes it whole rather than fail
     // each round on it.
     HistoryRetention retention;
